@@ -1,0 +1,433 @@
+#include "model/DataTable.h"
+
+#include "model/Error.h"
+
+namespace wf {
+
+namespace {
+
+QString foldName(QStringView name)
+{
+    return name.toString().toCaseFolded();
+}
+
+} // namespace
+
+DataTable::DataTable(const QString &name, const QList<FieldDef> &fields, QObject *parent)
+    : QObject(parent), m_name(name), m_fields(fields)
+{
+    for (int i = 0; i < m_fields.size(); ++i)
+        m_fieldByFoldedName.insert(foldName(m_fields.at(i).name), i);
+}
+
+int DataTable::fieldIndex(QStringView fieldName) const
+{
+    return m_fieldByFoldedName.value(foldName(fieldName), -1);
+}
+
+int DataTable::field(QStringView fieldName) const
+{
+    const int index = fieldIndex(fieldName);
+    if (index < 0)
+        fail(QStringLiteral("Field '%1' not found").arg(fieldName));
+    return index;
+}
+
+void DataTable::fail(const QString &message) const
+{
+    throw Error(m_name + QStringLiteral(": ") + message);
+}
+
+// --- cursor ---------------------------------------------------------------
+
+void DataTable::moveTo(int row)
+{
+    const int target = m_rows.empty() ? -1 : std::clamp(row, 0, m_rows.size() - 1);
+    if (target == m_current)
+        return;
+    m_current = target;
+    emit currentRowChanged(m_current);
+    emit valueChanged(-1);
+}
+
+void DataTable::setCurrentRow(int row)
+{
+    endPendingEdit();
+    m_atEnd = m_rows.empty();
+    moveTo(row);
+}
+
+void DataTable::first()
+{
+    setCurrentRow(0);
+}
+
+void DataTable::last()
+{
+    setCurrentRow(m_rows.size() - 1);
+}
+
+void DataTable::next()
+{
+    endPendingEdit();
+    if (m_current + 1 < m_rows.size())
+        moveTo(m_current + 1);
+    else
+        m_atEnd = true;
+}
+
+// --- reading --------------------------------------------------------------
+
+QVariant DataTable::value(int field) const
+{
+    if (m_state != State::Browse)
+        return m_buffer[static_cast<std::size_t>(field)];
+    if (m_current < 0)
+        return QVariant();
+    return m_rows.at(m_current)[static_cast<std::size_t>(field)];
+}
+
+QVariant DataTable::rowValue(int row, int field) const
+{
+    return m_rows.at(row)[static_cast<std::size_t>(field)];
+}
+
+QString DataTable::textOf(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::UnknownType:
+        return QString();
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    default:
+        return value.toString();
+    }
+}
+
+QString DataTable::text(QStringView fieldName) const
+{
+    return textOf(value(field(fieldName)));
+}
+
+bool DataTable::yesNo(QStringView fieldName) const
+{
+    return value(field(fieldName)).toBool();
+}
+
+std::optional<qint32> DataTable::integer(QStringView fieldName) const
+{
+    const QVariant v = value(field(fieldName));
+    if (v.isNull())
+        return std::nullopt;
+    return v.toInt();
+}
+
+// --- writing --------------------------------------------------------------
+
+void DataTable::requireEditing() const
+{
+    if (m_state == State::Browse)
+        fail(QStringLiteral("Dataset not in edit or insert mode"));
+}
+
+void DataTable::setValue(int field, const QVariant &value)
+{
+    requireEditing();
+    const FieldDef &def = m_fields.at(field);
+    QVariant stored;
+    if (!value.isNull()) {
+        switch (def.kind) {
+        case FieldKind::Text:
+            stored = cutToWidth(value.toString(), def.width);
+            break;
+        case FieldKind::YesNo:
+            stored = value.toBool();
+            break;
+        case FieldKind::Integer:
+            stored = static_cast<qint32>(value.toInt());
+            break;
+        }
+    }
+    m_buffer[static_cast<std::size_t>(field)] = stored;
+    m_modified = true;
+    emit valueChanged(field);
+}
+
+void DataTable::setText(QStringView fieldName, const QString &text)
+{
+    setValue(field(fieldName), text);
+}
+
+void DataTable::setYesNo(QStringView fieldName, bool value)
+{
+    setValue(field(fieldName), value);
+}
+
+void DataTable::setInteger(QStringView fieldName, qint32 value)
+{
+    setValue(field(fieldName), value);
+}
+
+void DataTable::clearValue(QStringView fieldName)
+{
+    setValue(field(fieldName), QVariant());
+}
+
+void DataTable::setFromText(int field, const QString &text)
+{
+    const FieldDef &def = m_fields.at(field);
+    if (text.isEmpty() && def.kind != FieldKind::Text) {
+        setValue(field, QVariant());
+        return;
+    }
+    switch (def.kind) {
+    case FieldKind::Text:
+        setValue(field, text);
+        return;
+    case FieldKind::YesNo:
+        if (QStringLiteral("False").startsWith(text, Qt::CaseInsensitive))
+            setValue(field, false);
+        else if (QStringLiteral("True").startsWith(text, Qt::CaseInsensitive))
+            setValue(field, true);
+        else
+            fail(QStringLiteral("'%1' is not a valid boolean value for field '%2'").arg(text, def.name));
+        return;
+    case FieldKind::Integer: {
+        bool ok = false;
+        const qint32 number = text.toInt(&ok, 10);
+        // toInt accepts surrounding blanks; a whole number here is only an
+        // optional sign followed by digits.
+        if (!ok || text.trimmed() != text)
+            fail(QStringLiteral("'%1' is not a valid integer value for field '%2'").arg(text, def.name));
+        setValue(field, number);
+        return;
+    }
+    }
+}
+
+// --- states ---------------------------------------------------------------
+
+void DataTable::setState(State state)
+{
+    if (m_state == state)
+        return;
+    m_state = state;
+    emit stateChanged();
+}
+
+void DataTable::edit()
+{
+    if (m_state != State::Browse)
+        return;
+    if (m_rows.empty()) {
+        insert();
+        return;
+    }
+    m_buffer = m_rows.at(m_current);
+    m_modified = false;
+    setState(State::Edit);
+}
+
+void DataTable::insert()
+{
+    endPendingEdit();
+    m_buffer.assign(static_cast<std::size_t>(m_fields.size()), QVariant());
+    m_modified = false;
+    setState(State::Insert);
+    emit valueChanged(-1);
+}
+
+void DataTable::cancel()
+{
+    if (m_state == State::Browse)
+        return;
+    m_buffer.clear();
+    m_modified = false;
+    setState(State::Browse);
+    emit valueChanged(-1);
+}
+
+void DataTable::endPendingEdit()
+{
+    if (m_state == State::Browse)
+        return;
+    if (m_modified)
+        post();
+    else
+        cancel();
+}
+
+bool DataTable::sortsBefore(const QVariant &a, const QVariant &b) const
+{
+    // A row without a key is the lowest of all.
+    const auto lower = [](const QVariant &x, const QVariant &y) {
+        if (y.isNull())
+            return false;
+        if (x.isNull())
+            return true;
+        return x.toInt() < y.toInt();
+    };
+    return m_descending ? lower(b, a) : lower(a, b);
+}
+
+int DataTable::sortedPosition(const QVariant &key, int ignoreRow) const
+{
+    // The first row that sorts after `key` (an upper bound), so that a row
+    // joins the end of a run of equal keys. `ignoreRow` is a row that is being
+    // moved and does not count.
+    int lo = 0;
+    int hi = m_rows.size() - (ignoreRow >= 0 ? 1 : 0);
+    const auto keyAt = [&](int i) {
+        const int row = (ignoreRow >= 0 && i >= ignoreRow) ? i + 1 : i;
+        return m_rows.at(row)[static_cast<std::size_t>(m_sortField)];
+    };
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (sortsBefore(key, keyAt(mid)))
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    return lo;
+}
+
+void DataTable::post()
+{
+    requireEditing();
+    Row row = std::move(m_buffer);
+    m_buffer.clear();
+    const bool inserting = m_state == State::Insert;
+    m_modified = false;
+    m_state = State::Browse;
+
+    if (inserting) {
+        const int at = isSorted() ? sortedPosition(row[static_cast<std::size_t>(m_sortField)], -1) : m_rows.size();
+        if (signalsPerRow())
+            emit aboutToInsertRow(at);
+        m_rows.insert(at, std::move(row));
+        m_current = at;
+        if (signalsPerRow())
+            emit rowInserted(at);
+    } else {
+        const int from = m_current;
+        const bool keyChanged =
+            isSorted() && row[static_cast<std::size_t>(m_sortField)] != m_rows.at(from)[static_cast<std::size_t>(m_sortField)];
+        const int to = keyChanged ? sortedPosition(row[static_cast<std::size_t>(m_sortField)], from) : from;
+        if (to == from) {
+            m_rows.at(from) = std::move(row);
+            if (signalsPerRow())
+                emit rowChanged(from);
+        } else {
+            if (signalsPerRow())
+                emit aboutToMoveRow(from, to);
+            m_rows.remove(from);
+            m_rows.insert(to, std::move(row));
+            m_current = to;
+            if (signalsPerRow()) {
+                emit rowMoved(from, to);
+                emit rowChanged(to);
+            }
+        }
+    }
+    m_atEnd = false;
+    emit stateChanged();
+    emit currentRowChanged(m_current);
+    emit valueChanged(-1);
+}
+
+void DataTable::remove()
+{
+    if (m_state == State::Insert) {
+        cancel();
+        return;
+    }
+    cancel();
+    if (m_rows.empty())
+        fail(QStringLiteral("Cannot perform this operation on an empty dataset"));
+    const int at = m_current;
+    if (signalsPerRow())
+        emit aboutToRemoveRow(at);
+    m_rows.remove(at);
+    m_current = m_rows.empty() ? -1 : std::min(at, m_rows.size() - 1);
+    m_atEnd = m_rows.empty();
+    if (signalsPerRow())
+        emit rowRemoved(at);
+    emit currentRowChanged(m_current);
+    emit valueChanged(-1);
+}
+
+void DataTable::clear()
+{
+    cancel();
+    if (signalsPerRow())
+        emit aboutToReset();
+    m_rows.clear();
+    m_current = -1;
+    m_atEnd = true;
+    if (signalsPerRow())
+        emit resetDone();
+    emit currentRowChanged(m_current);
+    emit valueChanged(-1);
+}
+
+// --- ordering -------------------------------------------------------------
+
+void DataTable::setSortField(int field, bool descending)
+{
+    m_sortField = field;
+    m_descending = descending;
+    resort();
+}
+
+void DataTable::setSortDescending(bool descending)
+{
+    if (descending == m_descending)
+        return;
+    m_descending = descending;
+    if (isSorted())
+        resort();
+}
+
+void DataTable::resort()
+{
+    if (!isSorted() || m_rows.empty())
+        return;
+    endPendingEdit();
+    if (signalsPerRow())
+        emit aboutToReset();
+    // Sort the row positions, so the current row can be found again afterwards.
+    std::vector<Row> rows = m_rows.takeAll();
+    std::vector<int> order(rows.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = static_cast<int>(i);
+    const auto key = static_cast<std::size_t>(m_sortField);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return sortsBefore(rows[static_cast<std::size_t>(a)][key], rows[static_cast<std::size_t>(b)][key]); });
+    std::vector<Row> sorted;
+    sorted.reserve(rows.size());
+    int newCurrent = -1;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        if (order[i] == m_current)
+            newCurrent = static_cast<int>(i);
+        sorted.push_back(std::move(rows[static_cast<std::size_t>(order[i])]));
+    }
+    m_rows.assign(std::move(sorted));
+    m_current = newCurrent;
+    if (signalsPerRow())
+        emit resetDone();
+    emit currentRowChanged(m_current);
+}
+
+void DataTable::beginUpdate()
+{
+    if (m_updateDepth++ == 0)
+        emit aboutToReset();
+}
+
+void DataTable::endUpdate()
+{
+    if (--m_updateDepth == 0)
+        emit resetDone();
+}
+
+} // namespace wf

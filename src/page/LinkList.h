@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QStringList>
+
+namespace wf {
+
+class DataTable;
+
+// The settings that shape the generated list, read from the SettingsRecord
+// once per generation.
+struct LinkListSettings
+{
+    struct TagPair
+    {
+        QString start;
+        QString end;
+        bool show = false;
+    };
+
+    TagPair pre; // start and show only
+    TagPair section;
+    TagPair title;
+    TagPair version;
+    TagPair date;
+    TagPair notes;
+    TagPair fileName;
+    TagPair size;
+    TagPair post; // start and show only
+    bool bulletItems = false;
+    bool linksInTitle = false;
+    bool useAltText = false;
+    QString altLinkText;
+    QString fileUrlPrefix;
+
+    static LinkListSettings fromTable(const DataTable &tSettings);
+};
+
+// The LinkList: the lines of HTML for the items of tFiles, walked from its
+// first row to its last (the order the user chose). Each line is one entry,
+// even when it holds line breaks (the notes line does). Nothing is escaped:
+// item values and tag texts reach the page as they are. Linear in the size
+// of the output; neither table is changed.
+QStringList buildLinkList(const LinkListSettings &settings, const DataTable &tFiles);
+
+// Inserts the LinkList of the Setup into `pageLines` right after the line
+// `startLine` (from the top when it is -1), moving the lines behind it down
+// in one step. Returns the index just past the last inserted line.
+int GenerateLinkList(const DataTable &tSettings, const DataTable &tFiles, QStringList &pageLines, int startLine);
+
+} // namespace wf

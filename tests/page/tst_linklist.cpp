@@ -1,0 +1,263 @@
+#include "model/DataTable.h"
+#include "model/SetupDefaults.h"
+#include "page/LinkList.h"
+
+#include <QFile>
+#include <QTest>
+
+#include <memory>
+
+using wf::DataTable;
+
+namespace {
+
+using Values = QList<QPair<QString, QVariant>>;
+
+struct Setup
+{
+    std::unique_ptr<DataTable> settings{wf::newSettingsTable()};
+    std::unique_ptr<DataTable> items{wf::newItemsTable()};
+
+    explicit Setup(const Values &changes = {})
+    {
+        wf::SetDefaultSettings(*settings, QStringLiteral("/tmp/"));
+        items->setSortDescending(false);
+        settings->edit();
+        for (const auto &[field, value] : changes)
+            settings->setValue(settings->field(field), value);
+        settings->post();
+    }
+
+    void add(const Values &fields)
+    {
+        items->insert();
+        for (const auto &[field, value] : fields)
+            items->setValue(items->field(field), value);
+        items->post();
+    }
+
+    QStringList list() const
+    {
+        return wf::buildLinkList(wf::LinkListSettings::fromTable(*settings), *items);
+    }
+};
+
+// The two items of the worked example.
+void addWorkedExampleItems(Setup &s)
+{
+    s.add({{"Order", 1}, {"Title", "Alpha"}, {"Section", "Tools"}, {"FileName", "alpha.zip"}, {"Full", false},
+           {"Version", "1.2"}, {"Date", "3/5/2005"}, {"Size", "20 KB"}, {"Notes", "First\r\nSecond"}});
+    s.add({{"Order", 2}, {"Title", "Beta"}, {"Section", "Docs"}, {"FileName", "/pub/beta.pdf"}, {"Full", true},
+           {"Version", "2.0"}, {"Date", "4/5/2005"}, {"Size", "1 MB"}, {"Notes", ""}});
+}
+
+const Values kWorkedExampleSettings = {{"BulletItems", true},
+                                       {"SectionTagShow", true},
+                                       {"SectionTagStart", "<b>"},
+                                       {"SectionTagEnd", "</b>"},
+                                       {"FileURLPrefix", "dl"}};
+
+// The lines a new Setup generates for one plain item.
+const Values kPlainItem = {{"Order", 1}, {"Title", "T"}, {"Version", "V"}, {"Date", "D"},
+                           {"Notes", "N"},  {"FileName", "f.zip"}, {"Size", "S"}};
+const QStringList kPlainLines = {"<strong>T</strong>", "   V", "   D<br />", "N<br />",
+                                 "&nbsp;<a href=\"http://www.example.com/Files/f.zip\">f.zip</a></a>",
+                                 "S<br /><br />"};
+
+} // namespace
+
+class TestLinkList : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void workedExampleByteForByte();
+    void workedExampleWithLinksInTitle();
+    void linkTarget_data();
+    void linkTarget();
+    void conditions_data();
+    void conditions();
+    void sections_data();
+    void sections();
+    void itemsFollowTableOrder();
+    void insertsAfterStartLine_data();
+    void insertsAfterStartLine();
+};
+
+void TestLinkList::workedExampleByteForByte()
+{
+    Setup s(kWorkedExampleSettings);
+    addWorkedExampleItems(s);
+    QStringList page = {"<html>", "<body>", "<h1>Downloads</h1>", "<p>Our files</p>", "<!-- LINKSTART -->",
+                        "<!-- LINKEND -->", "</body>", "</html>"};
+    const int end = wf::GenerateLinkList(*s.settings, *s.items, page, 4);
+    QCOMPARE(end, 29);
+    QCOMPARE(page.size(), 8 + 24);
+    QCOMPARE(page.at(13), QStringLiteral("First\r<br />\nSecond<br />")); // one entry, line 9 of the list
+
+    QFile fixture(QStringLiteral(WF_TEST_DATA "/linklist/worked_example.html"));
+    QVERIFY(fixture.open(QIODevice::ReadOnly));
+    QCOMPARE((page.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8(), fixture.readAll());
+}
+
+void TestLinkList::workedExampleWithLinksInTitle()
+{
+    Values settings = kWorkedExampleSettings;
+    settings.append({"LinksInTitle", true});
+    Setup s(settings);
+    addWorkedExampleItems(s);
+    const QStringList list = s.list();
+    QCOMPARE(list.size(), 24);
+    QCOMPARE(list.at(5), QStringLiteral("<strong>&nbsp;<a href=\"dl/alpha.zip\">Alpha</a></strong>"));
+    QCOMPARE(list.at(16), QStringLiteral("<strong>&nbsp;<a href=\"/pub/beta.pdf\">Beta</a></strong>"));
+}
+
+void TestLinkList::linkTarget_data()
+{
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<bool>("full");
+    QTest::addColumn<QString>("target");
+    QTest::newRow("empty prefix") << "" << false << "/f.zip";
+    QTest::newRow("prefix without slash") << "http://h/dl" << false << "http://h/dl/f.zip";
+    QTest::newRow("prefix with slash") << "http://h/dl/" << false << "http://h/dl/f.zip";
+    QTest::newRow("full ignores prefix") << "http://h/dl" << true << "f.zip";
+    QTest::newRow("full with empty prefix") << "" << true << "f.zip";
+}
+
+void TestLinkList::linkTarget()
+{
+    QFETCH(QString, prefix);
+    QFETCH(bool, full);
+    QFETCH(QString, target);
+    Setup s({{"FileURLPrefix", prefix}, {"LinksInTitle", true}});
+    s.add({{"Order", 1}, {"Title", "T"}, {"FileName", "f.zip"}, {"Full", full}});
+    const QStringList list = s.list();
+    QCOMPARE(list.at(0), "<strong>&nbsp;<a href=\"" + target + "\">T</a></strong>");
+    QCOMPARE(list.at(4), "&nbsp;<a href=\"" + target + "\">f.zip</a></a>");
+}
+
+void TestLinkList::conditions_data()
+{
+    QTest::addColumn<Values>("settings");
+    QTest::addColumn<bool>("withItem");
+    QTest::addColumn<QStringList>("expected");
+
+    const auto without = [](int index) {
+        QStringList lines = kPlainLines;
+        lines.removeAt(index);
+        return lines;
+    };
+    QTest::newRow("new Setup") << Values{} << true << kPlainLines;
+    QTest::newRow("title off") << Values{{"TitleTagShow", false}} << true << without(0);
+    QTest::newRow("version off") << Values{{"VersionTagShow", false}} << true << without(1);
+    QTest::newRow("date off") << Values{{"DateTagShow", false}} << true << without(2);
+    QTest::newRow("notes off") << Values{{"NotesTagShow", false}} << true << without(3);
+    QTest::newRow("file off") << Values{{"FileNameTagShow", false}} << true << without(4);
+    QTest::newRow("size off") << Values{{"SizeTagShow", false}} << true << without(5);
+    QTest::newRow("links in title, title off") << Values{{"TitleTagShow", false}, {"LinksInTitle", true}} << true
+                                               << without(0);
+    QStringList bullets = kPlainLines;
+    bullets.prepend("<li>");
+    bullets.prepend("<ul>");
+    bullets << "</li>" << "</ul>";
+    QTest::newRow("bullets") << Values{{"BulletItems", true}} << true << bullets;
+    QStringList prePost = kPlainLines;
+    prePost.prepend("<div>");
+    prePost.append("");
+    QTest::newRow("pre and post, empty post") << Values{{"PreTagShow", true}, {"PreTagStart", "<div>"}, {"PostTagShow", true}}
+                                              << true << prePost;
+    QStringList alt = kPlainLines;
+    alt[4] = "&nbsp;<a href=\"http://www.example.com/Files/f.zip\">[Get it]</a></a>";
+    QTest::newRow("alt link text") << Values{{"UseAltText", true}, {"AltLinkText", "[Get it]"}} << true << alt;
+    QStringList tags = kPlainLines;
+    tags[4] = "&nbsp;<a href=\"http://www.example.com/Files/f.zip\"><i>f.zip</a></i>";
+    QTest::newRow("file tags inside and after anchor") << Values{{"FileNameTagStart", "<i>"}, {"FileNameTagEnd", "</i>"}}
+                                                       << true << tags;
+    QTest::newRow("empty, bullets") << Values{{"BulletItems", true}} << false << QStringList{"<ul>", "</ul>"};
+    QTest::newRow("empty, nothing on") << Values{} << false << QStringList{};
+    QTest::newRow("empty, pre and post") << Values{{"BulletItems", true}, {"PreTagShow", true}, {"PostTagShow", true},
+                                                   {"PostTagStart", "<hr>"}}
+                                         << false << QStringList{"", "<ul>", "</ul>", "<hr>"};
+}
+
+void TestLinkList::conditions()
+{
+    QFETCH(Values, settings);
+    QFETCH(bool, withItem);
+    QFETCH(QStringList, expected);
+    Setup s(settings);
+    if (withItem)
+        s.add(kPlainItem);
+    QCOMPARE(s.list(), expected);
+}
+
+void TestLinkList::sections_data()
+{
+    QTest::addColumn<Values>("settings");
+    QTest::addColumn<QStringList>("expected");
+    // Items: A in section S, B in section S again, C without a section. Only
+    // the title line is on, with an empty title tag pair.
+    const Values base = {{"VersionTagShow", false}, {"DateTagShow", false}, {"NotesTagShow", false},
+                         {"FileNameTagShow", false}, {"SizeTagShow", false}, {"TitleTagStart", ""},
+                         {"TitleTagEnd", ""}, {"SectionTagStart", "<h2>"}, {"SectionTagEnd", "</h2>"}};
+    QTest::newRow("sections off") << base << QStringList{"A", "B", "C"};
+    QTest::newRow("sections on") << (Values(base) << qMakePair(QStringLiteral("SectionTagShow"), QVariant(true)))
+                                 << QStringList{"<h2>S</h2>", "A", "<h2>S</h2>", "B", "C"};
+    QTest::newRow("sections off, bullets")
+        << (Values(base) << qMakePair(QStringLiteral("BulletItems"), QVariant(true)))
+        << QStringList{"<ul>", "<li>", "A", "</li>", "<li>", "B", "</li>", "<li>", "C", "</li>", "</ul>"};
+    QTest::newRow("sections on, bullets")
+        << (Values(base) << qMakePair(QStringLiteral("BulletItems"), QVariant(true))
+                         << qMakePair(QStringLiteral("SectionTagShow"), QVariant(true)))
+        << QStringList{"<ul>", "</ul>", "<h2>S</h2>", "<ul>", "<li>", "A", "</li>", "</ul>", "<h2>S</h2>", "<ul>",
+                       "<li>", "B", "</li>", "<li>", "C", "</li>", "</ul>"};
+}
+
+void TestLinkList::sections()
+{
+    QFETCH(Values, settings);
+    QFETCH(QStringList, expected);
+    Setup s(settings);
+    s.add({{"Order", 1}, {"Title", "A"}, {"Section", "S"}});
+    s.add({{"Order", 2}, {"Title", "B"}, {"Section", "S"}});
+    s.add({{"Order", 3}, {"Title", "C"}});
+    QCOMPARE(s.list(), expected);
+}
+
+void TestLinkList::itemsFollowTableOrder()
+{
+    Setup s({{"VersionTagShow", false}, {"DateTagShow", false}, {"NotesTagShow", false}, {"FileNameTagShow", false},
+             {"SizeTagShow", false}, {"TitleTagStart", ""}, {"TitleTagEnd", ""}});
+    for (int order : {2, 3, 1})
+        s.add({{"Order", order}, {"Title", QString::number(order)}});
+    QCOMPARE(s.list(), (QStringList{"1", "2", "3"}));
+    s.items->setSortDescending(true);
+    QCOMPARE(s.list(), (QStringList{"3", "2", "1"}));
+}
+
+void TestLinkList::insertsAfterStartLine_data()
+{
+    QTest::addColumn<int>("startLine");
+    QTest::addColumn<QStringList>("page");
+    QTest::addColumn<int>("end");
+    const QString item = QStringLiteral("<strong>T</strong>");
+    QTest::newRow("no start marker: at the top") << -1 << QStringList{item, "a", "b"} << 1;
+    QTest::newRow("after the first line") << 0 << QStringList{"a", item, "b"} << 2;
+    QTest::newRow("after the last line") << 1 << QStringList{"a", "b", item} << 3;
+}
+
+void TestLinkList::insertsAfterStartLine()
+{
+    QFETCH(int, startLine);
+    QFETCH(QStringList, page);
+    QFETCH(int, end);
+    Setup s({{"VersionTagShow", false}, {"DateTagShow", false}, {"NotesTagShow", false}, {"FileNameTagShow", false},
+             {"SizeTagShow", false}});
+    s.add({{"Order", 1}, {"Title", "T"}});
+    QStringList lines = {"a", "b"};
+    QCOMPARE(wf::GenerateLinkList(*s.settings, *s.items, lines, startLine), end);
+    QCOMPARE(lines, page);
+}
+
+QTEST_GUILESS_MAIN(TestLinkList)
+#include "tst_linklist.moc"
