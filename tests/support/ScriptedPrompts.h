@@ -1,0 +1,119 @@
+#pragma once
+
+#include "app/UserPrompts.h"
+
+#include <QList>
+#include <QTest>
+
+// A UserPrompts for tests: every prompt a command shows must have been
+// scripted beforehand, in order, with its answer. An unexpected prompt fails
+// the test; verifyAllUsed() fails it when a scripted answer was never asked for.
+class ScriptedPrompts : public wf::UserPrompts
+{
+public:
+    struct Prompt
+    {
+        QString kind; // "message", "open", "save"
+        wf::MessageIcon icon = wf::MessageIcon::Information;
+        QString text;
+        wf::MessageButtons buttons = wf::MessageButtons::Ok;
+        wf::FileDialogOptions options;
+    };
+
+    // Expects a message box with exactly this icon and text, answered with `answer`.
+    void expectMessage(wf::MessageIcon icon, const QString &text, wf::Answer answer = wf::Answer::Ok)
+    {
+        m_script.append({QStringLiteral("message"), icon, text, answer, QString()});
+    }
+    // Expects a message box of any text with this icon (for texts from the system).
+    void expectAnyMessage(wf::MessageIcon icon, wf::Answer answer = wf::Answer::Ok)
+    {
+        m_script.append({QStringLiteral("message"), icon, QString(), answer, QString(), true});
+    }
+    void expectOpen(const QString &chosen) { m_script.append({QStringLiteral("open"), {}, {}, {}, chosen}); }
+    void expectSave(const QString &chosen) { m_script.append({QStringLiteral("save"), {}, {}, {}, chosen}); }
+
+    // Everything shown so far, in order.
+    const QList<Prompt> &shown() const { return m_shown; }
+    QStringList shownTexts() const
+    {
+        QStringList texts;
+        for (const Prompt &p : m_shown)
+            texts << p.text;
+        return texts;
+    }
+    QStringList openedUrls;
+    int busyCount = 0;
+
+    bool verifyAllUsed()
+    {
+        if (m_next == m_script.size())
+            return true;
+        QTest::qFail(qPrintable(QStringLiteral("scripted prompt never shown: %1 \"%2\"")
+                                    .arg(m_script.at(m_next).kind, m_script.at(m_next).text)),
+                     __FILE__, __LINE__);
+        return false;
+    }
+
+    wf::Answer message(wf::MessageIcon icon, const QString &text, wf::MessageButtons buttons) override
+    {
+        m_shown.append({QStringLiteral("message"), icon, text, buttons, {}});
+        const Step *step = take(QStringLiteral("message"), text);
+        if (!step)
+            return buttons == wf::MessageButtons::YesNo ? wf::Answer::No : wf::Answer::Cancel;
+        if (step->icon != icon)
+            QTest::qFail(qPrintable(QStringLiteral("prompt \"%1\" shown with another icon").arg(text)), __FILE__,
+                         __LINE__);
+        return step->answer;
+    }
+    QString openFileName(const wf::FileDialogOptions &options) override
+    {
+        return fileDialog(QStringLiteral("open"), options);
+    }
+    QString saveFileName(const wf::FileDialogOptions &options) override
+    {
+        return fileDialog(QStringLiteral("save"), options);
+    }
+    void setBusy(bool busy) override { busyCount += busy ? 1 : -1; }
+    void openUrl(const QString &address) override { openedUrls << address; }
+
+private:
+    struct Step
+    {
+        QString kind;
+        wf::MessageIcon icon;
+        QString text;
+        wf::Answer answer;
+        QString chosen;
+        bool anyText = false;
+    };
+
+    const Step *take(const QString &kind, const QString &text)
+    {
+        if (m_next >= m_script.size()) {
+            QTest::qFail(qPrintable(QStringLiteral("unexpected %1 prompt: \"%2\"").arg(kind, text)), __FILE__, __LINE__);
+            return nullptr;
+        }
+        const Step &step = m_script.at(m_next++);
+        if (step.kind != kind || (!step.anyText && kind == QLatin1String("message") && step.text != text)) {
+            QTest::qFail(qPrintable(QStringLiteral("expected %1 \"%2\", got %3 \"%4\"").arg(step.kind, step.text, kind, text)),
+                         __FILE__, __LINE__);
+            return nullptr;
+        }
+        return &step;
+    }
+
+    QString fileDialog(const QString &kind, const wf::FileDialogOptions &options)
+    {
+        Prompt p;
+        p.kind = kind;
+        p.options = options;
+        m_shown.append(p);
+        const Step *step = take(kind, QString());
+        return step ? step->chosen : QString();
+    }
+
+    QList<Step> m_script;
+    QList<Prompt> m_shown;
+    int m_next = 0;
+};
