@@ -1,0 +1,79 @@
+#include "model/Windows1252.h"
+
+#include <QHash>
+#include <QStringDecoder>
+
+#include <array>
+
+namespace wf {
+
+namespace {
+
+// The characters of bytes 0x80 to 0x9F; the rest equal their byte value.
+constexpr std::array<char16_t, 32> kHighControls = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+char16_t charOf(unsigned char byte)
+{
+    if (byte >= 0x80 && byte <= 0x9F)
+        return kHighControls[byte - 0x80];
+    return byte;
+}
+
+// The byte of a character, or -1 when Windows-1252 cannot hold it.
+int byteOf(char32_t c)
+{
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
+        return static_cast<int>(c);
+    static const QHash<char32_t, int> high = [] {
+        QHash<char32_t, int> h;
+        for (int i = 0; i < 32; ++i)
+            h.insert(kHighControls[static_cast<std::size_t>(i)], 0x80 + i);
+        return h;
+    }();
+    return high.value(c, -1);
+}
+
+} // namespace
+
+QString fromWindows1252(QByteArrayView bytes)
+{
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar *out = text.data();
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        out[i] = QChar(charOf(static_cast<unsigned char>(bytes[i])));
+    return text;
+}
+
+QByteArray toWindows1252(QStringView text)
+{
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            ++i;
+        }
+        const int byte = byteOf(c);
+        if (byte >= 0)
+            bytes.append(static_cast<char>(byte));
+        else
+            bytes.append("&#" + QByteArray::number(static_cast<uint>(c)) + ';');
+    }
+    return bytes;
+}
+
+bool isValidUtf8(QByteArrayView bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    // Decoding is the simplest full check; the result itself is not kept.
+    const QString decoded = decoder.decode(bytes);
+    Q_UNUSED(decoded);
+    return !decoder.hasError();
+}
+
+} // namespace wf
