@@ -10,7 +10,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringBuilder>
 #include <QStringDecoder>
+#include <QStringMatcher>
 
 namespace wf {
 
@@ -30,33 +32,39 @@ QByteArray readPage(const QString &path)
     return bytes;
 }
 
-// A byte order mark stays in the text as its character, so that the page is
-// written back with it.
-QString fromUtf8KeepingBom(QByteArrayView bytes)
+// The page's text, read as UTF-8 when its bytes are valid UTF-8 and as
+// Windows-1252 otherwise; `utf8` tells which. One decoding both checks and
+// converts, which counts on a page of many megabytes. A byte order mark stays
+// in the text as its character, so that the page is written back with it.
+QString decodePage(const QByteArray &bytes, bool &utf8)
 {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
-    return decoder.decode(bytes);
+    QString text = decoder.decode(bytes);
+    utf8 = !decoder.hasError();
+    return utf8 ? text : fromWindows1252(bytes);
 }
 
 } // namespace
 
-QStringList splitPageLines(QStringView text)
+QStringList splitPageLines(QString text)
 {
+    // Tabs are replaced in the whole text at once, before it is cut up.
+    if (text.contains(QLatin1Char('\t')))
+        text.replace(QLatin1Char('\t'), kTabSpaces);
+    const QStringView view(text);
     QStringList lines;
-    lines.reserve(text.count(QLatin1Char('\n')) + 1);
     qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
+    for (qsizetype i = 0; i < view.size(); ++i) {
+        const QChar c = view[i];
         if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
             continue;
-        lines.append(text.sliced(start, i - start).toString());
-        if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))
+        lines.append(view.sliced(start, i - start).toString());
+        if (c == QLatin1Char('\r') && i + 1 < view.size() && view[i + 1] == QLatin1Char('\n'))
             ++i;
         start = i + 1;
     }
-    if (start < text.size())
-        lines.append(text.sliced(start).toString());
-    expandTabs(lines, 0, lines.size());
+    if (start < view.size())
+        lines.append(view.sliced(start).toString());
     return lines;
 }
 
@@ -88,13 +96,15 @@ void expandTabs(QStringList &lines, qsizetype from, qsizetype to)
 MarkerScan scanMarkers(const QStringList &lines, const QString &startTag, const QString &endTag)
 {
     MarkerScan scan;
+    const QStringMatcher startMatcher(startTag);
+    const QStringMatcher endMatcher(endTag);
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QString &line = lines.at(i);
-        if (!startTag.isEmpty() && line.contains(startTag)) {
+        if (!startTag.isEmpty() && startMatcher.indexIn(line) >= 0) {
             scan.startLine = static_cast<int>(i);
             scan.report.append(QStringLiteral("Start Line found at : ") + QString::number(i + 1));
         }
-        if (!endTag.isEmpty() && line.contains(endTag)) {
+        if (!endTag.isEmpty() && endMatcher.indexIn(line) >= 0) {
             scan.endLine = static_cast<int>(i);
             scan.report.append(QStringLiteral("End Line found at : ") + QString::number(i + 1));
         }
@@ -109,7 +119,7 @@ QStringList deleteBetweenMarkers(QStringList &lines, int startLine, int endLine)
         return report;
     report.reserve(endLine - startLine - 1);
     for (int n = startLine + 2; n <= endLine; ++n)
-        report.append(QStringLiteral("Line : ") + QString::number(n) + QStringLiteral(" deleted."));
+        report.append(u"Line : " % QString::number(n) % u" deleted.");
     lines.remove(startLine + 1, endLine - startLine - 1);
     return report;
 }
@@ -120,9 +130,8 @@ MergedPage ChangeFile(const QString &programFolder, DataTable &tSettings, DataTa
     const QString path = programFolder + tSettings.text(u"Filename");
     const QString shownPath = QDir::toNativeSeparators(path);
 
-    const QByteArray bytes = readPage(path);
-    const bool utf8 = isValidUtf8(bytes);
-    QStringList lines = splitPageLines(utf8 ? fromUtf8KeepingBom(bytes) : fromWindows1252(bytes));
+    bool utf8 = false;
+    QStringList lines = splitPageLines(decodePage(readPage(path), utf8));
 
     const QString startTag = tSettings.text(u"StartTag");
     const QString endTag = tSettings.text(u"EndTag");

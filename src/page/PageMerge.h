@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QStringList>
-#include <QStringView>
 
 namespace wf {
 
@@ -16,7 +15,7 @@ class SessionLog;
 // Splits the text of a page into lines at CR LF, at a lone CR and at a lone
 // LF. A break at the very end ends the last line and starts no new one, so
 // an empty text has no lines. Every tab becomes four spaces.
-QStringList splitPageLines(QStringView text);
+QStringList splitPageLines(QString text);
 
 // The text of a page: every line followed by CR LF, the last one included.
 QString joinPageLines(const QStringList &lines);
