@@ -22,12 +22,11 @@ public:
 
     void addLine(QStringView line)
     {
+        startRow();
         if (line.isEmpty()) {
-            startRow();
             m_y += m_metrics.height;
             return;
         }
-        startRow();
         qsizetype i = 0;
         while (i < line.size()) {
             const qsizetype length = line[i].isHighSurrogate() && i + 1 < line.size() ? 2 : 1;

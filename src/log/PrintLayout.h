@@ -20,7 +20,7 @@ struct PrintMetrics
     // Tab stops stand at multiples of eight of these.
     qreal averageCharWidth = 0;
     // The width of one character: a single code point, given as one UTF-16
-    // unit or as a surrogate pair.
+    // unit or as a surrogate pair. Must be set.
     std::function<qreal(QStringView character)> advance;
 };
 
@@ -30,15 +30,11 @@ struct PrintRun
 {
     QPointF position;
     QString text;
-
-    bool operator==(const PrintRun &other) const = default;
 };
 
 struct PrintPage
 {
     QList<PrintRun> runs;
-
-    bool operator==(const PrintPage &other) const = default;
 };
 
 // Lays out a status log for printing as a plain text stream: the header line

@@ -45,9 +45,7 @@ int SessionLog::rowCount(const QModelIndex &parent) const
 
 QVariant SessionLog::data(const QModelIndex &index, int role) const
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
-        return {};
-    if (role != Qt::DisplayRole)
+    if (!index.isValid() || index.row() >= count() || role != Qt::DisplayRole)
         return {};
     return m_lines.at(index.row());
 }
