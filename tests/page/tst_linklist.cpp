@@ -1,61 +1,10 @@
-#include "model/DataTable.h"
-#include "model/SetupDefaults.h"
+#include "TestSetup.h"
 #include "page/LinkList.h"
 
 #include <QFile>
 #include <QTest>
 
-#include <memory>
-
-using wf::DataTable;
-
 namespace {
-
-using Values = QList<QPair<QString, QVariant>>;
-
-struct Setup
-{
-    std::unique_ptr<DataTable> settings{wf::newSettingsTable()};
-    std::unique_ptr<DataTable> items{wf::newItemsTable()};
-
-    explicit Setup(const Values &changes = {})
-    {
-        wf::SetDefaultSettings(*settings, QStringLiteral("/tmp/"));
-        items->setSortDescending(false);
-        settings->edit();
-        for (const auto &[field, value] : changes)
-            settings->setValue(settings->field(field), value);
-        settings->post();
-    }
-
-    void add(const Values &fields)
-    {
-        items->insert();
-        for (const auto &[field, value] : fields)
-            items->setValue(items->field(field), value);
-        items->post();
-    }
-
-    QStringList list() const
-    {
-        return wf::buildLinkList(wf::LinkListSettings::fromTable(*settings), *items);
-    }
-};
-
-// The two items of the worked example.
-void addWorkedExampleItems(Setup &s)
-{
-    s.add({{"Order", 1}, {"Title", "Alpha"}, {"Section", "Tools"}, {"FileName", "alpha.zip"}, {"Full", false},
-           {"Version", "1.2"}, {"Date", "3/5/2005"}, {"Size", "20 KB"}, {"Notes", "First\r\nSecond"}});
-    s.add({{"Order", 2}, {"Title", "Beta"}, {"Section", "Docs"}, {"FileName", "/pub/beta.pdf"}, {"Full", true},
-           {"Version", "2.0"}, {"Date", "4/5/2005"}, {"Size", "1 MB"}, {"Notes", ""}});
-}
-
-const Values kWorkedExampleSettings = {{"BulletItems", true},
-                                       {"SectionTagShow", true},
-                                       {"SectionTagStart", "<b>"},
-                                       {"SectionTagEnd", "</b>"},
-                                       {"FileURLPrefix", "dl"}};
 
 // The lines a new Setup generates for one plain item.
 const Values kPlainItem = {{"Order", 1}, {"Title", "T"}, {"Version", "V"}, {"Date", "D"},
@@ -86,7 +35,7 @@ private slots:
 
 void TestLinkList::workedExampleByteForByte()
 {
-    Setup s(kWorkedExampleSettings);
+    TestSetup s(kWorkedExampleSettings);
     addWorkedExampleItems(s);
     QStringList page = {"<html>", "<body>", "<h1>Downloads</h1>", "<p>Our files</p>", "<!-- LINKSTART -->",
                         "<!-- LINKEND -->", "</body>", "</html>"};
@@ -104,7 +53,7 @@ void TestLinkList::workedExampleWithLinksInTitle()
 {
     Values settings = kWorkedExampleSettings;
     settings.append({"LinksInTitle", true});
-    Setup s(settings);
+    TestSetup s(settings);
     addWorkedExampleItems(s);
     const QStringList list = s.list();
     QCOMPARE(list.size(), 24);
@@ -129,7 +78,7 @@ void TestLinkList::linkTarget()
     QFETCH(QString, prefix);
     QFETCH(bool, full);
     QFETCH(QString, target);
-    Setup s({{"FileURLPrefix", prefix}, {"LinksInTitle", true}});
+    TestSetup s({{"FileURLPrefix", prefix}, {"LinksInTitle", true}});
     s.add({{"Order", 1}, {"Title", "T"}, {"FileName", "f.zip"}, {"Full", full}});
     const QStringList list = s.list();
     QCOMPARE(list.at(0), "<strong>&nbsp;<a href=\"" + target + "\">T</a></strong>");
@@ -185,7 +134,7 @@ void TestLinkList::conditions()
     QFETCH(Values, settings);
     QFETCH(bool, withItem);
     QFETCH(QStringList, expected);
-    Setup s(settings);
+    TestSetup s(settings);
     if (withItem)
         s.add(kPlainItem);
     QCOMPARE(s.list(), expected);
@@ -217,7 +166,7 @@ void TestLinkList::sections()
 {
     QFETCH(Values, settings);
     QFETCH(QStringList, expected);
-    Setup s(settings);
+    TestSetup s(settings);
     s.add({{"Order", 1}, {"Title", "A"}, {"Section", "S"}});
     s.add({{"Order", 2}, {"Title", "B"}, {"Section", "S"}});
     s.add({{"Order", 3}, {"Title", "C"}});
@@ -226,7 +175,7 @@ void TestLinkList::sections()
 
 void TestLinkList::itemsFollowTableOrder()
 {
-    Setup s({{"VersionTagShow", false}, {"DateTagShow", false}, {"NotesTagShow", false}, {"FileNameTagShow", false},
+    TestSetup s({{"VersionTagShow", false}, {"DateTagShow", false}, {"NotesTagShow", false}, {"FileNameTagShow", false},
              {"SizeTagShow", false}, {"TitleTagStart", ""}, {"TitleTagEnd", ""}});
     for (int order : {2, 3, 1})
         s.add({{"Order", order}, {"Title", QString::number(order)}});
@@ -251,7 +200,7 @@ void TestLinkList::insertsAfterStartLine()
     QFETCH(int, startLine);
     QFETCH(QStringList, page);
     QFETCH(int, end);
-    Setup s({{"VersionTagShow", false}, {"DateTagShow", false}, {"NotesTagShow", false}, {"FileNameTagShow", false},
+    TestSetup s({{"VersionTagShow", false}, {"DateTagShow", false}, {"NotesTagShow", false}, {"FileNameTagShow", false},
              {"SizeTagShow", false}});
     s.add({{"Order", 1}, {"Title", "T"}});
     QStringList lines = {"a", "b"};

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QStringList>
+
+namespace wf {
+
+class DataTable;
+class SessionLog;
+
+// Merging the LinkList into the local copy of the web page: the command
+// ChangeFile, and its steps as pure functions over the page's lines. A line
+// is one entry without its line break; a generated line may hold breaks of
+// its own and still counts as one line.
+
+// Splits the text of a page into lines at CR LF, at a lone CR and at a lone
+// LF. A break at the very end ends the last line and starts no new one, so
+// an empty text has no lines. Every tab becomes four spaces.
+QStringList splitPageLines(QString text);
+
+// The text of a page: every line followed by CR LF, the last one included.
+QString joinPageLines(const QStringList &lines);
+
+// Replaces every tab in lines [from, to) with four spaces.
+void expandTabs(QStringList &lines, qsizetype from, qsizetype to);
+
+// Where the marker lines stand, as indices from 0 (-1 when there is none),
+// and the status lines that report them.
+struct MarkerScan
+{
+    int startLine = -1;
+    int endLine = -1;
+    // "Start Line found at : n" and "End Line found at : n", n counted from
+    // 1, for every line that holds a marker, in page order; a line holding
+    // both reports the start marker first.
+    QStringList report;
+};
+
+// Looks for the two markers on every line, case-sensitively and anywhere in
+// the line. The scan never stops early: the last line that holds a marker is
+// the one that counts. An empty marker is on no line.
+MarkerScan scanMarkers(const QStringList &lines, const QString &startTag, const QString &endTag);
+
+// Removes the lines strictly between the marker lines (endLine > startLine)
+// in one step; the marker lines themselves stay. Returns the status lines
+// "Line : n deleted.", one per removed line, n being its number counted from
+// 1 as it stood on the page: from startLine + 2 up to endLine.
+QStringList deleteBetweenMarkers(QStringList &lines, int startLine, int endLine);
+
+// The page after a merge, and where its marker lines stood before the old
+// list was removed (indices from 0). The start marker line is still at
+// startLine; the LinkList follows it.
+struct MergedPage
+{
+    QStringList lines;
+    int startLine = -1;
+    int endLine = -1;
+};
+
+// Change File: merges the LinkList of the Setup in force into the local copy
+// of its web page, ProgramFolder + Filename (`programFolder` ends with a
+// separator).
+//
+// Commits pending edits of both tables, loads the page (split into lines,
+// tabs as four spaces), reports every line that holds a marker, removes the
+// lines between the start marker line and the end marker line, inserts the
+// LinkList after the start marker line, and writes the page back with CR LF
+// after every line. The page keeps its encoding: UTF-8 when its bytes are
+// valid UTF-8, else Windows-1252 (with character references for what that
+// cannot hold). Every step is reported in `lTrace`, the last one as
+// "File change completed.: ". Returns the merged page for the File View.
+//
+// Throws wf::Error, and adds no "File change completed.: " line, when:
+// - the page cannot be read: "Cannot open file <path>", no status line added;
+// - no line holds the start marker, or no line below the start marker line
+//   holds the end marker: the message names the marker and the page, which
+//   is left untouched (the lines reporting the markers found are added);
+// - the page cannot be written: "Cannot create file <path>"; the page stays
+//   as it was, never half written.
+MergedPage ChangeFile(const QString &programFolder, DataTable &tSettings, DataTable &tFiles, SessionLog &lTrace);
+
+} // namespace wf

@@ -1,0 +1,206 @@
+#include "FileSizeLimit.h"
+#include "log/SessionLog.h"
+#include "log/StatusLogFile.h"
+#include "model/Error.h"
+
+#include <QAbstractItemModelTester>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+#include <cstring>
+
+using wf::SessionLog;
+
+namespace {
+
+const QDateTime kNow(QDate(2005, 3, 5), QTime(14, 7, 9), Qt::UTC);
+
+// Saves the lines as the fixtures in tests/data/log were saved: at kNow, in
+// the C locale.
+void saveAsFixture(const QStringList &lines, const QString &folder)
+{
+    SessionLog log;
+    log.AddStatusLines(lines);
+    wf::SaveStatusLog(folder, log, kNow, QLocale::c());
+}
+
+// The twelve lines of weblog_twelve.txt.
+const QStringList kTwelveLines = {"TRANSFER BEGIN.",
+                                  "Start Line found at : 12",
+                                  "End Line found at : 15",
+                                  "Line : 13 deleted.",
+                                  "Line : 14 deleted.",
+                                  "File change completed.: ",
+                                  "",
+                                  "Finished download",
+                                  QString::fromUtf8("caf\u00e9 au lait"),
+                                  QString::fromUtf8("Ohm: \u03a9"),
+                                  "EXCEPTION: Connection refused",
+                                  "Finished upload"};
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray fixture(const char *name)
+{
+    return readFile(QStringLiteral(WF_TEST_DATA "/log/") + QLatin1String(name));
+}
+
+} // namespace
+
+class TestSessionLog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void addAndReplaceAsAModel();
+    void onlyAddingAsksToScroll();
+    void replaceOnAnEmptyLogAdds();
+    void header_data();
+    void header();
+    void save_data();
+    void save();
+    void saveReplacesTheEarlierFile();
+    void saveFailureGivesTheSystemsText();
+    void failedSaveKeepsTheGoodFile();
+};
+
+void TestSessionLog::addAndReplaceAsAModel()
+{
+    SessionLog log;
+    QAbstractItemModelTester tester(&log, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    log.AddStatusLine(QStringLiteral("TRANSFER BEGIN."));
+    log.AddStatusLine(QStringLiteral("Received 0 bytes"));
+    log.ReplaceLastStatusLine(QStringLiteral("Received 512 bytes"));
+    log.AddStatusLines({QStringLiteral("a"), QStringLiteral("b")});
+    log.AddStatusLines({});
+
+    QCOMPARE(log.lines(), (QStringList{"TRANSFER BEGIN.", "Received 512 bytes", "a", "b"}));
+    QCOMPARE(log.count(), 4);
+    QCOMPARE(log.rowCount(), 4);
+    QCOMPARE(log.line(3), QStringLiteral("b"));
+    QCOMPARE(log.data(log.index(1)).toString(), QStringLiteral("Received 512 bytes"));
+    QVERIFY(!log.data(log.index(1), Qt::EditRole).isValid());
+}
+
+void TestSessionLog::onlyAddingAsksToScroll()
+{
+    SessionLog log;
+    QSignalSpy added(&log, &SessionLog::lineAdded);
+    QSignalSpy inserted(&log, &SessionLog::rowsInserted);
+    QSignalSpy changed(&log, &SessionLog::dataChanged);
+
+    log.AddStatusLine(QStringLiteral("one"));
+    QCOMPARE(added.count(), 1);
+    log.ReplaceLastStatusLine(QStringLiteral("two"));
+    QCOMPARE(added.count(), 1);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.at(0).at(0).value<QModelIndex>().row(), 0);
+
+    log.AddStatusLines({QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5")});
+    QCOMPARE(added.count(), 2);
+    QCOMPARE(inserted.count(), 2); // the three lines reach a view as one insertion
+    QCOMPARE(inserted.at(1).at(1).toInt(), 1);
+    QCOMPARE(inserted.at(1).at(2).toInt(), 3);
+}
+
+void TestSessionLog::replaceOnAnEmptyLogAdds()
+{
+    SessionLog log;
+    QSignalSpy added(&log, &SessionLog::lineAdded);
+    log.ReplaceLastStatusLine(QStringLiteral("Received 512 bytes"));
+    QCOMPARE(log.lines(), QStringList{"Received 512 bytes"});
+    QCOMPARE(added.count(), 1);
+}
+
+void TestSessionLog::header_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("C") << QLocale::c() << "Wrenfold Status Log - 5 Mar 2005  14:07:09 UTC";
+    QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany)
+                            << "Wrenfold Status Log - 05.03.05  14:07:09 UTC";
+}
+
+void TestSessionLog::header()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(QString, expected);
+    QCOMPARE(wf::statusLogHeader(kNow, locale), expected);
+}
+
+void TestSessionLog::save_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("empty log: the two header lines") << QStringList() << fixture("weblog_empty.txt");
+    QTest::newRow("twelve lines, the last ends in 11") << kTwelveLines << fixture("weblog_twelve.txt");
+}
+
+void TestSessionLog::save()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QByteArray, expected);
+    QVERIFY(!expected.isEmpty());
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QLatin1Char('/');
+    saveAsFixture(lines, folder);
+    QCOMPARE(readFile(folder + QStringLiteral("Weblog.txt")), expected);
+    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"Weblog.txt"});
+}
+
+void TestSessionLog::saveReplacesTheEarlierFile()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QLatin1Char('/');
+    saveAsFixture(kTwelveLines, folder);
+    saveAsFixture({}, folder);
+    QCOMPARE(readFile(folder + QStringLiteral("Weblog.txt")), fixture("weblog_empty.txt"));
+}
+
+void TestSessionLog::saveFailureGivesTheSystemsText()
+{
+    QTemporaryDir dir;
+    const QString missingFolder = dir.path() + QStringLiteral("/gone/");
+    try {
+        saveAsFixture(kTwelveLines, missingFolder);
+        QFAIL("saving into a missing folder succeeded");
+    } catch (const wf::Error &e) {
+        QCOMPARE(e.message(), QString::fromLocal8Bit(std::strerror(ENOENT)));
+    }
+}
+
+void TestSessionLog::failedSaveKeepsTheGoodFile()
+{
+#ifdef Q_OS_UNIX
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QLatin1Char('/');
+    saveAsFixture({}, folder);
+    const QByteArray good = fixture("weblog_empty.txt");
+    QString message;
+    {
+        // The twelve lines are longer than this: the write fails halfway.
+        FileSizeLimit limit(static_cast<rlim_t>(good.size()) + 20);
+        try {
+            saveAsFixture(kTwelveLines, folder);
+        } catch (const wf::Error &e) {
+            message = e.message();
+        }
+    }
+    QCOMPARE(message, QString::fromLocal8Bit(std::strerror(EFBIG)));
+    QCOMPARE(readFile(folder + QStringLiteral("Weblog.txt")), good);
+    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"Weblog.txt"}); // no temporary file left
+#else
+    QSKIP("needs a per-process file size limit");
+#endif
+}
+
+QTEST_GUILESS_MAIN(TestSessionLog)
+#include "tst_sessionlog.moc"

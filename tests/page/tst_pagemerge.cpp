@@ -1,0 +1,329 @@
+#include "FileSizeLimit.h"
+#include "TestSetup.h"
+#include "log/SessionLog.h"
+#include "model/Error.h"
+#include "model/Windows1252.h"
+#include "page/PageMerge.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using wf::SessionLog;
+
+namespace {
+
+const QString kCompleted = QStringLiteral("File change completed.: ");
+
+// Only the title line, as "<li>title</li>", and short markers.
+const Values kTitleOnly = {{"VersionTagShow", false}, {"DateTagShow", false}, {"NotesTagShow", false},
+                           {"FileNameTagShow", false}, {"SizeTagShow", false}, {"TitleTagStart", "<li>"},
+                           {"TitleTagEnd", "</li>"},     {"StartTag", "[start]"},    {"EndTag", "[end]"}};
+
+QByteArray crlfLines(const QStringList &lines)
+{
+    return (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
+}
+
+// A ProgramFolder with the page Files.html (a new Setup's Filename) in it,
+// and the Setup and status list that Change File works on.
+struct Merge
+{
+    QTemporaryDir dir;
+    QString folder = dir.path() + QLatin1Char('/');
+    QString pagePath = folder + QStringLiteral("Files.html");
+    TestSetup setup;
+    SessionLog lTrace;
+    QString error;
+
+    explicit Merge(const QByteArray &page, const Values &settings = kTitleOnly, const QString &title = "A")
+        : setup(settings)
+    {
+        QFile file(pagePath);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(page);
+        setup.add({{"Order", 1}, {"Title", title}});
+    }
+
+    // Runs the command; a failure's message lands in `error`.
+    wf::MergedPage run()
+    {
+        try {
+            return wf::ChangeFile(folder, *setup.settings, *setup.items, lTrace);
+        } catch (const wf::Error &e) {
+            error = e.message();
+            return {};
+        }
+    }
+
+    QByteArray page() const
+    {
+        QFile file(pagePath);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QStringList files() const { return QDir(folder).entryList(QDir::Files); }
+};
+
+} // namespace
+
+class TestPageMerge : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void statusLinesOfAFortyLinePage();
+    void markers_data();
+    void markers();
+    void lineEndings_data();
+    void lineEndings();
+    void tabsBecomeFourSpaces();
+    void workedExampleTwiceGivesTheSamePage();
+    void encodings_data();
+    void encodings();
+    void pendingEditsTakePart();
+    void cannotOpen_data();
+    void cannotOpen();
+    void cannotCreateLeavesThePage();
+};
+
+void TestPageMerge::statusLinesOfAFortyLinePage()
+{
+    QStringList page;
+    for (int n = 1; n <= 40; ++n)
+        page << (n == 12 ? QStringLiteral("[start]") : n == 15 ? QStringLiteral("[end]") : QString::number(n));
+    Merge m(crlfLines(page));
+    const wf::MergedPage merged = m.run();
+
+    QCOMPARE(m.lTrace.lines(), (QStringList{"Start Line found at : 12", "End Line found at : 15", "Line : 13 deleted.",
+                                            "Line : 14 deleted.", kCompleted}));
+    QCOMPARE(merged.startLine, 11);
+    QCOMPARE(merged.endLine, 14);
+    QStringList expected = page;
+    expected.remove(12, 2);
+    expected.insert(12, QStringLiteral("<li>A</li>"));
+    QCOMPARE(merged.lines, expected);
+    QCOMPARE(m.page(), crlfLines(expected));
+}
+
+void TestPageMerge::markers_data()
+{
+    QTest::addColumn<QString>("startTag");
+    QTest::addColumn<QStringList>("page");
+    QTest::addColumn<QStringList>("merged"); // empty: the command fails
+    QTest::addColumn<QStringList>("status");
+    QTest::addColumn<QString>("error"); // %1 stands for the page's path
+
+    const QString start = QStringLiteral("[start]");
+    const QString noStart = QStringLiteral("The start marker \"[start]\" was not found in %1");
+    const QString noEnd = QStringLiteral("The end marker \"[end]\" was not found below the start marker in %1");
+
+    QTest::newRow("adjacent markers") << start << QStringList{"a", "[start]", "[end]", "b"}
+                                      << QStringList{"a", "[start]", "<li>A</li>", "[end]", "b"}
+                                      << QStringList{"Start Line found at : 2", "End Line found at : 3", kCompleted}
+                                      << QString();
+    QTest::newRow("markers inside longer lines")
+        << start << QStringList{"x [start] y", "old", "<p>[end]</p>"}
+        << QStringList{"x [start] y", "<li>A</li>", "<p>[end]</p>"}
+        << QStringList{"Start Line found at : 1", "End Line found at : 3", "Line : 2 deleted.", kCompleted}
+        << QString();
+    QTest::newRow("start marker on two lines: the later counts")
+        << start << QStringList{"[start]", "a", "[start]", "b", "[end]"}
+        << QStringList{"[start]", "a", "[start]", "<li>A</li>", "[end]"}
+        << QStringList{"Start Line found at : 1", "Start Line found at : 3", "End Line found at : 5",
+                       "Line : 4 deleted.", kCompleted}
+        << QString();
+    QTest::newRow("end marker on two lines: the later counts")
+        << start << QStringList{"[start]", "a", "[end]", "b", "[end]"}
+        << QStringList{"[start]", "<li>A</li>", "[end]"}
+        << QStringList{"Start Line found at : 1", "End Line found at : 3", "End Line found at : 5",
+                       "Line : 2 deleted.", "Line : 3 deleted.", "Line : 4 deleted.", kCompleted}
+        << QString();
+    QTest::newRow("both markers on one line")
+        << start << QStringList{"a", "[start][end]", "b"} << QStringList()
+        << QStringList{"Start Line found at : 2", "End Line found at : 2"} << noEnd;
+    QTest::newRow("end marker above the start marker")
+        << start << QStringList{"[end]", "[start]", "x"} << QStringList()
+        << QStringList{"End Line found at : 1", "Start Line found at : 2"} << noEnd;
+    QTest::newRow("missing end marker") << start << QStringList{"[start]", "a"} << QStringList()
+                                        << QStringList{"Start Line found at : 1"} << noEnd;
+    QTest::newRow("missing start marker") << start << QStringList{"a", "[end]"} << QStringList()
+                                          << QStringList{"End Line found at : 2"} << noStart;
+    QTest::newRow("start marker in other letter case")
+        << start << QStringList{"[START]", "x", "[end]"} << QStringList() << QStringList{"End Line found at : 3"}
+        << noStart;
+    QTest::newRow("empty start marker") << QString() << QStringList{"[start]", "[end]"} << QStringList()
+                                        << QStringList{"End Line found at : 2"}
+                                        << QStringLiteral("The start marker \"\" was not found in %1");
+    QTest::newRow("empty page") << start << QStringList() << QStringList() << QStringList() << noStart;
+}
+
+void TestPageMerge::markers()
+{
+    QFETCH(QString, startTag);
+    QFETCH(QStringList, page);
+    QFETCH(QStringList, merged);
+    QFETCH(QStringList, status);
+    QFETCH(QString, error);
+
+    Values settings = kTitleOnly;
+    settings.append({"StartTag", startTag});
+    const QByteArray before = page.isEmpty() ? QByteArray() : crlfLines(page);
+    Merge m(before, settings);
+    const wf::MergedPage result = m.run();
+
+    QCOMPARE(m.lTrace.lines(), status);
+    if (error.isEmpty()) {
+        QCOMPARE(m.error, QString());
+        QCOMPARE(result.lines, merged);
+        QCOMPARE(m.page(), crlfLines(merged));
+    } else {
+        QCOMPARE(m.error, error.arg(QDir::toNativeSeparators(m.pagePath)));
+        QCOMPARE(m.page(), before);
+    }
+    QCOMPARE(m.files(), QStringList{"Files.html"});
+}
+
+void TestPageMerge::lineEndings_data()
+{
+    QTest::addColumn<QByteArray>("page");
+    QTest::addColumn<QByteArray>("merged");
+
+    const QByteArray crlf = "a\r\n[start]\r\nold\r\n[end]\r\nb\r\n";
+    const QByteArray written = "a\r\n[start]\r\n<li>A</li>\r\n[end]\r\nb\r\n";
+    QTest::newRow("CR LF") << crlf << written;
+    QTest::newRow("LF only") << QByteArray("a\n[start]\nold\n[end]\nb\n") << written;
+    QTest::newRow("lone CR") << QByteArray("a\r[start]\rold\r[end]\rb\r") << written;
+    QTest::newRow("mixed, LF CR is two breaks") << QByteArray("a\r[start]\nold\r\n[end]\n\rb")
+                                                << QByteArray("a\r\n[start]\r\n<li>A</li>\r\n[end]\r\n\r\nb\r\n");
+    QTest::newRow("no final line break") << QByteArray("a\r\n[start]\r\nold\r\n[end]\r\nb") << written;
+    QTest::newRow("empty lines stay") << QByteArray("\r\n[start]\r\n\r\n[end]\r\n\r\n")
+                                      << QByteArray("\r\n[start]\r\n<li>A</li>\r\n[end]\r\n\r\n");
+}
+
+void TestPageMerge::lineEndings()
+{
+    QFETCH(QByteArray, page);
+    QFETCH(QByteArray, merged);
+    Merge m(page);
+    m.run();
+    QCOMPARE(m.error, QString());
+    QCOMPARE(m.page(), merged);
+}
+
+void TestPageMerge::tabsBecomeFourSpaces()
+{
+    Merge m("\ta\t<b>\r\n[start]\r\n[end]\t\r\n", kTitleOnly, QStringLiteral("A\tB"));
+    m.run();
+    QCOMPARE(m.page(), QByteArray("    a    <b>\r\n[start]\r\n<li>A    B</li>\r\n[end]    \r\n"));
+}
+
+void TestPageMerge::workedExampleTwiceGivesTheSamePage()
+{
+    QFile fixture(QStringLiteral(WF_TEST_DATA "/linklist/worked_example.html"));
+    QVERIFY(fixture.open(QIODevice::ReadOnly));
+    const QByteArray expected = fixture.readAll();
+
+    Merge m(crlfLines({"<html>", "<body>", "<h1>Downloads</h1>", "<p>Our files</p>", "<!-- LINKSTART -->",
+                       "<li>an old item</li>", "<!-- LINKEND -->", "</body>", "</html>"}),
+            kWorkedExampleSettings);
+    m.setup.items->clear();
+    addWorkedExampleItems(m.setup);
+
+    m.run();
+    QCOMPARE(m.error, QString());
+    QCOMPARE(m.page(), expected);
+    // The notes line, one line of the list, is three lines of the written page.
+    const QStringList written = wf::splitPageLines(QString::fromUtf8(m.page()));
+    QCOMPARE(written.mid(13, 3), (QStringList{"First", "<br />", "Second<br />"}));
+
+    const wf::MergedPage second = m.run();
+    QCOMPARE(m.error, QString());
+    QCOMPARE(m.page(), expected);
+    QCOMPARE(second.startLine, 4);
+    // Below the 24 lines of the list, with the notes line read back as three.
+    QCOMPARE(second.endLine, 4 + 26 + 1);
+}
+
+void TestPageMerge::encodings_data()
+{
+    QTest::addColumn<QByteArray>("page");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QByteArray>("merged");
+
+    const QString title = QString::fromUcs4(U"Gr\u00fc\u00dfe \u03a9 \U0001F600");
+    QTest::newRow("UTF-8 page stays UTF-8")
+        << QByteArray("<p>Caf\xC3\xA9</p>\r\n[start]\r\n[end]\r\n") << title
+        << QByteArray("<p>Caf\xC3\xA9</p>\r\n[start]\r\n"
+                      "<li>Gr\xC3\xBC\xC3\x9F" "e \xCE\xA9 \xF0\x9F\x98\x80</li>\r\n[end]\r\n");
+    QTest::newRow("UTF-8 page keeps its byte order mark")
+        << QByteArray("\xEF\xBB\xBF[start]\r\n[end]\r\n") << QStringLiteral("x")
+        << QByteArray("\xEF\xBB\xBF[start]\r\n<li>x</li>\r\n[end]\r\n");
+    QTest::newRow("Windows-1252 page stays Windows-1252")
+        << QByteArray("<p>Caf\xE9 \x80</p>\r\n[start]\r\n[end]\r\n") << title
+        << QByteArray("<p>Caf\xE9 \x80</p>\r\n[start]\r\n<li>Gr\xFC\xDF" "e &#937; &#128512;</li>\r\n[end]\r\n");
+}
+
+void TestPageMerge::encodings()
+{
+    QFETCH(QByteArray, page);
+    QFETCH(QString, title);
+    QFETCH(QByteArray, merged);
+    Merge m(page, kTitleOnly, title);
+    m.run();
+    QCOMPARE(m.error, QString());
+    QCOMPARE(m.page(), merged);
+}
+
+void TestPageMerge::pendingEditsTakePart()
+{
+    Merge m("[s]\r\n[end]\r\n");
+    m.setup.settings->edit();
+    m.setup.settings->setText(u"StartTag", QStringLiteral("[s]"));
+    m.setup.items->edit();
+    m.setup.items->setText(u"Title", QStringLiteral("typed"));
+    m.run();
+    QVERIFY(!m.setup.settings->isEditing());
+    QVERIFY(!m.setup.items->isEditing());
+    QCOMPARE(m.page(), QByteArray("[s]\r\n<li>typed</li>\r\n[end]\r\n"));
+}
+
+void TestPageMerge::cannotOpen_data()
+{
+    QTest::addColumn<QString>("filename");
+    QTest::newRow("missing page") << "Missing.html";
+    QTest::newRow("empty Filename") << "";
+}
+
+void TestPageMerge::cannotOpen()
+{
+    QFETCH(QString, filename);
+    Values settings = kTitleOnly;
+    settings.append({"Filename", filename});
+    Merge m("[start]\r\n[end]\r\n", settings);
+    m.run();
+    QCOMPARE(m.error, "Cannot open file " + QDir::toNativeSeparators(m.folder + filename));
+    QCOMPARE(m.lTrace.count(), 0);
+}
+
+void TestPageMerge::cannotCreateLeavesThePage()
+{
+#ifdef Q_OS_UNIX
+    const QByteArray page = "[start]\r\n[end]\r\n";
+    Merge m(page, kTitleOnly, QString(200, QLatin1Char('x')));
+    {
+        FileSizeLimit limit(64); // the merged page is longer
+        m.run();
+    }
+    QCOMPARE(m.error, "Cannot create file " + QDir::toNativeSeparators(m.pagePath));
+    QCOMPARE(m.page(), page);
+    QCOMPARE(m.files(), QStringList{"Files.html"}); // no temporary file left
+    QCOMPARE(m.lTrace.lines(), (QStringList{"Start Line found at : 1", "End Line found at : 2"}));
+#else
+    QSKIP("needs a per-process file size limit");
+#endif
+}
+
+QTEST_GUILESS_MAIN(TestPageMerge)
+#include "tst_pagemerge.moc"
