@@ -1,0 +1,126 @@
+#include "model/XmlWriter.h"
+
+#include "app/UserPrompts.h"
+#include "model/Error.h"
+#include "model/Windows1252.h"
+
+#include <QDir>
+#include <QSaveFile>
+
+namespace wf {
+
+namespace {
+
+struct Replacement
+{
+    char16_t character;
+    const char16_t *entity;
+};
+
+// "&" comes first, so that the entities put in for the others stay as they are.
+constexpr Replacement kReplacements[] = {
+    {u'&', u"&amp;"}, {u'<', u"&lt;"}, {u'>', u"&gt;"}, {u'\'', u"&apos;"}, {u'"', u"&quot;"},
+};
+
+const char16_t *entityOf(QChar c)
+{
+    for (const Replacement &r : kReplacements) {
+        if (c == QChar(r.character))
+            return r.entity;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+XmlWriter::XmlWriter()
+    : m_bytes(QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n"))
+{
+}
+
+QString XmlWriter::escaped(QStringView text)
+{
+    // One pass gives the same result as the replacements one after another,
+    // since no replacement brings in a character that a later one changes
+    // except "&", which is done first.
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (const char16_t *entity = entityOf(c))
+            out += QStringView(entity);
+        else
+            out += c;
+    }
+    return out;
+}
+
+void XmlWriter::completeStartTag()
+{
+    if (!m_startTagPending)
+        return;
+    m_bytes += '>';
+    m_startTagPending = false;
+}
+
+void XmlWriter::startElement(QStringView name)
+{
+    completeStartTag();
+    m_bytes += '<';
+    m_bytes += toWindows1252(name);
+    m_open.append(name.toString());
+    m_startTagPending = true;
+}
+
+void XmlWriter::endElement()
+{
+    Q_ASSERT(!m_open.isEmpty());
+    const QString name = m_open.takeLast();
+    if (m_startTagPending) {
+        m_bytes += "/>";
+        m_startTagPending = false;
+        return;
+    }
+    m_bytes += "</";
+    m_bytes += toWindows1252(name);
+    m_bytes += '>';
+}
+
+void XmlWriter::textElement(QStringView name, QStringView text)
+{
+    startElement(name);
+    if (!text.isEmpty()) {
+        completeStartTag();
+        m_bytes += toWindows1252(escaped(text));
+    }
+    endElement();
+}
+
+void XmlWriter::save(const QString &path, std::optional<QFileDevice::Permissions> permissions) const
+{
+    Q_ASSERT(m_open.isEmpty());
+    QSaveFile file(path);
+    const auto fail = [&](const QString &cause) {
+        throw Error(QStringLiteral("Cannot write the file \"%1\": %2").arg(QDir::toNativeSeparators(path), cause));
+    };
+    if (!file.open(QIODevice::WriteOnly))
+        fail(file.errorString());
+    if (permissions && !file.setPermissions(*permissions))
+        fail(file.errorString());
+    if (file.write(m_bytes) != m_bytes.size())
+        fail(file.errorString());
+    if (!file.commit())
+        fail(file.errorString());
+}
+
+void writeReportingFailures(UserPrompts &prompts, const std::function<void()> &write)
+{
+    try {
+        write();
+    } catch (const Error &e) {
+        warn(prompts, e.message());
+    } catch (const std::exception &e) {
+        warn(prompts, QString::fromLocal8Bit(e.what()));
+    }
+}
+
+} // namespace wf
