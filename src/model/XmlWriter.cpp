@@ -102,12 +102,20 @@ void XmlWriter::save(const QString &path, std::optional<QFileDevice::Permissions
     const auto fail = [&](const QString &cause) {
         throw Error(QStringLiteral("Cannot write the file \"%1\": %2").arg(QDir::toNativeSeparators(path), cause));
     };
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered, so that a short write (a full disk, a size limit) shows in
+    // the count here: a buffered QSaveFile can commit such a file cut short.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         fail(file.errorString());
     if (permissions && !file.setPermissions(*permissions))
         fail(file.errorString());
-    if (file.write(m_bytes) != m_bytes.size())
-        fail(file.errorString());
+    const qint64 written = file.write(m_bytes);
+    if (written != m_bytes.size()) {
+        fail(written < 0 || file.error() != QFileDevice::NoError
+                 ? file.errorString()
+                 : QStringLiteral("only %1 of %2 bytes could be written; the disk may be full")
+                       .arg(written)
+                       .arg(m_bytes.size()));
+    }
     if (!file.commit())
         fail(file.errorString());
 }
