@@ -24,6 +24,8 @@ constexpr Replacement kReplacements[] = {
 
 const char16_t *entityOf(QChar c)
 {
+    if (c.unicode() > u'>')
+        return nullptr;
     for (const Replacement &r : kReplacements) {
         if (c == QChar(r.character))
             return r.entity;
@@ -45,12 +47,15 @@ QString XmlWriter::escaped(QStringView text)
     // except "&", which is done first.
     QString out;
     out.reserve(text.size());
-    for (const QChar c : text) {
-        if (const char16_t *entity = entityOf(c))
+    qsizetype runStart = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (const char16_t *entity = entityOf(text[i])) {
+            out += text.sliced(runStart, i - runStart);
             out += QStringView(entity);
-        else
-            out += c;
+            runStart = i + 1;
+        }
     }
+    out += text.sliced(runStart);
     return out;
 }
 
@@ -65,23 +70,23 @@ void XmlWriter::completeStartTag()
 void XmlWriter::startElement(QStringView name)
 {
     completeStartTag();
+    m_open.append(toWindows1252(name));
     m_bytes += '<';
-    m_bytes += toWindows1252(name);
-    m_open.append(name.toString());
+    m_bytes += m_open.last();
     m_startTagPending = true;
 }
 
 void XmlWriter::endElement()
 {
     Q_ASSERT(!m_open.isEmpty());
-    const QString name = m_open.takeLast();
+    const QByteArray name = m_open.takeLast();
     if (m_startTagPending) {
         m_bytes += "/>";
         m_startTagPending = false;
         return;
     }
     m_bytes += "</";
-    m_bytes += toWindows1252(name);
+    m_bytes += name;
     m_bytes += '>';
 }
 

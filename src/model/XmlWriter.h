@@ -55,7 +55,7 @@ private:
     void completeStartTag();
 
     QByteArray m_bytes;
-    QList<QString> m_open;
+    QList<QByteArray> m_open; // the names of the open elements, encoded
     bool m_startTagPending = false;
 };
 

@@ -443,30 +443,17 @@ void TestSetupFile::failedReadChangesNothing()
 
 void TestSetupFile::failedWriteKeepsEarlierFile()
 {
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("Site.wfs"));
-    ScriptedPrompts prompts;
     auto settings = defaultSettings();
-    wf::SaveSetupFile(file, *settings, prompts);
-    const QByteArray earlier = testfiles::readBytes(file);
-
-    setField(*settings, QStringLiteral("Filename"), QStringLiteral("changed.html"));
-    prompts.expectAnyMessage(wf::MessageIcon::Warning);
-    {
-        testfiles::FileSizeLimit limit(100);
-        if (!limit.active())
-            QSKIP("cannot limit the file size here");
+    const QString file = path(QStringLiteral("Site.wfs"));
+    testfiles::verifyFailedWriteKeepsEarlierFile(file, [&](wf::UserPrompts &prompts) {
+        setField(*settings, QStringLiteral("Filename"), QStringLiteral("changed.html"));
         wf::SaveSetupFile(file, *settings, prompts);
-    }
-    QVERIFY(prompts.verifyAllUsed());
-    QVERIFY(prompts.shownTexts().last().startsWith(
-        QStringLiteral("Cannot write the file \"%1\": ").arg(QDir::toNativeSeparators(file))));
-    QCOMPARE(testfiles::readBytes(file), earlier);
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"Site.wfs"});
+    });
 
-    // A folder that does not exist: the same warning, and the caller goes on.
+    // A folder that does not exist: a warning, and the caller goes on.
+    ScriptedPrompts prompts;
     prompts.expectAnyMessage(wf::MessageIcon::Warning);
-    wf::SaveSetupFile(dir.filePath(QStringLiteral("missing/Site.wfs")), *settings, prompts);
+    wf::SaveSetupFile(path(QStringLiteral("missing/Site.wfs")), *settings, prompts);
     QVERIFY(prompts.verifyAllUsed());
 }
 

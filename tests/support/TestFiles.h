@@ -1,9 +1,15 @@
 #pragma once
 
+#include "ScriptedPrompts.h"
+
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <QTest>
+
+#include <functional>
 
 #ifdef Q_OS_UNIX
 #include <csignal>
@@ -69,5 +75,31 @@ private:
     void (*m_savedHandler)(int) = nullptr;
 #endif
 };
+
+// Checks the promise of every file writer: `write` is run twice, first to
+// write the file at `path`, then under a file size limit too small for it, as
+// on a full disk. The failure must be shown as a warning naming the file, and
+// the file written first must be as it was, with no temporary file left.
+inline void verifyFailedWriteKeepsEarlierFile(const QString &path, const std::function<void(wf::UserPrompts &)> &write)
+{
+    ScriptedPrompts prompts;
+    write(prompts);
+    const QByteArray earlier = readBytes(path);
+    QVERIFY(!earlier.isEmpty());
+    const QStringList filesBefore = QFileInfo(path).dir().entryList(QDir::Files);
+
+    prompts.expectAnyMessage(wf::MessageIcon::Warning);
+    {
+        FileSizeLimit limit(earlier.size() / 2);
+        if (!limit.active())
+            QSKIP("cannot limit the file size here");
+        write(prompts);
+    }
+    QVERIFY(prompts.verifyAllUsed());
+    QVERIFY(prompts.shownTexts().last().startsWith(
+        QStringLiteral("Cannot write the file \"%1\": ").arg(QDir::toNativeSeparators(path))));
+    QCOMPARE(readBytes(path), earlier);
+    QCOMPARE(QFileInfo(path).dir().entryList(QDir::Files), filesBefore);
+}
 
 } // namespace testfiles
