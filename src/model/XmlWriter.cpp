@@ -111,8 +111,10 @@ void XmlWriter::save(const QString &path, std::optional<QFileDevice::Permissions
     // the count here: a buffered QSaveFile can commit such a file cut short.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         fail(file.errorString());
+    // A file system without permissions (FAT) refuses them; the file is
+    // written all the same, as it would be on a platform without them.
     if (permissions && !file.setPermissions(*permissions))
-        fail(file.errorString());
+        file.unsetError();
     const qint64 written = file.write(m_bytes);
     if (written != m_bytes.size()) {
         fail(written < 0 || file.error() != QFileDevice::NoError

@@ -44,8 +44,8 @@ public:
     // folder, which replaces the file at `path` only when it is complete: a
     // full disk or a crash never leaves a damaged file where a good one was.
     // `permissions`, when given, are set on the new file before anything is
-    // written to it (where the platform has them). Throws wf::Error naming
-    // the file and the cause.
+    // written to it, where the platform and the file system have them.
+    // Throws wf::Error naming the file and the cause.
     void save(const QString &path, std::optional<QFileDevice::Permissions> permissions = std::nullopt) const;
 
     // The five replacements of element text, in their order.
