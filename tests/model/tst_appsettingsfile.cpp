@@ -9,8 +9,6 @@
 
 namespace {
 
-const QByteArray kDeclaration = "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n";
-
 } // namespace
 
 class TestAppSettingsFile : public QObject
@@ -20,12 +18,7 @@ class TestAppSettingsFile : public QObject
 private:
     QString path() const { return m_dir.filePath(QStringLiteral("Wrenfold.wfa")); }
 
-    QString fileWith(const QByteArray &tree)
-    {
-        if (!testfiles::writeBytes(path(), kDeclaration + tree))
-            qFatal("cannot write %s", qPrintable(path()));
-        return path();
-    }
+    QString fileWith(const QByteArray &tree) { return testfiles::writeXmlFile(path(), tree); }
 
     QTemporaryDir m_dir;
 
@@ -39,7 +32,7 @@ private slots:
 
         wf::SaveAppSettingsFile(path(), QString(), prompts);
         QCOMPARE(testfiles::readBytes(path()),
-                 kDeclaration + "<LocalSettings><Application><LastFile/></Application></LocalSettings>");
+                 testfiles::kDeclaration + "<LocalSettings><Application><LastFile/></Application></LocalSettings>");
         QCOMPARE(wf::LoadAppSettingsFile(path()), QString());
     }
 

@@ -16,8 +16,6 @@ using wf::DataTable;
 
 namespace {
 
-const QByteArray kDeclaration = "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n";
-
 std::unique_ptr<DataTable> newItems()
 {
     return std::unique_ptr<DataTable>(wf::newItemsTable());
@@ -62,12 +60,7 @@ class TestItemsFile : public QObject
 private:
     QString path(const QString &name = QStringLiteral("Test.wfi")) const { return m_dir.filePath(name); }
 
-    QString fileWith(const QByteArray &tree)
-    {
-        if (!testfiles::writeBytes(path(), kDeclaration + tree))
-            qFatal("cannot write %s", qPrintable(path()));
-        return path();
-    }
+    QString fileWith(const QByteArray &tree) { return testfiles::writeXmlFile(path(), tree); }
 
     QTemporaryDir m_dir;
 

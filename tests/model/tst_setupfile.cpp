@@ -18,7 +18,6 @@ using wf::DataTable;
 
 namespace {
 
-const QByteArray kDeclaration = "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n";
 const QString kProgramFolder = QStringLiteral("/opt/wrenfold/");
 
 std::unique_ptr<DataTable> newSettings()
@@ -75,9 +74,17 @@ private:
     // A setup file holding the declaration and `tree`.
     QString fileWith(const QByteArray &tree, const QString &name = QStringLiteral("Test.wfs"))
     {
-        if (!testfiles::writeBytes(path(name), kDeclaration + tree))
-            qFatal("cannot write %s", qPrintable(path(name)));
-        return path(name);
+        return testfiles::writeXmlFile(path(name), tree);
+    }
+
+    // Reads a setup file holding `tree` into `settings`, which must accept it;
+    // the items read alongside are checked to be emptied.
+    void load(const QByteArray &tree, DataTable &settings)
+    {
+        ScriptedPrompts prompts;
+        auto items = itemsWithOne();
+        QVERIFY(wf::LoadSetupFile(fileWith(tree), settings, *items, prompts));
+        QCOMPARE(items->rowCount(), 0);
     }
 
     // Writes `settings` and reads the file back into a fresh table.
@@ -105,10 +112,9 @@ private slots:
     void passwordsSurviveWriteAndRead_data();
     void passwordsSurviveWriteAndRead();
     void passwordAsWrittenInTheFile();
-    void letterCaseOfNames();
+    void readingRules_data();
+    void readingRules();
     void otherRootIsRefused();
-    void widthsAreCutOnReading();
-    void groupGivenTwiceWinsWithItsLastValues();
     void indentedFileReadsAsCompact();
     void missingValuesKeepTheirValues();
     void linkChoiceAndListOrderAreKept();
@@ -265,19 +271,46 @@ void TestSetupFile::passwordAsWrittenInTheFile()
     QCOMPARE(writtenPassword(QStringLiteral("RHf")), QByteArray("<FTPPassword>&lt;-\n</FTPPassword>"));
 }
 
-void TestSetupFile::letterCaseOfNames()
+void TestSetupFile::readingRules_data()
 {
-    ScriptedPrompts prompts;
+    QTest::addColumn<QByteArray>("tree");
+    QTest::addColumn<QStringList>("expected"); // "Field=text" after reading onto a new Setup
+
+    QTest::newRow("value names without regard to letter case")
+        << QByteArray("<Settings><LinkFileSetup><filename>page.html</filename><FINDSTARTTAG>start</FINDSTARTTAG>"
+                      "</LinkFileSetup></Settings>")
+        << QStringList{"Filename=page.html", "StartTag=start"};
+    QTest::newRow("group names with letter case")
+        << QByteArray("<Settings><ftpsetup><FTPUser>ignored</FTPUser></ftpsetup></Settings>")
+        << QStringList{"FTPUser=username"};
+    QTest::newRow("a group twice: its last values win")
+        << QByteArray("<Settings><TagSetup><TitleTagStart>&lt;h1&gt;</TitleTagStart><TitleTagEnd>&lt;/h1&gt;"
+                      "</TitleTagEnd></TagSetup><TagSetup><TitleTagStart>&lt;h2&gt;</TitleTagStart><Unknown>x</Unknown>"
+                      "</TagSetup></Settings>")
+        << QStringList{"TitleTagStart=<h2>", "TitleTagEnd=</h1>"};
+    QTest::newRow("widths cut")
+        << QByteArray("<Settings><LinkFileSetup><FindStartTag>" + QByteArray(50, 's') + "</FindStartTag><AltLinkText>" +
+                      QByteArray(101, 'a') + "</AltLinkText></LinkFileSetup><FTPSetup><FTPPassword>" +
+                      wf::ScrambleText(QByteArray(300, 'p'), wf::kScrambleKey) + "</FTPPassword></FTPSetup></Settings>")
+        << QStringList{"StartTag=" + QString(40, 's'), "AltLinkText=" + QString(100, 'a'),
+                       "FTPPassword=" + QString(60, 'p')};
+    QTest::newRow("missing values keep theirs")
+        << QByteArray("<Settings><LinkedItemsSetup><ServerFileDirectory>up</ServerFileDirectory></LinkedItemsSetup>"
+                      "</Settings>")
+        << QStringList{"Directory=up", "FileURLPrefix=http://www.example.com/Files/"};
+}
+
+void TestSetupFile::readingRules()
+{
+    QFETCH(QByteArray, tree);
+    QFETCH(QStringList, expected);
     auto settings = defaultSettings();
-    auto items = itemsWithOne();
-    const QString file = fileWith("<Settings><ftpsetup><FTPUser>ignored</FTPUser></ftpsetup>"
-                                  "<LinkFileSetup><filename>page.html</filename><FINDSTARTTAG>start</FINDSTARTTAG>"
-                                  "</LinkFileSetup></Settings>");
-    QVERIFY(wf::LoadSetupFile(file, *settings, *items, prompts));
-    QCOMPARE(settings->text(u"Filename"), QStringLiteral("page.html"));
-    QCOMPARE(settings->text(u"StartTag"), QStringLiteral("start"));
-    QCOMPARE(settings->text(u"FTPUser"), QStringLiteral("username"));
-    QCOMPARE(items->rowCount(), 0);
+    load(tree, *settings);
+    QCOMPARE(settings->rowCount(), 1);
+    for (const QString &pair : expected) {
+        const qsizetype eq = pair.indexOf(u'=');
+        QCOMPARE(settings->text(pair.left(eq)), pair.mid(eq + 1));
+    }
 }
 
 void TestSetupFile::otherRootIsRefused()
@@ -300,37 +333,6 @@ void TestSetupFile::otherRootIsRefused()
     }
 }
 
-void TestSetupFile::widthsAreCutOnReading()
-{
-    ScriptedPrompts prompts;
-    auto settings = newSettings();
-    auto items = itemsWithOne();
-    const QByteArray fifty(50, 's');
-    const QByteArray scrambled = wf::ScrambleText(QByteArray(300, 'p'), wf::kScrambleKey);
-    const QString file = fileWith("<Settings><LinkFileSetup><FindStartTag>" + fifty + "</FindStartTag>"
-                                  "<AltLinkText>" + QByteArray(101, 'a') + "</AltLinkText></LinkFileSetup>"
-                                  "<FTPSetup><FTPPassword>" + scrambled + "</FTPPassword></FTPSetup></Settings>");
-    QVERIFY(wf::LoadSetupFile(file, *settings, *items, prompts));
-    QCOMPARE(settings->text(u"StartTag"), QString(40, 's'));
-    QCOMPARE(settings->text(u"AltLinkText"), QString(100, 'a'));
-    QCOMPARE(settings->text(u"FTPPassword"), QString(60, 'p'));
-}
-
-void TestSetupFile::groupGivenTwiceWinsWithItsLastValues()
-{
-    ScriptedPrompts prompts;
-    auto settings = defaultSettings();
-    auto items = itemsWithOne();
-    const QString file = fileWith("<Settings><TagSetup><TitleTagStart>&lt;h1&gt;</TitleTagStart>"
-                                  "<TitleTagEnd>&lt;/h1&gt;</TitleTagEnd></TagSetup>"
-                                  "<TagSetup><TitleTagStart>&lt;h2&gt;</TitleTagStart><Unknown>x</Unknown></TagSetup>"
-                                  "</Settings>");
-    QVERIFY(wf::LoadSetupFile(file, *settings, *items, prompts));
-    QCOMPARE(settings->text(u"TitleTagStart"), QStringLiteral("<h2>"));
-    QCOMPARE(settings->text(u"TitleTagEnd"), QStringLiteral("</h1>"));
-    QCOMPARE(settings->rowCount(), 1);
-}
-
 void TestSetupFile::indentedFileReadsAsCompact()
 {
     QByteArray indented = testfiles::fixture("new_setup.wfs");
@@ -349,26 +351,19 @@ void TestSetupFile::indentedFileReadsAsCompact()
 
 void TestSetupFile::missingValuesKeepTheirValues()
 {
-    ScriptedPrompts prompts;
-    auto items = itemsWithOne();
-    // A file without any group: only the items are emptied.
+    // A file without any group: only the items are emptied (load checks them)...
     auto settings = defaultSettings();
     setField(*settings, QStringLiteral("UseAltText"), true);
     const auto before = tableContents(*settings);
-    QVERIFY(wf::LoadSetupFile(fileWith("<Settings><Other/></Settings>"), *settings, *items, prompts));
+    load("<Settings><Other/></Settings>", *settings);
     QCOMPARE(tableContents(*settings), before);
-    QCOMPARE(items->rowCount(), 0);
     // ...and a SettingsRecord without a row still has none.
     auto empty = newSettings();
-    QVERIFY(wf::LoadSetupFile(path(), *empty, *items, prompts));
+    load("<Settings/>", *empty);
     QCOMPARE(empty->rowCount(), 0);
-    // A group with one value changes only that value; without a row, it starts one.
-    const QString file = fileWith("<Settings><LinkedItemsSetup><ServerFileDirectory>up</ServerFileDirectory>"
-                                  "</LinkedItemsSetup></Settings>");
-    QVERIFY(wf::LoadSetupFile(file, *settings, *items, prompts));
-    QCOMPARE(settings->text(u"Directory"), QStringLiteral("up"));
-    QCOMPARE(settings->text(u"FileURLPrefix"), QStringLiteral("http://www.example.com/Files/"));
-    QVERIFY(wf::LoadSetupFile(file, *empty, *items, prompts));
+    // Without a row, the first group starts one.
+    load("<Settings><LinkedItemsSetup><ServerFileDirectory>up</ServerFileDirectory></LinkedItemsSetup></Settings>",
+         *empty);
     QCOMPARE(empty->rowCount(), 1);
     QCOMPARE(empty->text(u"Directory"), QStringLiteral("up"));
     QCOMPARE(empty->text(u"Filename"), QString());

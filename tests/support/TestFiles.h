@@ -33,6 +33,18 @@ inline bool writeBytes(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
+// The declaration and line feed with which all of Wrenfold's XML files begin.
+inline const QByteArray kDeclaration = "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n";
+
+// Writes a file of Wrenfold's kind, the declaration followed by `tree`, and
+// returns its path.
+inline QString writeXmlFile(const QString &path, const QByteArray &tree)
+{
+    if (!writeBytes(path, kDeclaration + tree))
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
 inline QByteArray fixture(const char *name)
 {
     return readBytes(QStringLiteral(WF_TEST_DATA "/files/") + QString::fromLatin1(name));
