@@ -2,6 +2,8 @@
 
 #include "model/Error.h"
 
+#include <algorithm>
+
 namespace wf {
 
 namespace {
@@ -366,6 +368,37 @@ void DataTable::clear()
     m_atEnd = true;
     if (signalsPerRow())
         emit resetDone();
+    emit currentRowChanged(m_current);
+    emit valueChanged(-1);
+}
+
+void DataTable::takeRowsFrom(DataTable &source)
+{
+    if (&source == this)
+        return;
+    const bool sameFields = std::equal(m_fields.begin(), m_fields.end(), source.m_fields.begin(), source.m_fields.end(),
+                                       [](const FieldDef &a, const FieldDef &b) {
+                                           return a.name == b.name && a.kind == b.kind && a.width == b.width;
+                                       });
+    if (!sameFields)
+        fail(QStringLiteral("Cannot take the rows of '%1': its fields differ").arg(source.name()));
+    source.endPendingEdit();
+    cancel();
+
+    beginUpdate();
+    if (source.signalsPerRow())
+        emit source.aboutToReset();
+    m_rows.assign(source.m_rows.takeAll());
+    m_current = source.m_current;
+    m_atEnd = m_rows.empty();
+    source.m_current = -1;
+    source.m_atEnd = true;
+    if (source.signalsPerRow())
+        emit source.resetDone();
+    emit source.currentRowChanged(-1);
+    emit source.valueChanged(-1);
+    resort();
+    endUpdate();
     emit currentRowChanged(m_current);
     emit valueChanged(-1);
 }

@@ -98,6 +98,14 @@ public:
     void remove(); // deletes the current row; throws on an empty table
     void clear();  // removes every row and drops a pending buffer
 
+    // Replaces every row of this table by the rows of `source`, a table of the
+    // same fields, in one step: how a file reader puts a completely read table
+    // in force. A pending buffer here is dropped; a pending edit of `source`
+    // ends first, as moving would end it. The rows take this table's order,
+    // the row that was current in `source` stays current, views get a single
+    // reset, and `source` is left empty. Throws wf::Error when the fields differ.
+    void takeRowsFrom(DataTable &source);
+
     // --- ordering ---
     // Keeps the table ordered by `field` (an Integer field), re-sorting it now.
     void setSortField(int field, bool descending);

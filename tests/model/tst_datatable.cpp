@@ -2,6 +2,8 @@
 #include "model/Error.h"
 #include "model/SetupDefaults.h"
 
+#include "TestErrors.h"
+
 #include <QDir>
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -41,16 +43,6 @@ QStringList titles(const DataTable &t)
     return out;
 }
 
-QString errorOf(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const wf::Error &e) {
-        return e.message();
-    }
-    return QString();
-}
-
 } // namespace
 
 class TestDataTable : public QObject
@@ -79,6 +71,7 @@ private slots:
     void defaultsOfNewSetup();
     void defaultsLeaveExactlyOneRow();
     void postPendingEditsPostsBothTables();
+    void takeRowsFromReplacesEverythingInOneStep();
 };
 
 void TestDataTable::fieldsAreFoundWithoutRegardToCase()
@@ -438,6 +431,41 @@ void TestDataTable::postPendingEditsPostsBothTables()
     QCOMPARE(titles(*i), QStringList{"pending"});
     wf::PostPendingEdits(*s, *i); // nothing pending: nothing happens
     QCOMPARE(i->rowCount(), 1);
+}
+
+void TestDataTable::takeRowsFromReplacesEverythingInOneStep()
+{
+    auto target = items();
+    target->setSortDescending(true);
+    addItem(*target, 5, QStringLiteral("old"));
+    target->edit();
+    target->setText(u"Title", QStringLiteral("pending"));
+
+    DataTable source(QStringLiteral("tFiles"), wf::itemFields());
+    addItem(source, 1, QStringLiteral("a"));
+    addItem(source, 3, QStringLiteral("c"));
+    addItem(source, 2, QStringLiteral("b"));
+    source.setCurrentRow(0); // "a"
+
+    QSignalSpy reset(target.get(), &DataTable::resetDone);
+    QSignalSpy inserted(target.get(), &DataTable::rowInserted);
+    target->takeRowsFrom(source);
+    QCOMPARE(titles(*target), (QStringList{"c", "b", "a"})); // the target's own order
+    QCOMPARE(target->text(u"Title"), QStringLiteral("a"));   // the source's current row
+    QCOMPARE(target->state(), DataTable::State::Browse);     // the pending edit was dropped
+    QCOMPARE(reset.count(), 1);
+    QCOMPARE(inserted.count(), 0);
+    QCOMPARE(source.rowCount(), 0);
+    QCOMPARE(source.currentRow(), -1);
+
+    // An empty source empties the target.
+    target->takeRowsFrom(source);
+    QCOMPARE(target->rowCount(), 0);
+    QCOMPARE(target->currentRow(), -1);
+
+    auto other = settings();
+    QCOMPARE(errorOf([&] { target->takeRowsFrom(*other); }),
+             QStringLiteral("tFiles: Cannot take the rows of 'tSettings': its fields differ"));
 }
 
 QTEST_GUILESS_MAIN(TestDataTable)

@@ -1,0 +1,58 @@
+#include "model/AppSettingsFile.h"
+
+#include "model/XmlReader.h"
+#include "model/XmlWriter.h"
+
+#include <QFileInfo>
+
+namespace wf {
+
+namespace {
+
+// The name of the Setup in `text`: everything up to and including the last
+// folder separator or drive colon goes, then the last full stop and what
+// follows it. The forward slash counts as a separator too, so that no text
+// in the file can lead outside the ProgramFolder on any platform.
+QString bareSetupName(const QString &text)
+{
+    qsizetype start = 0;
+    for (const QChar separator : {u'\\', u':', u'/'})
+        start = std::max(start, text.lastIndexOf(separator) + 1);
+    QString name = text.mid(start);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot >= 0)
+        name.truncate(dot);
+    return name;
+}
+
+} // namespace
+
+void SaveAppSettingsFile(const QString &path, const QString &lastFile, UserPrompts &prompts)
+{
+    writeReportingFailures(prompts, [&] {
+        XmlWriter xml;
+        xml.startElement(u"LocalSettings");
+        xml.startElement(u"Application");
+        xml.textElement(u"LastFile", lastFile);
+        xml.endElement();
+        xml.endElement();
+        xml.save(path);
+    });
+}
+
+QString LoadAppSettingsFile(const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        return QString();
+    const XmlReader xml(path);
+    QString lastFile;
+    for (pugi::xml_node child = xml.root().first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_element || !XmlReader::hasName(child, "Application"))
+            continue;
+        if (const pugi::xml_node node = XmlReader::findChild(child, "LastFile"))
+            lastFile = bareSetupName(xml.text(node));
+    }
+    return lastFile;
+}
+
+} // namespace wf

@@ -1,0 +1,102 @@
+#include "model/ItemsFile.h"
+
+#include "model/DataTable.h"
+#include "model/XmlReader.h"
+#include "model/XmlWriter.h"
+
+#include <QFileInfo>
+#include <QList>
+
+namespace wf {
+
+namespace {
+
+enum class Stored {
+    Always,
+    WhenNotEmpty, // the Section heading, which most items do not have
+};
+
+struct ItemValue
+{
+    const char *element;
+    const char *field; // none for "Image", which is always written empty
+    Stored stored = Stored::Always;
+};
+
+// The elements of one "Link", in the order in which they are written.
+const QList<ItemValue> &itemLayout()
+{
+    static const QList<ItemValue> layout = {
+        {"Order", "Order"}, {"Title", "Title"},   {"Notes", "Notes"},     {"FileName", "FileName"},
+        {"Full", "Full"},   {"Size", "Size"},     {"Date", "Date"},       {"Version", "Version"},
+        {"Image", nullptr}, {"Section", "Section", Stored::WhenNotEmpty},
+    };
+    return layout;
+}
+
+// The field index of each layout entry in `table`, -1 for "Image".
+QList<int> layoutFields(const DataTable &table)
+{
+    QList<int> fields;
+    for (const ItemValue &value : itemLayout())
+        fields << (value.field ? table.field(QString::fromLatin1(value.field)) : -1);
+    return fields;
+}
+
+} // namespace
+
+void SaveItemsFile(const QString &path, DataTable &tFiles, UserPrompts &prompts)
+{
+    writeReportingFailures(prompts, [&] {
+        const QList<int> fields = layoutFields(tFiles);
+        QList<QString> names;
+        for (const ItemValue &value : itemLayout())
+            names << QString::fromLatin1(value.element);
+        tFiles.first();
+        XmlWriter xml;
+        xml.startElement(u"Links");
+        for (int row = 0; row < tFiles.rowCount(); ++row) {
+            xml.startElement(u"Link");
+            for (qsizetype i = 0; i < fields.size(); ++i) {
+                const ItemValue &value = itemLayout().at(i);
+                const QString text = fields.at(i) < 0 ? QString() : DataTable::textOf(tFiles.rowValue(row, fields.at(i)));
+                if (value.stored == Stored::WhenNotEmpty && text.isEmpty())
+                    continue;
+                xml.textElement(names.at(i), text);
+            }
+            xml.endElement();
+        }
+        xml.endElement();
+        tFiles.last();
+        xml.save(path);
+    });
+}
+
+void LoadItemsFile(const QString &path, DataTable &tFiles)
+{
+    if (!QFileInfo::exists(path))
+        return;
+    const XmlReader xml(path);
+
+    DataTable staged(tFiles.name(), tFiles.fields());
+    const QList<int> fields = layoutFields(staged);
+    const int order = staged.field(u"Order");
+    const int oldOrder = staged.field(u"OldOrder");
+    for (pugi::xml_node link = xml.root().first_child(); link; link = link.next_sibling()) {
+        if (link.type() != pugi::node_element || !XmlReader::hasName(link, "Link"))
+            continue;
+        staged.insert();
+        for (qsizetype i = 0; i < fields.size(); ++i) {
+            if (fields.at(i) < 0)
+                continue;
+            const pugi::xml_node node = XmlReader::findChild(link, itemLayout().at(i).element);
+            if (node)
+                staged.setFromText(fields.at(i), xml.text(node));
+        }
+        staged.setValue(oldOrder, staged.value(order));
+        staged.post();
+    }
+    tFiles.takeRowsFrom(staged);
+}
+
+} // namespace wf

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+
+#include <pugixml.hpp>
+
+namespace wf {
+
+// Reads one of Wrenfold's XML files: the reading side of XmlWriter, shared by
+// the setup, items and application settings files.
+//
+// The file is parsed whole with pugixml, keeping each element's text exactly
+// as it stands between its tags: no trimming (a text of three blanks stays
+// three blanks), no change of line ends (a carriage return stays one), and no
+// entity resolution by the parser, since text() resolves them itself. The
+// bytes are Windows-1252, unless the file begins with a UTF-8 byte-order mark
+// or declares the encoding UTF-8.
+//
+// The nodes handed out belong to the reader and live as long as it does.
+// Not thread-safe.
+class XmlReader
+{
+public:
+    // Reads and parses the file at `path`. Throws wf::Error naming the file
+    // when it cannot be read or is not a well-formed XML document (no root
+    // element, more than one, an unclosed element, a wrong end tag, ...).
+    explicit XmlReader(const QString &path);
+    XmlReader(const XmlReader &) = delete;
+    XmlReader &operator=(const XmlReader &) = delete;
+
+    pugi::xml_node root() const { return m_document.document_element(); }
+
+    // True when the element's name is exactly `name` (letter case counts).
+    static bool hasName(pugi::xml_node element, const char *name);
+    // The first child element whose name equals `name` without regard to
+    // letter case; an empty node when there is none.
+    static pugi::xml_node findChild(pugi::xml_node parent, const char *name);
+
+    // The element's text: every character between its start tag and its end
+    // tag, with the five entities and character references resolved
+    // (resolveReferences); the content of a CDATA section is taken as it is.
+    // An element in short form has empty text.
+    QString text(pugi::xml_node element) const;
+
+    // Resolves "&amp;", "&lt;", "&gt;", "&apos;", "&quot;" and character
+    // references ("&#233;", "&#xE9;"). A reference below 256 stands for the
+    // Windows-1252 character of that byte, one of 256 and above for that
+    // Unicode character, which is how the writer keeps what Windows-1252
+    // cannot hold. Anything else after an ampersand is left as it is.
+    static QString resolveReferences(QStringView text);
+    // Resolves only character references of 256 and above: the form in which
+    // a character outside Windows-1252 travels inside a byte string, such as
+    // the password before it is scrambled.
+    static QString resolveWideReferences(QStringView text);
+
+private:
+    QString decoded(const char *bytes) const;
+
+    pugi::xml_document m_document;
+    bool m_utf8 = false;
+};
+
+} // namespace wf

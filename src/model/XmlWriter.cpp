@@ -1,0 +1,141 @@
+#include "model/XmlWriter.h"
+
+#include "app/UserPrompts.h"
+#include "model/Error.h"
+#include "model/Windows1252.h"
+
+#include <QDir>
+#include <QSaveFile>
+
+namespace wf {
+
+namespace {
+
+struct Replacement
+{
+    char16_t character;
+    const char16_t *entity;
+};
+
+// "&" comes first, so that the entities put in for the others stay as they are.
+constexpr Replacement kReplacements[] = {
+    {u'&', u"&amp;"}, {u'<', u"&lt;"}, {u'>', u"&gt;"}, {u'\'', u"&apos;"}, {u'"', u"&quot;"},
+};
+
+const char16_t *entityOf(QChar c)
+{
+    if (c.unicode() > u'>')
+        return nullptr;
+    for (const Replacement &r : kReplacements) {
+        if (c == QChar(r.character))
+            return r.entity;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+XmlWriter::XmlWriter()
+    : m_bytes(QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n"))
+{
+}
+
+QString XmlWriter::escaped(QStringView text)
+{
+    // One pass gives the same result as the replacements one after another,
+    // since no replacement brings in a character that a later one changes
+    // except "&", which is done first.
+    QString out;
+    out.reserve(text.size());
+    qsizetype runStart = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (const char16_t *entity = entityOf(text[i])) {
+            out += text.sliced(runStart, i - runStart);
+            out += QStringView(entity);
+            runStart = i + 1;
+        }
+    }
+    out += text.sliced(runStart);
+    return out;
+}
+
+void XmlWriter::completeStartTag()
+{
+    if (!m_startTagPending)
+        return;
+    m_bytes += '>';
+    m_startTagPending = false;
+}
+
+void XmlWriter::startElement(QStringView name)
+{
+    completeStartTag();
+    m_open.append(toWindows1252(name));
+    m_bytes += '<';
+    m_bytes += m_open.last();
+    m_startTagPending = true;
+}
+
+void XmlWriter::endElement()
+{
+    Q_ASSERT(!m_open.isEmpty());
+    const QByteArray name = m_open.takeLast();
+    if (m_startTagPending) {
+        m_bytes += "/>";
+        m_startTagPending = false;
+        return;
+    }
+    m_bytes += "</";
+    m_bytes += name;
+    m_bytes += '>';
+}
+
+void XmlWriter::textElement(QStringView name, QStringView text)
+{
+    startElement(name);
+    if (!text.isEmpty()) {
+        completeStartTag();
+        m_bytes += toWindows1252(escaped(text));
+    }
+    endElement();
+}
+
+void XmlWriter::save(const QString &path, std::optional<QFileDevice::Permissions> permissions) const
+{
+    Q_ASSERT(m_open.isEmpty());
+    QSaveFile file(path);
+    const auto fail = [&](const QString &cause) {
+        throw Error(QStringLiteral("Cannot write the file \"%1\": %2").arg(QDir::toNativeSeparators(path), cause));
+    };
+    // Unbuffered, so that a short write (a full disk, a size limit) shows in
+    // the count here: a buffered QSaveFile can commit such a file cut short.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        fail(file.errorString());
+    // A file system without permissions (FAT) refuses them; the file is
+    // written all the same, as it would be on a platform without them.
+    if (permissions && !file.setPermissions(*permissions))
+        file.unsetError();
+    const qint64 written = file.write(m_bytes);
+    if (written != m_bytes.size()) {
+        fail(written < 0 || file.error() != QFileDevice::NoError
+                 ? file.errorString()
+                 : QStringLiteral("only %1 of %2 bytes could be written; the disk may be full")
+                       .arg(written)
+                       .arg(m_bytes.size()));
+    }
+    if (!file.commit())
+        fail(file.errorString());
+}
+
+void writeReportingFailures(UserPrompts &prompts, const std::function<void()> &write)
+{
+    try {
+        write();
+    } catch (const Error &e) {
+        warn(prompts, e.message());
+    } catch (const std::exception &e) {
+        warn(prompts, QString::fromLocal8Bit(e.what()));
+    }
+}
+
+} // namespace wf

@@ -1,0 +1,89 @@
+#include "model/AppSettingsFile.h"
+
+#include "ScriptedPrompts.h"
+#include "TestErrors.h"
+#include "TestFiles.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+} // namespace
+
+class TestAppSettingsFile : public QObject
+{
+    Q_OBJECT
+
+private:
+    QString path() const { return m_dir.filePath(QStringLiteral("Wrenfold.wfa")); }
+
+    QString fileWith(const QByteArray &tree) { return testfiles::writeXmlFile(path(), tree); }
+
+    QTemporaryDir m_dir;
+
+private slots:
+    void writtenExactly()
+    {
+        ScriptedPrompts prompts;
+        wf::SaveAppSettingsFile(path(), QStringLiteral("WFDefault"), prompts);
+        QCOMPARE(testfiles::readBytes(path()), testfiles::fixture("wfdefault.wfa"));
+        QCOMPARE(wf::LoadAppSettingsFile(path()), QStringLiteral("WFDefault"));
+
+        wf::SaveAppSettingsFile(path(), QString(), prompts);
+        QCOMPARE(testfiles::readBytes(path()),
+                 testfiles::kDeclaration + "<LocalSettings><Application><LastFile/></Application></LocalSettings>");
+        QCOMPARE(wf::LoadAppSettingsFile(path()), QString());
+    }
+
+    void lastFileIsReducedToBareName_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("bare") << "Shop" << "Shop";
+        QTest::newRow("Windows path") << "C:\\Sites\\Shop.wfs" << "Shop";
+        QTest::newRow("drive only") << "D:Shop.wfs" << "Shop";
+        QTest::newRow("full stop in the name") << "Shop.v2" << "Shop";
+        QTest::newRow("two full stops") << "a.b.c" << "a.b";
+        QTest::newRow("Unix path") << "/home/me/Shop.wfs" << "Shop";
+        QTest::newRow("climbing out") << "../../etc/passwd" << "passwd";
+        QTest::newRow("folder only") << "C:\\Sites\\" << "";
+        QTest::newRow("markup") << "A&B <1>" << "A&B <1>";
+        QTest::newRow("outside Windows-1252") << QString::fromUcs4(U"\u03a9mega") << QString::fromUcs4(U"\u03a9mega");
+    }
+
+    void lastFileIsReducedToBareName()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, name);
+        ScriptedPrompts prompts;
+        wf::SaveAppSettingsFile(path(), text, prompts);
+        QCOMPARE(wf::LoadAppSettingsFile(path()), name);
+    }
+
+    void readingRules()
+    {
+        // The root's name is not looked at; the last LastFile wins.
+        QCOMPARE(wf::LoadAppSettingsFile(fileWith("<Other><Application><LastFile>One</LastFile></Application>"
+                                                  "<Application><lastfile>Two</lastfile></Application>"
+                                                  "<Application/></Other>")),
+                 QStringLiteral("Two"));
+        // "Application" in other letter case is passed over.
+        QCOMPARE(wf::LoadAppSettingsFile(fileWith("<LocalSettings><application><LastFile>One</LastFile></application>"
+                                                  "</LocalSettings>")),
+                 QString());
+        QCOMPARE(wf::LoadAppSettingsFile(m_dir.filePath(QStringLiteral("Missing.wfa"))), QString());
+        QVERIFY(errorOf([&] { wf::LoadAppSettingsFile(fileWith("<LocalSettings><Application>")); })
+                    .contains(QStringLiteral("is not a well-formed XML document")));
+    }
+
+    void failedWriteKeepsEarlierFile()
+    {
+        testfiles::verifyFailedWriteKeepsEarlierFile(path(), [&](wf::UserPrompts &prompts) {
+            wf::SaveAppSettingsFile(path(), QStringLiteral("WFDefault"), prompts);
+        });
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAppSettingsFile)
+#include "tst_appsettingsfile.moc"

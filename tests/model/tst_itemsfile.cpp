@@ -1,0 +1,276 @@
+#include "model/DataTable.h"
+#include "model/ItemsFile.h"
+#include "model/SetupDefaults.h"
+
+#include "ScriptedPrompts.h"
+#include "TableContents.h"
+#include "TestErrors.h"
+#include "TestFiles.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using wf::DataTable;
+
+namespace {
+
+std::unique_ptr<DataTable> newItems()
+{
+    return std::unique_ptr<DataTable>(wf::newItemsTable());
+}
+
+// Adds an item from "Field=value" pairs.
+void addItem(DataTable &t, const QStringList &values)
+{
+    t.insert();
+    for (const QString &pair : values) {
+        const qsizetype eq = pair.indexOf(u'=');
+        t.setFromText(t.field(pair.left(eq)), pair.mid(eq + 1));
+    }
+    t.post();
+}
+
+// The two items of the fixture two_items.wfi.
+std::unique_ptr<DataTable> twoItems()
+{
+    auto t = newItems(); // descending: Order 2 comes first
+    addItem(*t, {"Order=1", "Title=First <b>bold</b> & 'quoted' \"x\"",
+                 "Notes=Line one\r\nLine <br />two\r\n  indented", "FileName=file1.zip", "Full=False", "Size=1 MB",
+                 "Date=13/6/2005", "Version=1.0"});
+    addItem(*t, {"Order=2", "Title=Second", "FileName=http://example.com/x", "Full=True", "Section=Downloads"});
+    return t;
+}
+
+QStringList column(const DataTable &t, QStringView field)
+{
+    QStringList out;
+    for (int row = 0; row < t.rowCount(); ++row)
+        out << DataTable::textOf(t.rowValue(row, t.field(field)));
+    return out;
+}
+
+} // namespace
+
+class TestItemsFile : public QObject
+{
+    Q_OBJECT
+
+private:
+    QString path(const QString &name = QStringLiteral("Test.wfi")) const { return m_dir.filePath(name); }
+
+    QString fileWith(const QByteArray &tree) { return testfiles::writeXmlFile(path(), tree); }
+
+    QTemporaryDir m_dir;
+
+private slots:
+    void itemsAreWrittenExactly();
+    void emptyTableIsWrittenExactly();
+    void itemsReadBack();
+    void pendingEditIsWritten();
+    void letterCaseAndOtherChildren();
+    void linkWithoutOrder();
+    void fileOrderGivesWayToTableOrder();
+    void widthsAreCutOnReading();
+    void setupFileReadAsItemsFile();
+    void textOutsideWindows1252RoundTrips();
+    void failedReadChangesNothing_data();
+    void failedReadChangesNothing();
+    void failedWriteKeepsEarlierFile();
+    void noFileIsNoError();
+    void manyItemsRoundTrip();
+};
+
+void TestItemsFile::itemsAreWrittenExactly()
+{
+    ScriptedPrompts prompts;
+    auto items = twoItems();
+    items->setCurrentRow(0);
+    wf::SaveItemsFile(path(), *items, prompts);
+    QCOMPARE(testfiles::readBytes(path()), testfiles::fixture("two_items.wfi"));
+    QCOMPARE(items->currentRow(), 1); // the last item is current afterwards
+}
+
+void TestItemsFile::emptyTableIsWrittenExactly()
+{
+    ScriptedPrompts prompts;
+    auto items = newItems();
+    wf::SaveItemsFile(path(), *items, prompts);
+    QCOMPARE(testfiles::readBytes(path()), testfiles::fixture("no_items.wfi"));
+    auto read = twoItems();
+    wf::LoadItemsFile(path(), *read);
+    QCOMPARE(read->rowCount(), 0);
+}
+
+void TestItemsFile::itemsReadBack()
+{
+    auto read = newItems();
+    addItem(*read, {"Order=7", "Title=replaced"});
+    wf::LoadItemsFile(QStringLiteral(WF_TEST_DATA "/files/two_items.wfi"), *read);
+    auto expected = twoItems();
+    for (const wf::FieldDef &field : wf::itemFields()) {
+        if (field.name != QLatin1String("OldOrder"))
+            QCOMPARE(column(*read, field.name), column(*expected, field.name));
+    }
+    QCOMPARE(column(*read, u"OldOrder"), column(*read, u"Order"));
+    QCOMPARE(column(*read, u"Notes").at(1), QStringLiteral("Line one\r\nLine <br />two\r\n  indented"));
+}
+
+void TestItemsFile::pendingEditIsWritten()
+{
+    ScriptedPrompts prompts;
+    auto items = twoItems();
+    items->setCurrentRow(1);
+    items->edit();
+    items->setText(u"Title", QStringLiteral("Edited"));
+    wf::SaveItemsFile(path(), *items, prompts);
+    QCOMPARE(items->state(), DataTable::State::Browse);
+    QVERIFY(testfiles::readBytes(path()).contains("<Title>Edited</Title>"));
+    // An unchanged new row is dropped, not written.
+    items->insert();
+    wf::SaveItemsFile(path(), *items, prompts);
+    QCOMPARE(items->rowCount(), 2);
+    QCOMPARE(testfiles::readBytes(path()).count("<Link>"), 2);
+}
+
+void TestItemsFile::letterCaseAndOtherChildren()
+{
+    auto items = newItems();
+    wf::LoadItemsFile(fileWith("<Anything><link><Order>9</Order></link><Other/>"
+                               "<Link><title>T</title><ORDER>3</ORDER><Image>x</Image><OldOrder>5</OldOrder>"
+                               "<section>S</section><Extra>e</Extra></Link></Anything>"),
+                      *items);
+    QCOMPARE(items->rowCount(), 1);
+    QCOMPARE(items->text(u"Title"), QStringLiteral("T"));
+    QCOMPARE(items->integer(u"Order"), 3);
+    QCOMPARE(items->integer(u"OldOrder"), 3);
+    QCOMPARE(items->text(u"Section"), QStringLiteral("S"));
+}
+
+void TestItemsFile::linkWithoutOrder()
+{
+    auto items = newItems();
+    wf::LoadItemsFile(fileWith("<Links><Link><Title>no order</Title></Link><Link/></Links>"), *items);
+    QCOMPARE(items->rowCount(), 2);
+    for (int row = 0; row < 2; ++row) {
+        QVERIFY(items->rowValue(row, items->field(u"Order")).isNull());
+        QVERIFY(items->rowValue(row, items->field(u"OldOrder")).isNull());
+    }
+}
+
+void TestItemsFile::fileOrderGivesWayToTableOrder()
+{
+    auto items = newItems(); // descending
+    wf::LoadItemsFile(fileWith("<Links><Link><Order>2</Order><Title>a</Title></Link>"
+                               "<Link><Order>1</Order><Title>b</Title></Link>"
+                               "<Link><Order>2</Order><Title>c</Title></Link>"
+                               "<Link><Order>-4</Order><Title>d</Title></Link></Links>"),
+                      *items);
+    QCOMPARE(column(*items, u"Title"), (QStringList{"a", "c", "b", "d"})); // equal keys keep file order
+    QCOMPARE(items->text(u"Title"), QStringLiteral("d")); // the last item read is current
+}
+
+void TestItemsFile::widthsAreCutOnReading()
+{
+    auto items = newItems();
+    wf::LoadItemsFile(fileWith("<Links><Link><Title>" + QByteArray(200, 't') + "</Title><Notes>" +
+                               QByteArray("ab\r\n").repeated(300) + "</Notes><Section>" + QByteArray(130, 's') +
+                               "</Section></Link></Links>"),
+                      *items);
+    QCOMPARE(items->text(u"Title"), QString(150, 't'));
+    QCOMPARE(items->text(u"Notes"), QStringLiteral("ab\r\n").repeated(250));
+    QCOMPARE(items->text(u"Section"), QString(120, 's'));
+}
+
+void TestItemsFile::setupFileReadAsItemsFile()
+{
+    auto items = twoItems();
+    wf::LoadItemsFile(QStringLiteral(WF_TEST_DATA "/files/new_setup.wfs"), *items);
+    QCOMPARE(items->rowCount(), 0);
+}
+
+void TestItemsFile::textOutsideWindows1252RoundTrips()
+{
+    ScriptedPrompts prompts;
+    auto items = newItems();
+    const QString title = QString::fromUcs4(U"\u03a9mega \U0001F600 \u20ac &#937;");
+    const QString notes = QString::fromUcs4(U"\u4e2d\u6587\r\n\u00e9");
+    addItem(*items, {"Order=1", "Title=" + title, "Notes=" + notes});
+    wf::SaveItemsFile(path(), *items, prompts);
+    auto read = newItems();
+    wf::LoadItemsFile(path(), *read);
+    QCOMPARE(read->text(u"Title"), title);
+    QCOMPARE(read->text(u"Notes"), notes);
+}
+
+void TestItemsFile::failedReadChangesNothing_data()
+{
+    QTest::addColumn<QByteArray>("tree");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("order not whole") << QByteArray("<Links><Link><Order>1</Order></Link><Link><Order>1.5</Order></Link></Links>")
+                                     << "tFiles: '1.5' is not a valid integer value for field 'Order'";
+    QTest::newRow("full not yes/no") << QByteArray("<Links><Link><Order>1</Order></Link><Link><Full>yes</Full></Link></Links>")
+                                     << "tFiles: 'yes' is not a valid boolean value for field 'Full'";
+    QTest::newRow("not well-formed") << QByteArray("<Links><Link><Order>1</Order></Link><Link>")
+                                     << "is not a well-formed XML document";
+}
+
+void TestItemsFile::failedReadChangesNothing()
+{
+    QFETCH(QByteArray, tree);
+    QFETCH(QString, error);
+    auto items = twoItems();
+    items->edit();
+    items->setText(u"Title", QStringLiteral("pending"));
+    const auto before = tableContents(*items);
+    const QString file = fileWith(tree);
+    QVERIFY(errorOf([&] { wf::LoadItemsFile(file, *items); }).contains(error));
+    QCOMPARE(tableContents(*items), before);
+}
+
+void TestItemsFile::failedWriteKeepsEarlierFile()
+{
+    auto items = twoItems();
+    const QString file = path(QStringLiteral("Site.wfi"));
+    testfiles::verifyFailedWriteKeepsEarlierFile(file, [&](wf::UserPrompts &prompts) {
+        addItem(*items, {"Order=3", "Title=" + QString(100, 'x')});
+        wf::SaveItemsFile(file, *items, prompts);
+    });
+}
+
+void TestItemsFile::noFileIsNoError()
+{
+    auto items = twoItems();
+    const auto before = tableContents(*items);
+    wf::LoadItemsFile(path(QStringLiteral("Missing.wfi")), *items);
+    QCOMPARE(tableContents(*items), before);
+}
+
+void TestItemsFile::manyItemsRoundTrip()
+{
+    auto items = newItems();
+    items->setSortDescending(false);
+    const int count = 100000;
+    items->beginUpdate();
+    for (int i = 0; i < count; ++i) {
+        const QString order = QString::number(i - 50000);
+        QStringList values{"Order=" + order, "OldOrder=" + order, "Title=Item " + QString::number(i) + " <&>",
+                           "Notes=line\r\nline " + QString::number(i), "FileName=f" + QString::number(i) + ".zip", "Date=", "Version=",
+                           QStringLiteral("Full=") + (i % 2 ? "True" : "False"), "Size=" + QString::number(i % 977)};
+        if (i % 1000 == 0)
+            values << "Section=Part " + QString::number(i / 1000);
+        addItem(*items, values);
+    }
+    items->endUpdate();
+    ScriptedPrompts prompts;
+    wf::SaveItemsFile(path(), *items, prompts);
+    auto read = newItems();
+    read->setSortDescending(false);
+    wf::LoadItemsFile(path(), *read);
+    QCOMPARE(read->rowCount(), count);
+    QCOMPARE(tableContents(*read), tableContents(*items));
+}
+
+QTEST_GUILESS_MAIN(TestItemsFile)
+#include "tst_itemsfile.moc"
