@@ -1,3 +1,5 @@
+#include "ErrorOf.h"
+
 #include "model/DataTable.h"
 #include "model/Error.h"
 #include "model/SetupDefaults.h"
@@ -39,16 +41,6 @@ QStringList titles(const DataTable &t)
     for (int row = 0; row < t.rowCount(); ++row)
         out << t.rowValue(row, title).toString();
     return out;
-}
-
-QString errorOf(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const wf::Error &e) {
-        return e.message();
-    }
-    return QString();
 }
 
 } // namespace

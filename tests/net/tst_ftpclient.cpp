@@ -1,6 +1,6 @@
+#include "ErrorOf.h"
 #include "FtpTestServer.h"
 
-#include "model/Error.h"
 #include "net/CurlGlobal.h"
 #include "net/FtpClient.h"
 
@@ -38,17 +38,6 @@ QByteArray readFile(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-// The message of the wf::Error that `action` throws; empty when it throws none.
-QString errorOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const wf::Error &e) {
-        return e.message();
-    }
-    return QString();
 }
 
 // Everything a client tells, in order.
