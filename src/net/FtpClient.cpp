@@ -7,7 +7,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QSaveFile>
-#include <QScopeGuard>
 #include <QThread>
 #include <QUrl>
 
@@ -40,8 +39,7 @@ FtpClient::~FtpClient()
 
 void FtpClient::logOn(const FtpLogOn &account)
 {
-    claim(false);
-    const auto release = qScopeGuard([this] { m_busy = false; });
+    const Action action(*this, false);
 
     const QByteArray server = serverUrl(account.host);
     // A line break would end the USER or PASS command early and start another one.
@@ -79,8 +77,7 @@ void FtpClient::logOn(const FtpLogOn &account)
 
 void FtpClient::setWorkingDirectory(const QString &path)
 {
-    claim(true);
-    const auto release = qScopeGuard([this] { m_busy = false; });
+    const Action action(*this, true);
 
     const QString directory = path.isEmpty() ? QStringLiteral("/") : path;
     FtpJob job(this, FtpJob::Kind::Command, directoryUrl(directory));
@@ -90,8 +87,7 @@ void FtpClient::setWorkingDirectory(const QString &path)
 
 void FtpClient::listDirectory()
 {
-    claim(true);
-    const auto release = qScopeGuard([this] { m_busy = false; });
+    const Action action(*this, true);
 
     FtpJob job(this, FtpJob::Kind::Listing, directoryUrl(m_workingDirectory));
     execute(job, *m_handle);
@@ -99,14 +95,15 @@ void FtpClient::listDirectory()
 
 void FtpClient::download(const QString &remoteName, const QString &localPath)
 {
-    claim(true);
-    const auto release = qScopeGuard([this] { m_busy = false; });
+    const Action action(*this, true);
 
     FtpJob job(this, FtpJob::Kind::Download, fileUrl(remoteName));
     // QSaveFile writes beside the target and renames over it in commit(); on
     // any earlier return it removes its temporary file.
+    // Unbuffered, so that a write the system refuses is seen when it happens:
+    // a buffered rest failing to flush in commit() would go unnoticed.
     QSaveFile file(localPath);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         fail(CURLE_WRITE_ERROR, QStringLiteral("Cannot write \"%1\": %2").arg(localPath, file.errorString()));
     job.setLocalFile(&file, localPath);
     execute(job, *m_handle);
@@ -117,8 +114,7 @@ void FtpClient::download(const QString &remoteName, const QString &localPath)
 
 void FtpClient::upload(const QString &localPath, const QString &remoteName)
 {
-    claim(true);
-    const auto release = qScopeGuard([this] { m_busy = false; });
+    const Action action(*this, true);
 
     FtpJob job(this, FtpJob::Kind::Upload, fileUrl(remoteName));
     QFile file(localPath);
@@ -131,22 +127,26 @@ void FtpClient::upload(const QString &localPath, const QString &remoteName)
 
 void FtpClient::logOff()
 {
-    claim(false);
-    const auto release = qScopeGuard([this] { m_busy = false; });
+    const Action action(*this, false);
 
     if (m_handle)
         quit();
 }
 
-// Marks the client busy, or refuses the action.
-void FtpClient::claim(bool needsLogOn)
+FtpClient::Action::Action(FtpClient &client, bool needsLogOn)
+    : m_client(client)
 {
-    Q_ASSERT(QThread::currentThread() == thread());
-    if (m_busy)
+    Q_ASSERT(QThread::currentThread() == client.thread());
+    if (client.m_busy)
         throw Error(QStringLiteral("The FTP client is busy"));
-    if (needsLogOn && !m_handle)
+    if (needsLogOn && !client.m_handle)
         throw Error(QStringLiteral("Not logged on"));
-    m_busy = true;
+    client.m_busy = true;
+}
+
+FtpClient::Action::~Action()
+{
+    m_client.m_busy = false;
 }
 
 // Runs the job on a worker thread and processes this thread's events until it

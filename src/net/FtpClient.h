@@ -105,7 +105,20 @@ signals:
     void error(int code, const QString &description);
 
 private:
-    void claim(bool needsLogOn);
+    // Marks the client busy for the length of one action, or refuses the
+    // action (busy, or not logged on when it needs a log-on).
+    class Action
+    {
+    public:
+        Action(FtpClient &client, bool needsLogOn);
+        ~Action();
+        Action(const Action &) = delete;
+        Action &operator=(const Action &) = delete;
+
+    private:
+        FtpClient &m_client;
+    };
+
     void execute(FtpJob &job, CurlHandle &handle);
     void finishTransfer(const FtpJob &job);
     void quit();

@@ -136,12 +136,7 @@ size_t FtpJob::onWrite(char *data, size_t size, size_t count, void *self)
             return length;
         case Kind::Download:
             job->startTransfer();
-            if (job->m_device->write(data, qint64(length)) != qint64(length)) {
-                job->m_localError = QStringLiteral("Cannot write \"%1\": %2")
-                                        .arg(job->m_path, job->m_device->errorString());
-                return 0;
-            }
-            return length;
+            return job->writeLocal(data, length) ? length : 0;
         case Kind::Command:
         case Kind::Upload:
             return length;
@@ -149,6 +144,21 @@ size_t FtpJob::onWrite(char *data, size_t size, size_t count, void *self)
     } catch (...) {
     }
     return 0;
+}
+
+bool FtpJob::writeLocal(const char *data, size_t size)
+{
+    // A short write gives no reason of its own; writing on until the system
+    // refuses gives it (a full disk, a size limit).
+    for (size_t written = 0; written < size;) {
+        const qint64 n = m_device->write(data + written, qint64(size - written));
+        if (n <= 0) {
+            m_localError = QStringLiteral("Cannot write \"%1\": %2").arg(m_path, m_device->errorString());
+            return false;
+        }
+        written += size_t(n);
+    }
+    return true;
 }
 
 size_t FtpJob::onRead(char *buffer, size_t size, size_t count, void *self)

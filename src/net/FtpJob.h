@@ -70,6 +70,7 @@ private:
     template<typename Send>
     void post(Send send);
     void startTransfer();
+    bool writeLocal(const char *data, size_t size);
     void takeListing(const char *data, size_t size);
     void postEntry(const QByteArray &line);
     void postTrail(int direction, const char *data, size_t size);
