@@ -99,9 +99,9 @@ void FtpClient::download(const QString &remoteName, const QString &localPath)
 
     FtpJob job(this, FtpJob::Kind::Download, fileUrl(remoteName));
     // QSaveFile writes beside the target and renames over it in commit(); on
-    // any earlier return it removes its temporary file.
-    // Unbuffered, so that a write the system refuses is seen when it happens:
-    // a buffered rest failing to flush in commit() would go unnoticed.
+    // any earlier return it removes its temporary file. Unbuffered, so that a
+    // write the system refuses is seen when it happens: a buffered rest that
+    // failed to flush in commit() would go unnoticed.
     QSaveFile file(localPath);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         fail(CURLE_WRITE_ERROR, QStringLiteral("Cannot write \"%1\": %2").arg(localPath, file.errorString()));

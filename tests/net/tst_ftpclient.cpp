@@ -379,6 +379,42 @@ private slots:
         QVERIFY(client.isIdle());
     }
 
+    void lineBreaksNeverReachTheServer_data()
+    {
+        QTest::addColumn<int>("action");
+        QTest::newRow("working directory") << 0;
+        QTest::newRow("download") << 1;
+        QTest::newRow("upload") << 2;
+    }
+
+    // A line break in a name would end the command and start another one.
+    void lineBreaksNeverReachTheServer()
+    {
+        QFETCH(int, action);
+        const QString victim = m_server.filePath("incoming/victim.txt");
+        writeFile(victim, "x");
+        const QString injected = QStringLiteral("a\r\nDELE /incoming/victim.txt");
+        QTemporaryDir local;
+        const QString localFile = local.filePath("page.html");
+        writeFile(localFile, "page");
+        FtpClient client;
+        Recorder recorder(client);
+        client.logOn(account());
+
+        const QString message = errorOf([&] {
+            if (action == 0)
+                client.setWorkingDirectory(injected);
+            else if (action == 1)
+                client.download(injected, localFile);
+            else
+                client.upload(localFile, injected);
+        });
+
+        QVERIFY2(!message.isEmpty(), "no error");
+        QVERIFY(QFile::exists(victim));
+        QVERIFY(!recorder.sent("DELE"));
+    }
+
     void refusedWithoutLogOn()
     {
         QTemporaryDir local;
