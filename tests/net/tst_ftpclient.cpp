@@ -40,6 +40,24 @@ QByteArray readFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
+// A temporary local folder.
+class LocalFolder
+{
+public:
+    QString filePath(const QString &name) const { return m_dir.filePath(name); }
+    // Writes `bytes` to the file `name` in it and returns its path.
+    QString write(const QString &name, const QByteArray &bytes) const
+    {
+        writeFile(filePath(name), bytes);
+        return filePath(name);
+    }
+    // Its files, temporary ones included.
+    QStringList files() const { return QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
 // Everything a client tells, in order.
 class Recorder : public QObject
 {
@@ -248,12 +266,10 @@ private slots:
         QFETCH(bool, passive);
         QFETCH(QString, dataCommand);
         QFETCH(QString, otherCommand);
-        QTemporaryDir local;
-        const QString downloaded = local.filePath("big.bin");
-        writeFile(downloaded, "an older copy");
-        const QString toSend = local.filePath("send.bin");
+        const LocalFolder local;
+        const QString downloaded = local.write("big.bin", "an older copy");
         const QByteArray sent = randomBytes(300 * 1000, passive ? 2 : 3);
-        writeFile(toSend, sent);
+        const QString toSend = local.write("send.bin", sent);
         const QString remoteName = QStringLiteral("sent %1.bin").arg(dataCommand);
         FtpClient client;
         Recorder recorder(client);
@@ -267,7 +283,7 @@ private slots:
         QCOMPARE(readFile(m_server.filePath("incoming/" + remoteName)), sent);
         QVERIFY(recorder.sent(dataCommand));
         QVERIFY(!recorder.sent(otherCommand));
-        QCOMPARE(QDir(local.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+        QCOMPARE(local.files().size(), 2);
     }
 
     void transferEvents_data()
@@ -284,7 +300,7 @@ private slots:
     {
         QFETCH(QStringList, steps);
         QFETCH(QList<qint64>, sizes);
-        QTemporaryDir local;
+        const LocalFolder local;
         FtpClient client;
         client.logOn(account());
         client.setWorkingDirectory("/");
@@ -305,9 +321,8 @@ private slots:
 
     void missingRemoteFileLeavesLocalFile()
     {
-        QTemporaryDir local;
-        const QString page = local.filePath("page.html");
-        writeFile(page, "keep me");
+        const LocalFolder local;
+        const QString page = local.write("page.html", "keep me");
         FtpClient client;
         Recorder recorder(client);
         client.logOn(account());
@@ -318,7 +333,7 @@ private slots:
         QCOMPARE(recorder.events.size(), 1);
         QVERIFY(recorder.events.first().startsWith("error "));
         QCOMPARE(readFile(page), QByteArray("keep me"));
-        QCOMPARE(QDir(local.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"page.html"});
+        QCOMPARE(local.files(), QStringList{"page.html"});
         // The session goes on.
         client.listDirectory();
         QVERIFY(recorder.entries.contains("page.html"));
@@ -336,7 +351,7 @@ private slots:
     {
         QFETCH(bool, upload);
         QFETCH(QString, error);
-        QTemporaryDir local;
+        const LocalFolder local;
         const QString missing = local.filePath("no folder/page.html");
         FtpClient client;
         Recorder recorder(client);
@@ -360,9 +375,8 @@ private slots:
         FtpTestServer slowServer;
         QVERIFY2(slowServer.start({"--write-limit", "65536"}), qPrintable(slowServer.errorString()));
         writeFile(slowServer.filePath("page.html"), randomBytes(2 * 1024 * 1024, 4));
-        QTemporaryDir local;
-        const QString page = local.filePath("page.html");
-        writeFile(page, "keep me");
+        const LocalFolder local;
+        const QString page = local.write("page.html", "keep me");
         FtpClient client;
         Recorder recorder(client);
         client.logOn({slowServer.host(), FtpTestServer::kUser, FtpTestServer::kPassword, true});
@@ -375,7 +389,7 @@ private slots:
         QVERIFY(recorder.events.last().startsWith("error "));
         QVERIFY(!recorder.events.contains("ended"));
         QCOMPARE(readFile(page), QByteArray("keep me"));
-        QCOMPARE(QDir(local.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"page.html"});
+        QCOMPARE(local.files(), QStringList{"page.html"});
         QVERIFY(client.isIdle());
     }
 
@@ -394,9 +408,8 @@ private slots:
         const QString victim = m_server.filePath("incoming/victim.txt");
         writeFile(victim, "x");
         const QString injected = QStringLiteral("a\r\nDELE /incoming/victim.txt");
-        QTemporaryDir local;
-        const QString localFile = local.filePath("page.html");
-        writeFile(localFile, "page");
+        const LocalFolder local;
+        const QString localFile = local.write("page.html", "page");
         FtpClient client;
         Recorder recorder(client);
         client.logOn(account());
@@ -417,7 +430,7 @@ private slots:
 
     void refusedWithoutLogOn()
     {
-        QTemporaryDir local;
+        const LocalFolder local;
         FtpClient client;
         Recorder recorder(client);
         const QList<std::function<void()>> actions{
@@ -437,7 +450,7 @@ private slots:
     // and a second action on the same client is refused.
     void busyWhileAnActionRuns()
     {
-        QTemporaryDir local;
+        const LocalFolder local;
         FtpClient client;
         client.logOn(account());
         bool timerRan = false;
