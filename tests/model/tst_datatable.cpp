@@ -1,3 +1,5 @@
+#include "ErrorOf.h"
+
 #include "model/DataTable.h"
 #include "model/Error.h"
 #include "model/SetupDefaults.h"

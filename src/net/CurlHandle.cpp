@@ -1,0 +1,38 @@
+#include "net/CurlHandle.h"
+
+#include "model/Error.h"
+
+namespace wf {
+
+CurlHandle::CurlHandle()
+    : m_curl(curl_easy_init())
+{
+    if (!m_curl)
+        throw Error(QStringLiteral("Cannot create a network connection handle"));
+    check(curl_easy_setopt(m_curl, CURLOPT_ERRORBUFFER, m_error));
+}
+
+CurlHandle::~CurlHandle()
+{
+    curl_easy_cleanup(m_curl);
+}
+
+CURLcode CurlHandle::perform()
+{
+    m_error[0] = '\0';
+    return curl_easy_perform(m_curl);
+}
+
+QString CurlHandle::errorDetail() const
+{
+    return QString::fromUtf8(m_error).trimmed();
+}
+
+void CurlHandle::check(CURLcode code)
+{
+    if (code != CURLE_OK)
+        throw Error(QStringLiteral("Cannot set up the connection: %1")
+                        .arg(QString::fromUtf8(curl_easy_strerror(code))));
+}
+
+} // namespace wf

@@ -1,0 +1,137 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+namespace wf {
+
+class CurlHandle;
+class FtpJob;
+
+// What a log-on needs.
+struct FtpLogOn
+{
+    QString host;     // "host" or "host:port"; without a port the standard FTP port
+    QString user;
+    QString password; // handed to the server only; never shown or logged
+    bool passive = true; // true: the client opens the data connections; false: active mode
+};
+
+// An FTP client with a control connection of its own, kept open from logOn()
+// to logOff(), so that several clients can be logged on at the same time.
+//
+// Threads: create and call it on one thread, with a QCoreApplication (or
+// QApplication) and a CurlGlobal alive. Each action returns only when it is
+// done, but the network work runs on a worker thread while the calling thread
+// keeps processing its events, so a window repaints and stays usable. The
+// signals arrive on the calling thread in the order in which things happened,
+// all of them before the action that raised them returns.
+//
+// Failures: an action that fails emits error() and then throws wf::Error,
+// whose message holds the error code and its description. Asking for an action
+// while another one runs on the same client throws "The FTP client is busy";
+// asking for a listing or a transfer without a log-on throws "Not logged on".
+// Neither of those two emits error().
+//
+// Limits: connecting gives up after 30 s; a server that does not answer, or a
+// transfer that moves no byte, for 60 s fails the action. Transfers stream, so
+// memory does not grow with a file's size.
+//
+// The password never appears in a signal, an error text or on any output.
+// The client must not be destroyed while an action runs (see isIdle()).
+class FtpClient : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The `direction` of a trail() line.
+    enum TrailDirection { TrailClient = 0, TrailServer = 1, TrailInfo = 2 };
+
+    explicit FtpClient(QObject *parent = nullptr);
+    // A client still logged on closes its connection, which may wait briefly
+    // for the server's reply.
+    ~FtpClient() override;
+
+    // Connects to the host and logs on. The working directory is then the
+    // directory the server puts the user in. A client that is logged on
+    // already logs off first.
+    void logOn(const FtpLogOn &account);
+
+    // Makes `path` the working directory of the later listings and transfers,
+    // once the server has accepted it. Empty means the root "/"; any other
+    // value is used as typed: relative to the log-on directory unless it
+    // begins with "/".
+    void setWorkingDirectory(const QString &path);
+
+    // Lists the names in the working directory, one dirEntry() per name.
+    void listDirectory();
+
+    // Copies the file `remoteName` of the working directory to `localPath`.
+    // The bytes go to a temporary file beside it that replaces the local file
+    // only when the transfer has completed: after a failure the local file is
+    // as it was.
+    void download(const QString &remoteName, const QString &localPath);
+
+    // Copies the file `localPath` into the working directory as `remoteName`,
+    // replacing a file of that name.
+    void upload(const QString &localPath, const QString &remoteName);
+
+    // Says QUIT and closes the control connection. Afterwards the client is
+    // not logged on, even when this fails. Does nothing when not logged on.
+    void logOff();
+
+    // No action is running.
+    bool isIdle() const { return !m_busy; }
+    bool isLoggedOn() const { return m_handle != nullptr; }
+
+signals:
+    // One name of a listing.
+    void dirEntry(const QString &name);
+    // One line of the conversation with the server, without its line break:
+    // a command the client sent (the password command never), a reply of the
+    // server, or a note of the client's own. See TrailDirection.
+    void trail(int direction, const QString &message);
+    // A download or upload: transferStarted() once its data begin to flow,
+    // transferProgress() with the running byte count (at most every 100 ms, and
+    // always once with the final count), transferEnded() when it completed.
+    // A transfer that fails ends with error() instead of transferEnded().
+    void transferStarted();
+    void transferProgress(qint64 bytes);
+    void transferEnded();
+    // An action failed; `code` is the client's error code.
+    void error(int code, const QString &description);
+
+private:
+    // Marks the client busy for the length of one action, or refuses the
+    // action (busy, or not logged on when it needs a log-on).
+    class Action
+    {
+    public:
+        Action(FtpClient &client, bool needsLogOn);
+        ~Action();
+        Action(const Action &) = delete;
+        Action &operator=(const Action &) = delete;
+
+    private:
+        FtpClient &m_client;
+    };
+
+    void execute(FtpJob &job, CurlHandle &handle);
+    void finishTransfer(const FtpJob &job);
+    void quit();
+    [[noreturn]] void fail(int code, const QString &description);
+
+    QByteArray directoryUrl(const QString &path) const;
+    QByteArray fileUrl(const QString &name) const;
+    static QByteArray serverUrl(const QString &host);
+
+    std::unique_ptr<CurlHandle> m_handle; // present while logged on
+    QByteArray m_serverUrl;
+    QString m_workingDirectory; // empty: the log-on directory
+    bool m_busy = false;
+};
+
+} // namespace wf

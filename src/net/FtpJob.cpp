@@ -1,0 +1,249 @@
+#include "net/FtpJob.h"
+
+#include "model/Error.h"
+#include "net/CurlHandle.h"
+#include "net/FtpClient.h"
+
+#include <QIODevice>
+#include <QMetaObject>
+
+namespace wf {
+
+namespace {
+
+// Progress events come at most this often; the final count always follows.
+constexpr qint64 kProgressIntervalMs = 100;
+
+// The command that carries the password. FTP commands ignore letter case.
+bool isPasswordCommand(const QByteArray &line)
+{
+    return line.left(4).compare("PASS", Qt::CaseInsensitive) == 0;
+}
+
+QByteArray withoutLineEnd(QByteArray line)
+{
+    while (line.endsWith('\r'))
+        line.chop(1);
+    return line;
+}
+
+} // namespace
+
+FtpJob::FtpJob(FtpClient *client, Kind kind, const QByteArray &url)
+    : m_client(client), m_kind(kind), m_url(url)
+{
+}
+
+void FtpJob::setLocalFile(QIODevice *device, const QString &path, qint64 size)
+{
+    m_device = device;
+    m_path = path;
+    m_size = size;
+}
+
+QString FtpJob::description() const
+{
+    if (!m_localError.isEmpty())
+        return m_localError;
+    QString text = QString::fromUtf8(curl_easy_strerror(static_cast<CURLcode>(m_code)));
+    if (!m_detail.isEmpty() && m_detail != text)
+        text += QStringLiteral(" (%1)").arg(m_detail);
+    return text;
+}
+
+void FtpJob::run(CurlHandle &handle)
+{
+    try {
+        attach(handle);
+        m_code = handle.perform();
+        m_detail = handle.errorDetail();
+        if (m_code == CURLE_OK && !m_partialLine.isEmpty())
+            postEntry(m_partialLine);
+        curl_off_t bytes = 0;
+        const CURLINFO info = m_kind == Kind::Upload ? CURLINFO_SIZE_UPLOAD_T : CURLINFO_SIZE_DOWNLOAD_T;
+        if (curl_easy_getinfo(handle.get(), info, &bytes) == CURLE_OK)
+            m_transferred = bytes;
+    } catch (const Error &e) {
+        m_code = CURLE_FAILED_INIT;
+        m_localError = e.message();
+    } catch (...) {
+        m_code = CURLE_OUT_OF_MEMORY;
+    }
+    detach(handle);
+}
+
+void FtpJob::attach(CurlHandle &handle)
+{
+    handle.set(CURLOPT_URL, m_url.constData());
+    handle.set(CURLOPT_NOBODY, long(m_kind == Kind::Command));
+    handle.set(CURLOPT_DIRLISTONLY, long(m_kind == Kind::Listing));
+    handle.set(CURLOPT_UPLOAD, long(m_kind == Kind::Upload));
+    handle.set(CURLOPT_INFILESIZE_LARGE, curl_off_t(m_kind == Kind::Upload ? m_size : -1));
+    handle.set(CURLOPT_FORBID_REUSE, long(m_closeConnection));
+
+    handle.set(CURLOPT_WRITEFUNCTION, static_cast<curl_write_callback>(&FtpJob::onWrite));
+    handle.set(CURLOPT_WRITEDATA, static_cast<void *>(this));
+    handle.set(CURLOPT_READFUNCTION, static_cast<curl_read_callback>(&FtpJob::onRead));
+    handle.set(CURLOPT_READDATA, static_cast<void *>(this));
+    handle.set(CURLOPT_XFERINFOFUNCTION, static_cast<curl_xferinfo_callback>(&FtpJob::onProgress));
+    handle.set(CURLOPT_XFERINFODATA, static_cast<void *>(this));
+    handle.set(CURLOPT_NOPROGRESS, 0L);
+    handle.set(CURLOPT_DEBUGFUNCTION, static_cast<curl_debug_callback>(&FtpJob::onDebug));
+    handle.set(CURLOPT_DEBUGDATA, static_cast<void *>(this));
+    handle.set(CURLOPT_VERBOSE, 1L);
+}
+
+void FtpJob::detach(CurlHandle &handle)
+{
+    // Without a debug function libcurl would print its notes to standard
+    // error, so verbose mode goes with it.
+    CURL *curl = handle.get();
+    curl_easy_setopt(curl, CURLOPT_VERBOSE, 0L);
+    curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, nullptr);
+    curl_easy_setopt(curl, CURLOPT_DEBUGDATA, nullptr);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 1L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, nullptr);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, nullptr);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, nullptr);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
+    curl_easy_setopt(curl, CURLOPT_READFUNCTION, nullptr);
+    curl_easy_setopt(curl, CURLOPT_READDATA, nullptr);
+}
+
+template<typename Send>
+void FtpJob::post(Send send)
+{
+    FtpClient *client = m_client;
+    QMetaObject::invokeMethod(client, [client, send] { send(client); }, Qt::QueuedConnection);
+}
+
+void FtpJob::startTransfer()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    post([](FtpClient *client) { emit client->transferStarted(); });
+}
+
+size_t FtpJob::onWrite(char *data, size_t size, size_t count, void *self)
+{
+    auto *job = static_cast<FtpJob *>(self);
+    const size_t length = size * count;
+    try {
+        switch (job->m_kind) {
+        case Kind::Listing:
+            job->takeListing(data, length);
+            return length;
+        case Kind::Download:
+            job->startTransfer();
+            return job->writeLocal(data, length) ? length : 0;
+        case Kind::Command:
+        case Kind::Upload:
+            return length;
+        }
+    } catch (...) {
+    }
+    return 0;
+}
+
+bool FtpJob::writeLocal(const char *data, size_t size)
+{
+    // A short write gives no reason of its own; writing on until the system
+    // refuses gives it (a full disk, a size limit).
+    for (size_t written = 0; written < size;) {
+        const qint64 n = m_device->write(data + written, qint64(size - written));
+        if (n <= 0) {
+            m_localError = QStringLiteral("Cannot write \"%1\": %2").arg(m_path, m_device->errorString());
+            return false;
+        }
+        written += size_t(n);
+    }
+    return true;
+}
+
+size_t FtpJob::onRead(char *buffer, size_t size, size_t count, void *self)
+{
+    auto *job = static_cast<FtpJob *>(self);
+    try {
+        if (job->m_kind != Kind::Upload)
+            return 0;
+        job->startTransfer();
+        const qint64 read = job->m_device->read(buffer, qint64(size * count));
+        if (read >= 0)
+            return size_t(read);
+        job->m_localError = QStringLiteral("Cannot read \"%1\": %2").arg(job->m_path, job->m_device->errorString());
+    } catch (...) {
+    }
+    return CURL_READFUNC_ABORT;
+}
+
+int FtpJob::onProgress(void *self, curl_off_t, curl_off_t downNow, curl_off_t, curl_off_t upNow)
+{
+    auto *job = static_cast<FtpJob *>(self);
+    try {
+        if (!job->m_started)
+            return 0;
+        const qint64 bytes = job->m_kind == Kind::Upload ? upNow : downNow;
+        if (bytes == job->m_reported
+            || (job->m_sinceProgress.isValid() && job->m_sinceProgress.elapsed() < kProgressIntervalMs))
+            return 0;
+        job->m_reported = bytes;
+        job->m_sinceProgress.start();
+        job->post([bytes](FtpClient *client) { emit client->transferProgress(bytes); });
+    } catch (...) {
+    }
+    return 0;
+}
+
+int FtpJob::onDebug(CURL *, curl_infotype type, char *data, size_t size, void *self)
+{
+    auto *job = static_cast<FtpJob *>(self);
+    try {
+        switch (type) {
+        case CURLINFO_HEADER_OUT:
+            job->postTrail(FtpClient::TrailClient, data, size);
+            break;
+        case CURLINFO_HEADER_IN:
+            job->postTrail(FtpClient::TrailServer, data, size);
+            break;
+        case CURLINFO_TEXT:
+            job->postTrail(FtpClient::TrailInfo, data, size);
+            break;
+        default:
+            break;
+        }
+    } catch (...) {
+    }
+    return 0;
+}
+
+void FtpJob::takeListing(const char *data, size_t size)
+{
+    m_partialLine.append(data, qsizetype(size));
+    qsizetype start = 0;
+    for (qsizetype end; (end = m_partialLine.indexOf('\n', start)) >= 0; start = end + 1)
+        postEntry(m_partialLine.sliced(start, end - start));
+    m_partialLine.remove(0, start);
+}
+
+void FtpJob::postEntry(const QByteArray &line)
+{
+    const QString name = QString::fromUtf8(withoutLineEnd(line));
+    if (name.isEmpty())
+        return;
+    post([name](FtpClient *client) { emit client->dirEntry(name); });
+}
+
+void FtpJob::postTrail(int direction, const char *data, size_t size)
+{
+    const QByteArray text(data, qsizetype(size));
+    for (const QByteArray &raw : text.split('\n')) {
+        const QByteArray line = withoutLineEnd(raw);
+        if (line.isEmpty() || (direction == FtpClient::TrailClient && isPasswordCommand(line)))
+            continue;
+        const QString message = QString::fromUtf8(line);
+        post([direction, message](FtpClient *client) { emit client->trail(direction, message); });
+    }
+}
+
+} // namespace wf

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QString>
+
+#include <curl/curl.h>
+
+class QIODevice;
+
+namespace wf {
+
+class CurlHandle;
+class FtpClient;
+
+// One request on an FtpClient's connection: a command without data (log-on,
+// change of directory, log-off), a name listing, a download or an upload.
+// FtpClient builds the job on its own thread, run() performs it on a worker
+// thread, and FtpClient reads the outcome after the worker has ended.
+//
+// While it runs, the job posts the client's events (trail lines, directory
+// entries, the start and progress of a transfer) to the client's thread, in
+// the order in which they happen. The client's password command is dropped
+// here, on the worker, and never becomes an event.
+class FtpJob
+{
+public:
+    enum class Kind { Command, Listing, Download, Upload };
+
+    // `client` receives the events and must outlive the job. `url` names the
+    // directory (ending in "/") or the file the request is about.
+    FtpJob(FtpClient *client, Kind kind, const QByteArray &url);
+
+    FtpJob(const FtpJob &) = delete;
+    FtpJob &operator=(const FtpJob &) = delete;
+
+    // Download: the bytes received are written to `device`. Upload: the bytes
+    // sent are read from `device`, `size` of them. The device is not owned,
+    // must be open for the whole run, and `path` names it in error texts.
+    void setLocalFile(QIODevice *device, const QString &path, qint64 size = -1);
+    // Closes the connection once the request is done; libcurl then says QUIT.
+    void setCloseConnection(bool close) { m_closeConnection = close; }
+
+    // Worker thread: sets the request's options on `handle`, performs it and
+    // leaves no pointer to this job in the handle. Never throws.
+    void run(CurlHandle &handle);
+
+    // The outcome, read once run() has returned: 0 when the request
+    // succeeded, else the libcurl error code and a description for the user.
+    int code() const { return m_code; }
+    QString description() const;
+
+    // Whether the data of a transfer began to flow (transferStarted() posted),
+    // the byte count of the last progress event posted (-1: none), and the
+    // bytes the transfer moved in all.
+    bool transferStarted() const { return m_started; }
+    qint64 reportedBytes() const { return m_reported; }
+    qint64 transferredBytes() const { return m_transferred; }
+
+private:
+    static size_t onWrite(char *data, size_t size, size_t count, void *job);
+    static size_t onRead(char *buffer, size_t size, size_t count, void *job);
+    static int onProgress(void *job, curl_off_t downTotal, curl_off_t downNow,
+                          curl_off_t upTotal, curl_off_t upNow);
+    static int onDebug(CURL *curl, curl_infotype type, char *data, size_t size, void *job);
+
+    void attach(CurlHandle &handle);
+    void detach(CurlHandle &handle);
+    // Queues `send(client)` to run on the client's thread after the events posted before it.
+    template<typename Send>
+    void post(Send send);
+    void startTransfer();
+    bool writeLocal(const char *data, size_t size);
+    void takeListing(const char *data, size_t size);
+    void postEntry(const QByteArray &line);
+    void postTrail(int direction, const char *data, size_t size);
+
+    FtpClient *m_client;
+    Kind m_kind;
+    QByteArray m_url;
+    bool m_closeConnection = false;
+
+    QIODevice *m_device = nullptr;
+    QString m_path;
+    qint64 m_size = -1;
+
+    QByteArray m_partialLine;
+    QElapsedTimer m_sinceProgress;
+    bool m_started = false;
+    qint64 m_reported = -1;
+    qint64 m_transferred = 0;
+
+    int m_code = 0;
+    QString m_detail;
+    QString m_localError;
+};
+
+} // namespace wf
