@@ -1,10 +1,9 @@
-#include "ErrorOf.h"
+#include "TestErrors.h"
 
 #include "model/DataTable.h"
 #include "model/Error.h"
 #include "model/SetupDefaults.h"
 
-#include "TestErrors.h"
 
 #include <QDir>
 #include <QRandomGenerator>

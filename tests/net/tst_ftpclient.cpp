@@ -1,4 +1,4 @@
-#include "ErrorOf.h"
+#include "TestErrors.h"
 #include "FtpTestServer.h"
 
 #include "net/CurlGlobal.h"
