@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace wf {
 
 enum class MessageIcon { Information, Warning, Error, Question };
@@ -31,6 +33,12 @@ public:
     // The standard open and save dialogs; an empty name when cancelled.
     virtual QString openFileName(const FileDialogOptions &options) = 0;
     virtual QString saveFileName(const FileDialogOptions &options) = 0;
+
+    // The new-setup dialog: asks for the name of a new Setup. Each press of its
+    // OK button hands the typed name to `accept`, which checks it (and may ask
+    // questions of its own); the dialog closes with that name once `accept`
+    // returns true. Returns an empty name when the dialog was cancelled.
+    virtual QString askNewSetupName(const std::function<bool(const QString &)> &accept) = 0;
 
     // The busy cursor, shown while `busy` is true.
     virtual void setBusy(bool busy) = 0;

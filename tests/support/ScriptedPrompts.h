@@ -23,15 +23,33 @@ public:
     // Expects a message box with exactly this icon and text, answered with `answer`.
     void expectMessage(wf::MessageIcon icon, const QString &text, wf::Answer answer = wf::Answer::Ok)
     {
-        m_script.append({QStringLiteral("message"), icon, text, answer, QString()});
+        Step step = makeStep(QStringLiteral("message"));
+        step.icon = icon;
+        step.text = text;
+        step.answer = answer;
+        m_script.append(step);
     }
     // Expects a message box of any text with this icon (for texts from the system).
     void expectAnyMessage(wf::MessageIcon icon, wf::Answer answer = wf::Answer::Ok)
     {
-        m_script.append({QStringLiteral("message"), icon, QString(), answer, QString(), true});
+        Step step = makeStep(QStringLiteral("message"));
+        step.icon = icon;
+        step.answer = answer;
+        step.anyText = true;
+        m_script.append(step);
     }
-    void expectOpen(const QString &chosen) { m_script.append({QStringLiteral("open"), {}, {}, {}, chosen}); }
-    void expectSave(const QString &chosen) { m_script.append({QStringLiteral("save"), {}, {}, {}, chosen}); }
+    // Expects an open or a save dialog, answered with `chosen` (empty: cancelled).
+    void expectOpen(const QString &chosen) { m_script.append(makeStep(QStringLiteral("open"), chosen)); }
+    void expectSave(const QString &chosen) { m_script.append(makeStep(QStringLiteral("save"), chosen)); }
+    // Expects the new-setup dialog, in which the names are typed and OK pressed
+    // one after the other; the dialog is cancelled after the last one unless a
+    // name was accepted before.
+    void expectNewSetupName(const QStringList &typed)
+    {
+        Step step = makeStep(QStringLiteral("new setup"));
+        step.typed = typed;
+        m_script.append(step);
+    }
 
     // Everything shown so far, in order.
     const QList<Prompt> &shown() const { return m_shown; }
@@ -74,6 +92,21 @@ public:
     {
         return fileDialog(QStringLiteral("save"), options);
     }
+    QString askNewSetupName(const std::function<bool(const QString &)> &accept) override
+    {
+        Prompt p;
+        p.kind = QStringLiteral("new setup");
+        m_shown.append(p);
+        const Step *step = take(p.kind, QString());
+        if (!step)
+            return QString();
+        const QStringList typed = step->typed;
+        for (const QString &name : typed) {
+            if (accept(name))
+                return name;
+        }
+        return QString();
+    }
     void setBusy(bool busy) override { busyCount += busy ? 1 : -1; }
     void openUrl(const QString &address) override { openedUrls << address; }
 
@@ -81,12 +114,21 @@ private:
     struct Step
     {
         QString kind;
-        wf::MessageIcon icon;
+        wf::MessageIcon icon = wf::MessageIcon::Information;
         QString text;
-        wf::Answer answer;
+        wf::Answer answer = wf::Answer::Ok;
         QString chosen;
         bool anyText = false;
+        QStringList typed;
     };
+
+    static Step makeStep(const QString &kind, const QString &chosen = QString())
+    {
+        Step step;
+        step.kind = kind;
+        step.chosen = chosen;
+        return step;
+    }
 
     const Step *take(const QString &kind, const QString &text)
     {

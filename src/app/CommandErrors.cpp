@@ -1,0 +1,32 @@
+#include "app/CommandErrors.h"
+
+#include "model/Error.h"
+
+namespace wf {
+
+QString errorBoxText(const QString &message)
+{
+    if (!message.isEmpty() && message.back() > QLatin1Char('.'))
+        return message + QLatin1Char('.');
+    return message;
+}
+
+QString messageOf(const std::exception &e)
+{
+    if (const auto *error = dynamic_cast<const Error *>(&e))
+        return error->message();
+    return QString::fromLocal8Bit(e.what());
+}
+
+bool runCommand(UserPrompts &prompts, const std::function<void()> &command)
+{
+    try {
+        command();
+        return true;
+    } catch (const std::exception &e) {
+        prompts.message(MessageIcon::Error, errorBoxText(messageOf(e)), MessageButtons::Ok);
+    }
+    return false;
+}
+
+} // namespace wf

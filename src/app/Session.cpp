@@ -1,0 +1,315 @@
+#include "app/Session.h"
+
+#include "app/CommandErrors.h"
+#include "app/ProgramFolder.h"
+#include "log/SessionLog.h"
+#include "log/StatusLogFile.h"
+#include "model/AppSettingsFile.h"
+#include "model/DataTable.h"
+#include "model/Error.h"
+#include "model/ItemsFile.h"
+#include "model/SetupDefaults.h"
+#include "model/SetupFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <memory>
+
+namespace wf {
+
+namespace {
+
+const QString kDefaultSetup = QStringLiteral("WFDefault");
+const QString kSettingsFilter = QStringLiteral("Settings Files (*.wfs)");
+
+// The Setup name of a chosen setup file: its name without folder and
+// without its last extension.
+QString setupNameOf(const QString &path)
+{
+    return QFileInfo(path).completeBaseName();
+}
+
+} // namespace
+
+Session::Session(const QString &programFolder, UserPrompts &prompts, QObject *parent)
+    : QObject(parent), m_programFolder(withTrailingSeparator(programFolder)), m_prompts(prompts),
+      m_settings(newSettingsTable(this)), m_files(newItemsTable(this)), m_trace(new SessionLog(this)),
+      m_ftpTrace(new SessionLog(this)), m_clock([] { return QDateTime::currentDateTime(); })
+{
+}
+
+Session::~Session() = default;
+
+QString Session::caption() const
+{
+    return QStringLiteral("Wrenfold - ") + m_currentSetupName;
+}
+
+QString Session::setupFilePath(const QString &setupName) const
+{
+    return m_programFolder + setupName + QStringLiteral(".wfs");
+}
+
+QString Session::itemsFilePath(const QString &setupName) const
+{
+    return m_programFolder + setupName + QStringLiteral(".wfi");
+}
+
+void Session::setClock(std::function<QDateTime()> clock)
+{
+    m_clock = std::move(clock);
+}
+
+QDateTime Session::now() const
+{
+    return m_clock();
+}
+
+void Session::setCurrentSetupName(const QString &name)
+{
+    m_currentSetupName = name;
+    emit captionChanged(caption());
+}
+
+// --- start-up and close ---------------------------------------------------
+
+bool Session::tryLoadSetup(const QString &setupName)
+{
+    bool loaded = false;
+    const bool readable = runCommand(m_prompts, [&] {
+        loaded = LoadSetupFile(setupFilePath(setupName), *m_settings, *m_files, m_prompts);
+    });
+    if (readable && loaded)
+        setCurrentSetupName(setupName);
+    return readable && loaded;
+}
+
+bool Session::startUp()
+{
+    QString lastFile;
+    bool clean = true;
+    const QString appSettings = m_programFolder + QStringLiteral("Wrenfold.wfa");
+    if (QFileInfo::exists(appSettings)) {
+        // An application settings file that cannot be read is shown and then
+        // treated as absent: the default Setup opens instead.
+        clean = runCommand(m_prompts, [&] { lastFile = LoadAppSettingsFile(appSettings); });
+    }
+    bool opened = false;
+    if (!lastFile.isEmpty() && QFileInfo::exists(setupFilePath(lastFile))) {
+        opened = tryLoadSetup(lastFile);
+        clean = clean && opened;
+    }
+    if (!opened && QFileInfo::exists(setupFilePath(kDefaultSetup))) {
+        opened = tryLoadSetup(kDefaultSetup);
+        clean = clean && opened;
+    }
+    return finishStartUp() && clean;
+}
+
+void Session::startUpWith(const QString &setupName)
+{
+    const QString path = setupFilePath(setupName);
+    if (!QFileInfo::exists(path))
+        throw Error(QStringLiteral("There is no Setup \"%1\": the file %2 does not exist")
+                        .arg(setupName, QDir::toNativeSeparators(path)));
+    if (!LoadSetupFile(path, *m_settings, *m_files, m_prompts))
+        throw Error(QStringLiteral("The file %1 does not hold the Setup \"%2\"")
+                        .arg(QDir::toNativeSeparators(path), setupName));
+    setCurrentSetupName(setupName);
+    if (!finishStartUp())
+        throw Error(QStringLiteral("The items of the Setup \"%1\" could not be read").arg(setupName));
+}
+
+bool Session::finishStartUp()
+{
+    const QString files = m_programFolder + QStringLiteral("Files");
+    if (!QDir().mkpath(files))
+        warn(m_prompts, QStringLiteral("Cannot create the folder %1").arg(QDir::toNativeSeparators(files)));
+    if (m_settings->isEmpty()) {
+        SetDefaultSettings(*m_settings, m_programFolder);
+        setCurrentSetupName(kDefaultSetup);
+    }
+    const bool itemsRead = loadItemsAtStartUp();
+    emit captionChanged(caption());
+    applySortDirection();
+    emit setupChanged();
+    return itemsRead;
+}
+
+bool Session::loadItemsAtStartUp()
+{
+    const QString path = itemsFilePath(m_currentSetupName);
+    if (!QFileInfo::exists(path))
+        return true;
+    try {
+        LoadItemsFile(path, *m_files);
+        return true;
+    } catch (const std::exception &e) {
+        // Closing rewrites the items file from the (now empty) item list, so
+        // keep what the unreadable file holds before telling the user.
+        const QString keep = path + QStringLiteral(".unreadable");
+        QFile::remove(keep);
+        const QString kept = QFile::copy(path, keep)
+                                 ? QStringLiteral("The file was copied to %1 before it is replaced.")
+                                 : QStringLiteral("The file could not be copied to %1; it will be replaced when "
+                                                  "Wrenfold closes.");
+        m_prompts.message(MessageIcon::Error,
+                          errorBoxText(messageOf(e)) + QStringLiteral("\n\n") +
+                              kept.arg(QDir::toNativeSeparators(keep)),
+                          MessageButtons::Ok);
+        return false;
+    }
+}
+
+void Session::closeDown()
+{
+    PostPendingEdits(*m_settings, *m_files);
+    SaveAppSettingsFile(m_programFolder + QStringLiteral("Wrenfold.wfa"), m_currentSetupName, m_prompts);
+    saveBothFiles();
+}
+
+void Session::saveBothFiles()
+{
+    SaveSetupFile(setupFilePath(m_currentSetupName), *m_settings, m_prompts);
+    SaveItemsFile(itemsFilePath(m_currentSetupName), *m_files, m_prompts);
+}
+
+// --- setup commands -------------------------------------------------------
+
+bool Session::isSafeSetupName(const QString &name)
+{
+    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name == QLatin1String(".") ||
+        name == QLatin1String("..")) {
+        m_prompts.message(MessageIcon::Error,
+                          QStringLiteral("A setup name cannot contain \"/\" or \"\\\" and cannot be \".\" or \"..\": "
+                                         "a Setup's files always stay in the Wrenfold folder."),
+                          MessageButtons::Ok);
+        return false;
+    }
+    return true;
+}
+
+bool Session::acceptNewSetupName(const QString &name)
+{
+    if (name.isEmpty()) {
+        m_prompts.message(MessageIcon::Error, QStringLiteral("File name cannot be blank !"), MessageButtons::Ok);
+        return false;
+    }
+    if (!isSafeSetupName(name))
+        return false;
+    if (QFileInfo::exists(setupFilePath(name))) {
+        const Answer answer = m_prompts.message(
+            MessageIcon::Warning,
+            QStringLiteral("\"") + name + QStringLiteral(".wfs\" file already exists. Do you want to overwrite this file ?"),
+            MessageButtons::YesNo);
+        return answer == Answer::Yes;
+    }
+    return true;
+}
+
+void Session::newSetup()
+{
+    const QString name = m_prompts.askNewSetupName([this](const QString &typed) { return acceptNewSetupName(typed); });
+    if (name.isEmpty())
+        return;
+    SetDefaultSettings(*m_settings, m_programFolder);
+    m_files->clear();
+    setCurrentSetupName(name);
+    applySortDirection();
+    emit setupChanged();
+}
+
+void Session::openSetup()
+{
+    const QString path = m_prompts.openFileName({kSettingsFilter, m_programFolder, QString()});
+    if (path.isEmpty())
+        return;
+
+    // Read both files into fresh tables first, so that a file that cannot be
+    // read leaves the Setup in force exactly as it was. The setup file only
+    // changes the fields it holds, so it is read over a copy of the settings.
+    std::unique_ptr<DataTable> settings(newSettingsTable());
+    std::unique_ptr<DataTable> files(newItemsTable());
+    if (!m_settings->isEmpty()) {
+        settings->insert();
+        for (int field = 0; field < settings->fields().size(); ++field)
+            settings->setValue(field, m_settings->value(field));
+        settings->post();
+    }
+    if (!LoadSetupFile(path, *settings, *files, m_prompts))
+        return;
+    const QString name = setupNameOf(path);
+    const QString items = itemsFilePath(name);
+    if (QFileInfo::exists(items))
+        LoadItemsFile(items, *files);
+
+    m_settings->cancel();
+    m_settings->takeRowsFrom(*settings);
+    m_files->takeRowsFrom(*files);
+    setCurrentSetupName(name);
+    applySortDirection();
+    emit setupChanged();
+}
+
+void Session::saveSetup()
+{
+    PostPendingEdits(*m_settings, *m_files);
+    saveBothFiles();
+    m_prompts.message(MessageIcon::Warning,
+                      QStringLiteral("Settings file \"") + m_currentSetupName + QStringLiteral("\" saved successfully."),
+                      MessageButtons::Ok);
+}
+
+void Session::saveSetupAs()
+{
+    PostPendingEdits(*m_settings, *m_files);
+    const QString path =
+        m_prompts.saveFileName({kSettingsFilter, m_programFolder, m_currentSetupName + QStringLiteral(".wfs")});
+    if (path.isEmpty())
+        return;
+    const QString name = setupNameOf(path);
+    if (name.isEmpty()) {
+        m_prompts.message(MessageIcon::Error, QStringLiteral("File name cannot be blank !"), MessageButtons::Ok);
+        return;
+    }
+    if (!isSafeSetupName(name))
+        return;
+    setCurrentSetupName(name);
+    saveBothFiles();
+    m_prompts.message(MessageIcon::Warning,
+                      QStringLiteral("Settings file \"") + m_currentSetupName + QStringLiteral("\" saved successfully."),
+                      MessageButtons::Ok);
+}
+
+// --- page, logs, order ----------------------------------------------------
+
+MergedPage Session::changeFile()
+{
+    return ChangeFile(m_programFolder, *m_settings, *m_files, *m_trace);
+}
+
+void Session::saveLog(const SessionLog &log)
+{
+    SaveStatusLog(m_programFolder, log, now());
+}
+
+void Session::applySortDirection()
+{
+    const bool descending = m_settings->yesNo(u"SortDescend");
+    m_files->setSortDescending(descending);
+    emit sortDirectionApplied(descending);
+}
+
+void Session::setSortDescending(bool descending)
+{
+    m_files->setSortDescending(descending);
+    if (!m_settings->isEditing())
+        m_settings->edit();
+    m_settings->setYesNo(u"SortDescend", descending);
+    m_settings->post();
+    emit sortDirectionApplied(descending);
+}
+
+} // namespace wf

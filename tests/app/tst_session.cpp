@@ -1,0 +1,347 @@
+#include "app/CommandErrors.h"
+#include "app/Session.h"
+#include "model/DataTable.h"
+#include "model/Error.h"
+#include "model/ItemsFile.h"
+#include "model/SetupFile.h"
+
+#include "ScriptedPrompts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using wf::Answer;
+using wf::MessageIcon;
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+const QByteArray kDeclaration = "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n";
+
+QByteArray appSettings(const QByteArray &tree)
+{
+    return kDeclaration + tree;
+}
+
+// A Setup on disk whose page name tells which Setup was opened.
+void writeSetup(const QString &folder, const QString &name, int items = 0)
+{
+    ScriptedPrompts prompts;
+    wf::Session maker(folder, prompts);
+    maker.startUp();
+    auto &settings = maker.tSettings();
+    settings.edit();
+    settings.setText(u"Filename", name + QStringLiteral(".html"));
+    settings.post();
+    for (int i = 0; i < items; ++i) {
+        maker.tFiles().insert();
+        maker.tFiles().setInteger(u"Order", i);
+        maker.tFiles().setText(u"Title", name + QString::number(i));
+        maker.tFiles().post();
+    }
+    wf::SaveSetupFile(maker.setupFilePath(name), settings, prompts);
+    wf::SaveItemsFile(maker.itemsFilePath(name), maker.tFiles(), prompts);
+}
+
+} // namespace
+
+class TestSession : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void errorBoxText_data();
+    void errorBoxText();
+    void firstRunInEmptyFolder();
+    void lastFile_data();
+    void lastFile();
+    void unreadableItemsAreKeptAtStartUp();
+    void newSetup();
+    void newSetupRefusesPaths();
+    void openSetupFromAnotherFolder();
+    void openItemsFileChangesNothing();
+    void openWithUnreadableItemsChangesNothing();
+    void saveAndSaveAs();
+    void sortDirectionIsStored();
+};
+
+void TestSession::errorBoxText_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("letter") << "Disk full" << "Disk full.";
+    QTest::newRow("full stop") << "Done." << "Done.";
+    QTest::newRow("blank and !") << "File name cannot be blank !" << "File name cannot be blank !";
+    QTest::newRow("bracket") << "failed (550)" << "failed (550)";
+    QTest::newRow("digit") << "code 550" << "code 550.";
+    QTest::newRow("slash") << "Cannot open file /tmp/a/" << "Cannot open file /tmp/a/.";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestSession::errorBoxText()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, text);
+    QCOMPARE(wf::errorBoxText(message), text);
+}
+
+void TestSession::firstRunInEmptyFolder()
+{
+    QTemporaryDir dir;
+    ScriptedPrompts prompts;
+    {
+        wf::Session session(dir.path(), prompts);
+        QVERIFY(session.startUp());
+        QCOMPARE(session.caption(), QStringLiteral("Wrenfold - WFDefault"));
+        QVERIFY(QFileInfo(dir.filePath("Files")).isDir());
+        QCOMPARE(session.tSettings().text(u"Filename"), QStringLiteral("Files.html"));
+        session.closeDown();
+    }
+    QCOMPARE(readAll(dir.filePath("Wrenfold.wfa")),
+             appSettings("<LocalSettings><Application><LastFile>WFDefault</LastFile></Application></LocalSettings>"));
+    QCOMPARE(readAll(dir.filePath("WFDefault.wfi")), kDeclaration + "<Links/>");
+    const QByteArray setup = readAll(dir.filePath("WFDefault.wfs"));
+    QVERIFY(setup.startsWith(kDeclaration + "<Settings><LinkFileSetup><FileName>Files.html</FileName><ServerDirectory/>"));
+    QVERIFY(setup.contains("<LocalFileDirectory>" + QDir::toNativeSeparators(dir.filePath("Files")).toUtf8() +
+                           "</LocalFileDirectory>"));
+    QVERIFY(prompts.verifyAllUsed());
+}
+
+void TestSession::lastFile_data()
+{
+    QTest::addColumn<QByteArray>("tree");
+    QTest::addColumn<QString>("opened");
+    QTest::newRow("bare name") << QByteArray("<LocalSettings><Application><LastFile>Site</LastFile></Application></LocalSettings>")
+                               << "Site";
+    QTest::newRow("full path with extension")
+        << QByteArray("<LocalSettings><Application><LastFile>C:\\Sites\\Site.wfs</LastFile></Application></LocalSettings>")
+        << "Site";
+    QTest::newRow("name with full stop")
+        << QByteArray("<LocalSettings><Application><LastFile>My.Site</LastFile></Application></LocalSettings>")
+        << "WFDefault";
+    QTest::newRow("another root") << QByteArray("<Other><Application><LastFile>Site</LastFile></Application></Other>")
+                                  << "Site";
+    QTest::newRow("Application in other case")
+        << QByteArray("<LocalSettings><application><LastFile>Site</LastFile></application></LocalSettings>")
+        << "WFDefault";
+    QTest::newRow("LastFile in other case")
+        << QByteArray("<LocalSettings><Application><LASTFILE>Site</LASTFILE></Application></LocalSettings>") << "Site";
+    QTest::newRow("names a missing Setup")
+        << QByteArray("<LocalSettings><Application><LastFile>Gone</LastFile></Application></LocalSettings>")
+        << "WFDefault";
+}
+
+void TestSession::lastFile()
+{
+    QFETCH(QByteArray, tree);
+    QFETCH(QString, opened);
+    QTemporaryDir dir;
+    writeSetup(dir.path(), QStringLiteral("Site"), 2);
+    writeSetup(dir.path(), QStringLiteral("My.Site"), 1);
+    writeSetup(dir.path(), QStringLiteral("WFDefault"), 3);
+    writeAll(dir.filePath("Wrenfold.wfa"), appSettings(tree));
+    ScriptedPrompts prompts;
+    wf::Session session(dir.path(), prompts);
+    QVERIFY(session.startUp());
+    QCOMPARE(session.currentSetupName(), opened);
+    QCOMPARE(session.tSettings().text(u"Filename"), opened + ".html");
+    // The items are always those of the Setup in force.
+    QCOMPARE(session.tFiles().rowCount(), opened == "Site" ? 2 : 3);
+}
+
+void TestSession::unreadableItemsAreKeptAtStartUp()
+{
+    QTemporaryDir dir;
+    writeSetup(dir.path(), QStringLiteral("WFDefault"));
+    const QByteArray broken = kDeclaration + "<Links><Link><Order>x</Order></Link></Links>";
+    writeAll(dir.filePath("WFDefault.wfi"), broken);
+    ScriptedPrompts prompts;
+    prompts.expectAnyMessage(MessageIcon::Error);
+    wf::Session session(dir.path(), prompts);
+    QVERIFY(!session.startUp());
+    QCOMPARE(session.currentSetupName(), QStringLiteral("WFDefault"));
+    QVERIFY(prompts.verifyAllUsed());
+    QVERIFY(prompts.shown().at(0).text.contains("'x' is not a valid integer value for field 'Order'"));
+    QCOMPARE(readAll(dir.filePath("WFDefault.wfi.unreadable")), broken);
+}
+
+void TestSession::newSetup()
+{
+    QTemporaryDir dir;
+    writeSetup(dir.path(), QStringLiteral("Site"), 1);
+    const QByteArray siteFile = readAll(dir.filePath("Site.wfs"));
+    ScriptedPrompts prompts;
+    wf::Session session(dir.path(), prompts);
+    session.startUp();
+    session.tFiles().insert();
+    session.tFiles().setText(u"Title", QStringLiteral("kept until New"));
+    session.tFiles().post();
+
+    // Blank, then the existing name refused, then cancelled: nothing changes.
+    prompts.expectNewSetupName({"", "Site"});
+    prompts.expectMessage(MessageIcon::Error, "File name cannot be blank !");
+    prompts.expectMessage(MessageIcon::Warning, "\"Site.wfs\" file already exists. Do you want to overwrite this file ?",
+                          Answer::No);
+    session.newSetup();
+    QCOMPARE(session.currentSetupName(), QStringLiteral("WFDefault"));
+    QCOMPARE(session.tFiles().rowCount(), 1);
+
+    // Yes to the question: a fresh Setup named Site, nothing written yet.
+    prompts.expectNewSetupName({"Site"});
+    prompts.expectMessage(MessageIcon::Warning, "\"Site.wfs\" file already exists. Do you want to overwrite this file ?",
+                          Answer::Yes);
+    QSignalSpy sort(&session, &wf::Session::sortDirectionApplied);
+    session.newSetup();
+    QCOMPARE(session.caption(), QStringLiteral("Wrenfold - Site"));
+    QCOMPARE(session.tFiles().rowCount(), 0);
+    QCOMPARE(session.tSettings().text(u"Filename"), QStringLiteral("Files.html"));
+    QCOMPARE(sort.count(), 1);
+    QCOMPARE(sort.at(0).at(0).toBool(), false);
+    QCOMPARE(readAll(dir.filePath("Site.wfs")), siteFile);
+
+    // A name of blanks or with a full stop is taken as typed.
+    prompts.expectNewSetupName({"My.Site"});
+    session.newSetup();
+    QCOMPARE(session.currentSetupName(), QStringLiteral("My.Site"));
+    QVERIFY(prompts.verifyAllUsed());
+}
+
+void TestSession::newSetupRefusesPaths()
+{
+    QTemporaryDir dir;
+    ScriptedPrompts prompts;
+    wf::Session session(dir.path(), prompts);
+    session.startUp();
+    prompts.expectNewSetupName({"../outside", "a\\b", ".."});
+    for (int i = 0; i < 3; ++i)
+        prompts.expectAnyMessage(MessageIcon::Error);
+    session.newSetup();
+    QCOMPARE(session.currentSetupName(), QStringLiteral("WFDefault"));
+    QVERIFY(prompts.verifyAllUsed());
+}
+
+void TestSession::openSetupFromAnotherFolder()
+{
+    QTemporaryDir dir;
+    QTemporaryDir elsewhere;
+    writeSetup(elsewhere.path(), QStringLiteral("Site.old"), 5); // its items stay there
+    writeSetup(dir.path(), QStringLiteral("Other"), 2);
+    QFile::rename(dir.filePath("Other.wfi"), dir.filePath("Site.old.wfi"));
+    ScriptedPrompts prompts;
+    wf::Session session(dir.path(), prompts);
+    session.startUp();
+    prompts.expectOpen(elsewhere.filePath("Site.old.wfs"));
+    session.openSetup();
+    QCOMPARE(session.caption(), QStringLiteral("Wrenfold - Site.old"));
+    QCOMPARE(session.tSettings().text(u"Filename"), QStringLiteral("Site.old.html"));
+    QCOMPARE(session.tFiles().rowCount(), 2); // from the ProgramFolder
+    QCOMPARE(prompts.shown().at(0).options.filter, QStringLiteral("Settings Files (*.wfs)"));
+    QCOMPARE(prompts.shown().at(0).options.folder, session.programFolder());
+
+    // No items file of that name in the ProgramFolder: the list is empty.
+    QFile::remove(dir.filePath("Site.old.wfi"));
+    prompts.expectOpen(elsewhere.filePath("Site.old.wfs"));
+    session.openSetup();
+    QCOMPARE(session.tFiles().rowCount(), 0);
+    QVERIFY(prompts.verifyAllUsed());
+}
+
+void TestSession::openItemsFileChangesNothing()
+{
+    QTemporaryDir dir;
+    writeSetup(dir.path(), QStringLiteral("WFDefault"), 2);
+    ScriptedPrompts prompts;
+    wf::Session session(dir.path(), prompts);
+    session.startUp();
+    prompts.expectOpen(dir.filePath("WFDefault.wfi"));
+    prompts.expectMessage(MessageIcon::Error, "The chosen file does not contain Wrenfold settings");
+    session.openSetup();
+    QCOMPARE(session.currentSetupName(), QStringLiteral("WFDefault"));
+    QCOMPARE(session.tFiles().rowCount(), 2);
+    QVERIFY(prompts.verifyAllUsed());
+}
+
+void TestSession::openWithUnreadableItemsChangesNothing()
+{
+    QTemporaryDir dir;
+    writeSetup(dir.path(), QStringLiteral("WFDefault"), 2);
+    writeSetup(dir.path(), QStringLiteral("Broken"), 1);
+    writeAll(dir.filePath("Broken.wfi"), kDeclaration + "<Links><Link><Full>maybe</Full></Link></Links>");
+    ScriptedPrompts prompts;
+    wf::Session session(dir.path(), prompts);
+    session.startUp();
+    prompts.expectOpen(dir.filePath("Broken.wfs"));
+    prompts.expectAnyMessage(MessageIcon::Error);
+    QVERIFY(!wf::runCommand(prompts, [&] { session.openSetup(); }));
+    QVERIFY(prompts.verifyAllUsed());
+    QVERIFY(prompts.shown().at(1).text.contains("'maybe' is not a valid boolean value for field 'Full'"));
+    QCOMPARE(session.currentSetupName(), QStringLiteral("WFDefault"));
+    QCOMPARE(session.tSettings().text(u"Filename"), QStringLiteral("WFDefault.html"));
+    QCOMPARE(session.tFiles().rowCount(), 2);
+}
+
+void TestSession::saveAndSaveAs()
+{
+    QTemporaryDir dir;
+    QTemporaryDir elsewhere;
+    ScriptedPrompts prompts;
+    wf::Session session(dir.path(), prompts);
+    session.startUp();
+    session.tSettings().edit();
+    session.tSettings().setText(u"Filename", QStringLiteral("typed.html")); // pending until Save posts it
+    prompts.expectMessage(MessageIcon::Warning, "Settings file \"WFDefault\" saved successfully.");
+    session.saveSetup();
+    QVERIFY(readAll(dir.filePath("WFDefault.wfs")).contains("<FileName>typed.html</FileName>"));
+    QVERIFY(QFileInfo::exists(dir.filePath("WFDefault.wfi")));
+
+    prompts.expectSave(elsewhere.filePath("Other.wfs"));
+    prompts.expectMessage(MessageIcon::Warning, "Settings file \"Other\" saved successfully.");
+    session.saveSetupAs();
+    QCOMPARE(prompts.shown().at(1).options.proposedName, QStringLiteral("WFDefault.wfs"));
+    QCOMPARE(session.caption(), QStringLiteral("Wrenfold - Other"));
+    QVERIFY(QFileInfo::exists(dir.filePath("Other.wfs")));
+    QVERIFY(QFileInfo::exists(dir.filePath("Other.wfi")));
+    QVERIFY(!QFileInfo::exists(elsewhere.filePath("Other.wfs")));
+
+    prompts.expectSave(QString()); // cancelled
+    session.saveSetupAs();
+    QCOMPARE(session.caption(), QStringLiteral("Wrenfold - Other"));
+    QVERIFY(prompts.verifyAllUsed());
+}
+
+void TestSession::sortDirectionIsStored()
+{
+    QTemporaryDir dir;
+    ScriptedPrompts prompts;
+    wf::Session session(dir.path(), prompts);
+    session.startUp();
+    for (int order : {1, 3, 2}) {
+        session.tFiles().insert();
+        session.tFiles().setInteger(u"Order", order);
+        session.tFiles().post();
+    }
+    session.setSortDescending(true);
+    QCOMPARE(session.tFiles().integer(u"Order"), 2); // the current item stays current
+    session.tFiles().first();
+    QCOMPARE(session.tFiles().integer(u"Order"), 3);
+    QCOMPARE(session.tSettings().yesNo(u"SortDescend"), true);
+    QCOMPARE(session.tSettings().state(), wf::DataTable::State::Browse);
+}
+
+QTEST_GUILESS_MAIN(TestSession)
+#include "tst_session.moc"

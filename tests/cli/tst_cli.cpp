@@ -1,0 +1,125 @@
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct Run
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+Run runCli(const QStringList &args)
+{
+    QProcess process;
+    process.start(QStringLiteral(WF_CLI_PATH), args);
+    process.waitForFinished(60000);
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestCli : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void saveOnEmptyFolderWritesDefaultSetup();
+    void changeMergesThePage();
+    void failuresAndUsage_data();
+    void failuresAndUsage();
+    void showMasksPassword();
+    void generatePrintsTheList();
+};
+
+void TestCli::saveOnEmptyFolderWritesDefaultSetup()
+{
+    QTemporaryDir dir;
+    const Run run = runCli({"--folder", dir.path(), "save"});
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY(readAll(dir.filePath("WFDefault.wfs")).contains("<FileName>Files.html</FileName>"));
+    QCOMPARE(readAll(dir.filePath("WFDefault.wfi")),
+             QByteArray("<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<Links/>"));
+    QVERIFY(QFileInfo(dir.filePath("Files")).isDir());
+    QVERIFY(!QFileInfo::exists(dir.filePath("Wrenfold.wfa"))); // the CLI never runs the close steps
+    QCOMPARE(run.err, QStringLiteral("warning: Settings file \"WFDefault\" saved successfully.\n"));
+}
+
+void TestCli::changeMergesThePage()
+{
+    QTemporaryDir dir;
+    QVERIFY(runCli({"--folder", dir.path(), "save"}).exitCode == 0);
+    QFile page(dir.filePath("Files.html"));
+    QVERIFY(page.open(QIODevice::WriteOnly));
+    page.write("<html>\n<!-- LINKSTART -->\nold list\n<!-- LINKEND -->\n</html>\n");
+    page.close();
+
+    const Run run = runCli({"--folder", dir.path(), "--setup", "WFDefault", "change"});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, QStringLiteral("Start Line found at : 2\nEnd Line found at : 4\nLine : 3 deleted.\n"
+                                     "File change completed.: \n"));
+    QCOMPARE(readAll(dir.filePath("Files.html")),
+             QByteArray("<html>\r\n<!-- LINKSTART -->\r\n<!-- LINKEND -->\r\n</html>\r\n"));
+}
+
+void TestCli::failuresAndUsage_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("errStart");
+    QTest::newRow("missing page") << QStringList{"change"} << 1 << "error: Cannot open file ";
+    QTest::newRow("unknown setup") << QStringList{"--setup", "Nope", "show"} << 1 << "error: There is no Setup \"Nope\"";
+    QTest::newRow("unknown command") << QStringList{"frobnicate"} << 2 << "wrenfold-cli: unknown command";
+    QTest::newRow("no command") << QStringList{} << 2 << "wrenfold-cli: no command given";
+    QTest::newRow("unknown option") << QStringList{"--frob", "show"} << 2 << "wrenfold-cli: Unknown option";
+}
+
+void TestCli::failuresAndUsage()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QString, errStart);
+    QTemporaryDir dir;
+    const Run run = runCli(QStringList{"--folder", dir.path()} + args);
+    QCOMPARE(run.exitCode, exitCode);
+    QVERIFY2(run.err.startsWith(errStart), qPrintable(run.err));
+}
+
+void TestCli::showMasksPassword()
+{
+    QTemporaryDir dir;
+    const Run run = runCli({"--folder", dir.path(), "show"});
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY(run.out.contains("\nFTPPassword=********\n"));
+    QVERIFY(!run.out.contains("password"));
+    QVERIFY(run.out.startsWith("StartTag=<!-- LINKSTART -->\n"));
+}
+
+void TestCli::generatePrintsTheList()
+{
+    QTemporaryDir dir;
+    QFile items(dir.filePath("WFDefault.wfi"));
+    QVERIFY(items.open(QIODevice::WriteOnly));
+    items.write("<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<Links><Link><Order>1</Order><Title>Caf\xE9"
+                "</Title><FileName>a.zip</FileName></Link></Links>");
+    items.close();
+    const Run run = runCli({"--folder", dir.path(), "generate"});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, QString::fromUtf8("<strong>Caf\xC3\xA9</strong>\n   \n   <br />\n<br />\n"
+                                        "&nbsp;<a href=\"http://www.example.com/Files/a.zip\">a.zip</a></a>\n"
+                                        "<br /><br />\n"));
+}
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "tst_cli.moc"
