@@ -10,10 +10,15 @@
 #include "model/ItemsFile.h"
 #include "model/SetupDefaults.h"
 #include "model/SetupFile.h"
+#include "net/FtpClient.h"
+#include "page/PageTransfer.h"
+#include "page/TransferLog.h"
+#include "upload/FileUpload.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringListModel>
 
 #include <memory>
 
@@ -36,8 +41,13 @@ QString setupNameOf(const QString &path)
 Session::Session(const QString &programFolder, UserPrompts &prompts, QObject *parent)
     : QObject(parent), m_programFolder(withTrailingSeparator(programFolder)), m_prompts(prompts),
       m_settings(newSettingsTable(this)), m_files(newItemsTable(this)), m_trace(new SessionLog(this)),
-      m_ftpTrace(new SessionLog(this)), m_clock([] { return QDateTime::currentDateTime(); })
+      m_ftpTrace(new SessionLog(this)), m_ftpGet(new FtpClient(this)), m_ftpSend(new FtpClient(this)),
+      m_lFiles(new QStringListModel(this)), m_lbSentFiles(new QStringListModel(this)),
+      m_pageTransfer(std::make_unique<PageTransfer>(*this)), m_fileUpload(std::make_unique<FileUpload>(*this)),
+      m_clock([] { return QDateTime::currentDateTime(); })
 {
+    new TransferLog(*m_ftpGet, *m_trace, *m_lFiles, this);
+    new TransferLog(*m_ftpSend, *m_ftpTrace, *m_lbSentFiles, this);
 }
 
 Session::~Session() = default;
@@ -281,6 +291,48 @@ void Session::saveSetupAs()
     m_prompts.message(MessageIcon::Warning,
                       QStringLiteral("Settings file \"") + m_currentSetupName + QStringLiteral("\" saved successfully."),
                       MessageButtons::Ok);
+}
+
+// --- the server -----------------------------------------------------------
+
+bool Session::logOn()
+{
+    return m_pageTransfer->logOn();
+}
+
+void Session::getFile()
+{
+    m_pageTransfer->getFile();
+}
+
+void Session::sendFile()
+{
+    m_pageTransfer->sendFile();
+}
+
+void Session::logOff()
+{
+    m_pageTransfer->logOff();
+}
+
+void Session::testPage()
+{
+    m_pageTransfer->testPage();
+}
+
+bool Session::uploadLogOn()
+{
+    return m_fileUpload->logOn();
+}
+
+void Session::sendFiles(const QStringList &names)
+{
+    m_fileUpload->sendFiles(names);
+}
+
+void Session::uploadLogOff()
+{
+    m_fileUpload->logOff();
 }
 
 // --- page, logs, order ----------------------------------------------------

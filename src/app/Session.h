@@ -8,17 +8,25 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
+
+class QStringListModel;
 
 namespace wf {
 
 class DataTable;
+class FileUpload;
+class FtpClient;
+class PageTransfer;
 class SessionLog;
+class TransferLog;
 
 // Everything that lives for a whole run of Wrenfold, and every command.
 //
 // A Session owns the Setup in force (the tables tSettings and tFiles), the two
-// status logs lTrace and lFTPTrace, the ProgramFolder and the
-// CurrentSetupName. The main window, wrenfold-cli and the tests all drive
+// status logs lTrace and lFTPTrace, the two FTP clients ftpGet (the page) and
+// ftpSend (file upload) with their server listings lFiles and lbSentFiles,
+// the ProgramFolder and the CurrentSetupName. The main window, wrenfold-cli and the tests all drive
 // Wrenfold through these methods; a front end only binds its controls and
 // forwards. Commands that fail throw wf::Error; the front end shows it (see
 // runCommand). Whatever a command asks the user goes through `prompts`, which
@@ -41,6 +49,10 @@ public:
     SessionLog &lTrace() { return *m_trace; }
     SessionLog &lFTPTrace() { return *m_ftpTrace; }
     UserPrompts &prompts() { return m_prompts; }
+    FtpClient &ftpGet() { return *m_ftpGet; }
+    FtpClient &ftpSend() { return *m_ftpSend; }
+    QStringListModel &lFiles() { return *m_lFiles; }
+    QStringListModel &lbSentFiles() { return *m_lbSentFiles; }
 
     const QString &programFolder() const { return m_programFolder; }
     const QString &currentSetupName() const { return m_currentSetupName; }
@@ -78,6 +90,21 @@ public:
     // Merges the generated list into the local page and writes it back.
     MergedPage changeFile();
 
+    // --- the page on the server (ftpGet) ---
+    // Log On catches the FTP client's failure itself: it is reported in lTrace
+    // ("EXCEPTION: ...") and in a message box, and false is returned.
+    bool logOn();
+    void getFile();
+    void sendFile();
+    void logOff();
+    void testPage();
+
+    // --- file upload (ftpSend) ---
+    bool uploadLogOn(); // catches its failure like logOn()
+    // Sends the named files of LocalFileDirectory, in the order given.
+    void sendFiles(const QStringList &names);
+    void uploadLogOff();
+
     // --- the status logs ---
     // Writes `log` to "Weblog.txt" in the ProgramFolder.
     void saveLog(const SessionLog &log);
@@ -111,6 +138,12 @@ private:
     DataTable *m_files;
     SessionLog *m_trace;
     SessionLog *m_ftpTrace;
+    FtpClient *m_ftpGet;
+    FtpClient *m_ftpSend;
+    QStringListModel *m_lFiles;
+    QStringListModel *m_lbSentFiles;
+    std::unique_ptr<PageTransfer> m_pageTransfer;
+    std::unique_ptr<FileUpload> m_fileUpload;
     std::function<QDateTime()> m_clock;
 };
 

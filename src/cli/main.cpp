@@ -9,13 +9,16 @@
 #include "cli/LogPrinter.h"
 #include "model/DataTable.h"
 #include "model/Fields.h"
+#include "net/CurlGlobal.h"
 #include "page/LinkList.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QStringListModel>
 
+#include <climits>
 #include <cstdio>
 #include <functional>
 
@@ -24,7 +27,7 @@ namespace {
 enum ExitCode { kSuccess = 0, kFailed = 1, kUsage = 2 };
 
 const char kUsageText[] =
-    "Usage: wrenfold-cli [--folder DIR] [--setup NAME] COMMAND\n"
+    "Usage: wrenfold-cli [--folder DIR] [--setup NAME] COMMAND [FILE...]\n"
     "\n"
     "Keeps the list of downloads on a web page up to date, without a window.\n"
     "\n"
@@ -41,6 +44,14 @@ const char kUsageText[] =
     "  change     merge the list into the local copy of the page (Change File)\n"
     "  save       write the Setup's setup file and items file\n"
     "  show       print the Setup's settings as FIELD=VALUE (the password masked)\n"
+    "  get        log on, fetch the page (and the items file when it is kept on\n"
+    "             the server), log off\n"
+    "  send       log on, send the page (and the items file), log off\n"
+    "  publish    log on, fetch the page, merge the list into it, send it, log off\n"
+    "  upload FILE...\n"
+    "             log on to the upload folder and send the named files of the\n"
+    "             local folder (LocalFileDirectory) in the order given, log off\n"
+    "  list       log on and print the names in the page's server folder, log off\n"
     "  help       show this help\n"
     "\n"
     "Exit status: 0 on success, 1 when a command failed, 2 for a usage error.\n";
@@ -51,47 +62,99 @@ void writeOut(const QString &text)
     std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout);
 }
 
-void generate(wf::Session &session)
+void generate(wf::Session &session, QString &out)
 {
     const QStringList lines =
         wf::buildLinkList(wf::LinkListSettings::fromTable(session.tSettings()), session.tFiles());
-    QString out;
     for (const QString &line : lines) {
         out += line;
         out += QLatin1Char('\n');
-        if (out.size() > 1 << 20) {
-            writeOut(out);
-            out.clear();
-        }
     }
-    writeOut(out);
 }
 
-void show(wf::Session &session)
+void show(wf::Session &session, QString &out)
 {
     const wf::DataTable &settings = session.tSettings();
-    QString out;
     for (const wf::FieldDef &field : wf::settingsFields()) {
         const bool secret = field.name == QLatin1String("FTPPassword");
         out += field.name + QLatin1Char('=') + (secret ? QStringLiteral("********") : settings.text(field.name)) +
                QLatin1Char('\n');
     }
-    writeOut(out);
 }
 
+// Runs `body` between a log-on and a log-off of one of the two FTP clients.
+// A failed log-on has been reported already and makes the command fail; the
+// client is logged off also when `body` fails.
+bool loggedOn(wf::Session &session, bool upload, const std::function<void()> &body)
+{
+    if (!(upload ? session.uploadLogOn() : session.logOn()))
+        return false;
+    const auto logOff = [&] { upload ? session.uploadLogOff() : session.logOff(); };
+    try {
+        body();
+    } catch (...) {
+        wf::runCommand(session.prompts(), logOff);
+        throw;
+    }
+    logOff();
+    return true;
+}
+
+// A command: its name, how many arguments it takes, and what it does. What
+// it prints goes to `out`, written after the status lines. It returns false
+// when it failed after reporting the failure itself; other failures throw.
 struct Command
 {
+    using Run = std::function<bool(wf::Session &, const QStringList &, QString &out)>;
     const char *name;
-    std::function<void(wf::Session &)> run;
+    int minArgs;
+    int maxArgs;
+    Run run;
 };
 
 const QList<Command> &commands()
 {
+    const auto printing = [](void (*f)(wf::Session &, QString &)) -> Command::Run {
+        return [f](wf::Session &s, const QStringList &, QString &out) {
+            f(s, out);
+            return true;
+        };
+    };
+    const auto command = [](void (*f)(wf::Session &)) -> Command::Run {
+        return [f](wf::Session &s, const QStringList &, QString &) {
+            f(s);
+            return true;
+        };
+    };
+    const auto online = [](void (*f)(wf::Session &)) -> Command::Run {
+        return [f](wf::Session &s, const QStringList &, QString &) { return loggedOn(s, false, [&] { f(s); }); };
+    };
     static const QList<Command> table = {
-        {"generate", generate},
-        {"change", [](wf::Session &s) { s.changeFile(); }},
-        {"save", [](wf::Session &s) { s.saveSetup(); }},
-        {"show", show},
+        {"generate", 0, 0, printing(generate)},
+        {"change", 0, 0, command([](wf::Session &s) { s.changeFile(); })},
+        {"save", 0, 0, command([](wf::Session &s) { s.saveSetup(); })},
+        {"show", 0, 0, printing(show)},
+        {"get", 0, 0, online([](wf::Session &s) { s.getFile(); })},
+        {"send", 0, 0, online([](wf::Session &s) { s.sendFile(); })},
+        {"publish", 0, 0,
+         [](wf::Session &s, const QStringList &, QString &) {
+             return loggedOn(s, false, [&] {
+                 s.getFile();
+                 s.changeFile();
+                 s.sendFile();
+             });
+         }},
+        {"upload", 1, INT_MAX,
+         [](wf::Session &s, const QStringList &files, QString &) {
+             return loggedOn(s, true, [&] { s.sendFiles(files); });
+         }},
+        {"list", 0, 0,
+         [](wf::Session &s, const QStringList &, QString &out) {
+             return loggedOn(s, false, [&] {
+                 for (const QString &name : s.lFiles().stringList())
+                     out += name + QLatin1Char('\n');
+             });
+         }},
     };
     return table;
 }
@@ -130,9 +193,20 @@ int main(int argc, char *argv[])
     }
     if (!command)
         return usageError(QStringLiteral("unknown command \"%1\"").arg(args.first()));
-    if (args.size() > 1)
+    const QStringList commandArgs = args.mid(1);
+    if (commandArgs.size() < command->minArgs)
+        return usageError(QStringLiteral("the command \"%1\" needs at least one file name").arg(args.first()));
+    if (commandArgs.size() > command->maxArgs)
         return usageError(QStringLiteral("the command \"%1\" takes no arguments").arg(args.first()));
+    for (const QString &file : commandArgs) {
+        // Files are sent from the local folder under their own names.
+        if (file.contains(QLatin1Char('/')) || file.contains(QLatin1Char('\\')))
+            return usageError(QStringLiteral("\"%1\" is a path: upload takes the names of files in the local folder "
+                                             "(LocalFileDirectory)")
+                                  .arg(file));
+    }
 
+    const wf::CurlGlobal curl;
     wf::ConsolePrompts prompts;
     QString folder = wf::defaultProgramFolder();
     if (parser.isSet(folderOption)) {
@@ -158,7 +232,12 @@ int main(int argc, char *argv[])
     if (!opened)
         return kFailed;
 
-    const bool ok = wf::runCommand(prompts, [&] { command->run(session); });
+    bool succeeded = false;
+    QString out;
+    const bool ok = wf::runCommand(prompts, [&] { succeeded = command->run(session, commandArgs, out); });
+    trace.flush();
+    ftpTrace.flush();
+    writeOut(out);
     std::fflush(stdout);
-    return ok ? kSuccess : kFailed;
+    return ok && succeeded ? kSuccess : kFailed;
 }

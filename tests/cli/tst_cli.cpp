@@ -1,3 +1,11 @@
+#include "app/Session.h"
+#include "model/DataTable.h"
+#include "model/SetupFile.h"
+#include "net/CurlGlobal.h"
+
+#include "FtpTestServer.h"
+#include "ScriptedPrompts.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -34,6 +42,8 @@ class TestCli : public QObject
 {
     Q_OBJECT
 
+    wf::CurlGlobal m_curl;
+
 private slots:
     void saveOnEmptyFolderWritesDefaultSetup();
     void changeMergesThePage();
@@ -41,6 +51,7 @@ private slots:
     void failuresAndUsage();
     void showMasksPassword();
     void generatePrintsTheList();
+    void publishEndToEnd();
 };
 
 void TestCli::saveOnEmptyFolderWritesDefaultSetup()
@@ -119,6 +130,60 @@ void TestCli::generatePrintsTheList()
     QCOMPARE(run.out, QString::fromUtf8("<strong>Caf\xC3\xA9</strong>\n   \n   <br />\n<br />\n"
                                         "&nbsp;<a href=\"http://www.example.com/Files/a.zip\">a.zip</a></a>\n"
                                         "<br /><br />\n"));
+}
+
+void TestCli::publishEndToEnd()
+{
+    FtpTestServer server;
+    QVERIFY2(server.start(), qPrintable(server.errorString()));
+    QFile page(server.filePath("Files.html"));
+    QVERIFY(page.open(QIODevice::WriteOnly));
+    page.write("<html>\n<!-- LINKSTART -->\nold list\n<!-- LINKEND -->\n</html>\n");
+    page.close();
+
+    QTemporaryDir dir;
+    {
+        ScriptedPrompts prompts;
+        wf::Session session(dir.path(), prompts);
+        session.startUp();
+        wf::DataTable &settings = session.tSettings();
+        settings.edit();
+        settings.setText(u"FTPHost", server.host());
+        settings.setText(u"FTPUser", FtpTestServer::kUser);
+        settings.setText(u"FTPPassword", FtpTestServer::kPassword);
+        settings.post();
+        session.tFiles().insert();
+        session.tFiles().setInteger(u"Order", 1);
+        session.tFiles().setText(u"Title", "Alpha");
+        session.tFiles().setText(u"FileName", "alpha.zip");
+        session.tFiles().post();
+        prompts.expectMessage(wf::MessageIcon::Warning, "Settings file \"WFDefault\" saved successfully.");
+        session.saveSetup();
+    }
+
+    const Run run = runCli({"--folder", dir.path(), "publish"});
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
+    QVERIFY(run.out.contains("Finished download\n"));
+    QVERIFY(run.out.contains("File change completed.: \n"));
+    QVERIFY(run.out.contains("Finished upload\n"));
+    QVERIFY(run.out.contains("CLIENT: QUIT\n"));
+    QVERIFY(!run.out.contains(FtpTestServer::kPassword));
+    const QByteArray published = readAll(server.filePath("Files.html"));
+    QVERIFY(published.contains("<!-- LINKSTART -->\r\n<strong>Alpha</strong>\r\n"));
+    QVERIFY(!published.contains("old list"));
+
+    const Run list = runCli({"--folder", dir.path(), "list"});
+    QCOMPARE(list.exitCode, 0);
+    QVERIFY(list.out.endsWith("Files.html\n"));
+
+    // A log-on that fails makes the command fail, though the window's Log On
+    // only reports it.
+    server.stop();
+    const Run failed = runCli({"--folder", dir.path(), "get"});
+    QCOMPARE(failed.exitCode, 1);
+    QVERIFY2(failed.err.startsWith("error: FTP error"), qPrintable(failed.err));
+    QVERIFY(failed.out.contains("EXCEPTION: FTP error"));
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -1,0 +1,275 @@
+#include "app/Session.h"
+#include "log/SessionLog.h"
+#include "model/DataTable.h"
+#include "net/CurlGlobal.h"
+
+#include "FtpTestServer.h"
+#include "ScriptedPrompts.h"
+#include "TestErrors.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStringListModel>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using wf::MessageIcon;
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+const QByteArray kItemsFile = "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<Links>"
+                              "<Link><Order>1</Order><Title>One</Title></Link>"
+                              "<Link><Order>2</Order><Title>Two</Title></Link></Links>";
+
+// The status lines of transfers, without the protocol trail.
+QStringList transferLines(const wf::SessionLog &log)
+{
+    QStringList lines;
+    for (const QString &line : log.lines()) {
+        if (!line.startsWith("CLIENT: ") && !line.startsWith("SERVER: ") && !line.startsWith("INFO: "))
+            lines << line;
+    }
+    return lines;
+}
+
+} // namespace
+
+class TestPageTransfer : public QObject
+{
+    Q_OBJECT
+
+    wf::CurlGlobal m_curl;
+    FtpTestServer m_server;
+    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<ScriptedPrompts> m_prompts;
+    std::unique_ptr<wf::Session> m_session;
+
+    // A Session on a fresh ProgramFolder whose Setup points at the test server.
+    wf::Session &session(const QString &password = FtpTestServer::kPassword)
+    {
+        m_session.reset();
+        m_folder = std::make_unique<QTemporaryDir>();
+        m_prompts = std::make_unique<ScriptedPrompts>();
+        m_session = std::make_unique<wf::Session>(m_folder->path(), *m_prompts);
+        m_session->startUp();
+        wf::DataTable &settings = m_session->tSettings();
+        settings.edit();
+        settings.setText(u"FTPHost", m_server.host());
+        settings.setText(u"FTPUser", FtpTestServer::kUser);
+        settings.setText(u"FTPPassword", password);
+        settings.setText(u"LocalFileDirectory", m_folder->filePath("Files"));
+        settings.post();
+        return *m_session;
+    }
+
+    QString local(const QString &name) const { return m_folder->filePath(name); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(m_server.start(), qPrintable(m_server.errorString()));
+        QVERIFY(QDir(m_server.filePath(QString())).mkpath("uploads"));
+    }
+
+    void cleanup()
+    {
+        if (m_prompts)
+            QVERIFY(m_prompts->verifyAllUsed());
+        m_session.reset();
+    }
+
+    void logOn_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("passive");
+        QTest::newRow("passive") << FtpTestServer::kPassword << true;
+        QTest::newRow("active") << FtpTestServer::kPassword << false;
+        QTest::newRow("wrong password") << "Wrong-Secret" << true;
+    }
+
+    void logOn()
+    {
+        QFETCH(QString, password);
+        QFETCH(bool, passive);
+        wf::Session &s = session(password);
+        s.tSettings().edit();
+        s.tSettings().setYesNo(u"FTPPassive", passive);
+        s.tSettings().post();
+        writeAll(m_server.filePath("listed.txt"), "x");
+        const bool good = password == FtpTestServer::kPassword;
+        if (!good)
+            m_prompts->expectAnyMessage(MessageIcon::Error);
+
+        QCOMPARE(s.logOn(), good);
+
+        const QStringList lines = s.lTrace().lines();
+        QVERIFY(lines.contains("CLIENT: USER wren"));
+        for (const QString &line : lines)
+            QVERIFY2(!line.contains(password) && !line.startsWith("CLIENT: PASS"), qPrintable(line));
+        if (good) {
+            QVERIFY(s.lFiles().stringList().contains("listed.txt"));
+            s.logOff();
+            QVERIFY(s.lTrace().lines().contains("CLIENT: QUIT"));
+        } else {
+            QVERIFY(lines.last().startsWith("EXCEPTION: FTP error 67"));
+            QCOMPARE(m_prompts->shown().last().text, lines.last().mid(11));
+        }
+        QCOMPARE(m_prompts->busyCount, 0);
+    }
+
+    void getAndSendThePage()
+    {
+        const QByteArray page = "<html>\r\n<!-- LINKSTART -->\r\n<!-- LINKEND -->\r\n</html>\r\n";
+        writeAll(m_server.filePath("Files.html"), page);
+        wf::Session &s = session();
+        QVERIFY(s.logOn());
+
+        s.getFile();
+        QCOMPARE(readAll(local("Files.html")), page);
+        QCOMPARE(transferLines(s.lTrace()),
+                 (QStringList{"TRANSFER BEGIN.", QStringLiteral("TRANSFER: %1 Bytes").arg(page.size()), "TRANSFER END.",
+                              "Finished download"}));
+
+        writeAll(local("Files.html"), "changed");
+        s.sendFile();
+        QCOMPARE(readAll(m_server.filePath("Files.html")), QByteArray("changed"));
+        QVERIFY(QFileInfo::exists(local("WFDefault.wfi"))); // written on every Send File
+        QCOMPARE(transferLines(s.lTrace()).mid(4),
+                 (QStringList{"TRANSFER BEGIN.", "TRANSFER: 7 Bytes", "TRANSFER END.", "Finished upload"}));
+        QVERIFY(!QFileInfo::exists(m_server.filePath("WFDefault.wfi"))); // FileOnServer is no
+        s.logOff();
+    }
+
+    void itemsFileOnTheServer()
+    {
+        writeAll(m_server.filePath("Files.html"), "page");
+        writeAll(m_server.filePath("WFDefault.wfi"), kItemsFile);
+        wf::Session &s = session();
+        s.tSettings().edit();
+        s.tSettings().setYesNo(u"FileOnServer", true);
+        s.tSettings().post();
+        QVERIFY(s.logOn());
+
+        s.getFile();
+        QCOMPARE(s.tFiles().rowCount(), 2);
+        QCOMPARE(readAll(local("WFDefault.wfi")), kItemsFile);
+        // Two transfers in one command: each its own block with one count line.
+        QCOMPARE(transferLines(s.lTrace()),
+                 (QStringList{"TRANSFER BEGIN.", "TRANSFER: 4 Bytes", "TRANSFER END.", "TRANSFER BEGIN.",
+                              QStringLiteral("TRANSFER: %1 Bytes").arg(kItemsFile.size()), "TRANSFER END.",
+                              "Finished download"}));
+
+        s.tFiles().insert();
+        s.tFiles().setInteger(u"Order", 3);
+        s.tFiles().setText(u"Title", "Three");
+        s.tFiles().post();
+        s.sendFile();
+        QVERIFY(readAll(m_server.filePath("WFDefault.wfi")).contains("<Title>Three</Title>"));
+        s.logOff();
+    }
+
+    void unreadableItemsOnTheServerChangeNothing()
+    {
+        writeAll(m_server.filePath("Files.html"), "page");
+        writeAll(m_server.filePath("WFDefault.wfi"), "<Links><Link><Order>one</Order></Link></Links>");
+        wf::Session &s = session();
+        writeAll(local("WFDefault.wfi"), kItemsFile);
+        s.tSettings().edit();
+        s.tSettings().setYesNo(u"FileOnServer", true);
+        s.tSettings().post();
+        QVERIFY(s.logOn());
+        QVERIFY(errorOf([&] { s.getFile(); }).contains("'one' is not a valid integer value for field 'Order'"));
+        QCOMPARE(readAll(local("WFDefault.wfi")), kItemsFile);
+        QCOMPARE(s.tFiles().rowCount(), 0);
+        QVERIFY(!QFileInfo::exists(local("WFDefault.wfi.download")));
+        QVERIFY(!s.lTrace().lines().contains("Finished download"));
+        s.logOff();
+    }
+
+    void missingPageFailsTheCommand()
+    {
+        wf::Session &s = session();
+        s.tSettings().edit();
+        s.tSettings().setText(u"Filename", "missing.html");
+        s.tSettings().post();
+        QVERIFY(s.logOn());
+        QVERIFY(errorOf([&] { s.getFile(); }).startsWith("FTP error"));
+        QVERIFY(!s.lTrace().lines().contains("Finished download"));
+        QVERIFY(!QFileInfo::exists(local("missing.html")));
+        s.logOff();
+    }
+
+    void uploadChosenFiles()
+    {
+        wf::Session &s = session();
+        s.tSettings().edit();
+        s.tSettings().setText(u"Directory", "uploads");
+        s.tSettings().post();
+        QDir().mkpath(local("Files"));
+        for (const char *name : {"a.zip", "b.zip", "c.zip", "d.zip", "e.zip"})
+            writeAll(local(QStringLiteral("Files/") + name), name);
+        QVERIFY(s.uploadLogOn());
+
+        s.sendFiles({"d.zip", "b.zip", "a.zip"});
+        for (const char *name : {"a.zip", "b.zip", "d.zip"})
+            QCOMPARE(readAll(m_server.filePath(QStringLiteral("uploads/") + name)), QByteArray(name));
+        QVERIFY(!QFileInfo::exists(m_server.filePath("uploads/c.zip")));
+        const QStringList ftpLines = transferLines(s.lFTPTrace());
+        QCOMPARE(ftpLines.count("TRANSFER BEGIN."), 3);
+        QCOMPARE(ftpLines.count("TRANSFER END."), 3);
+        const QStringList stored = s.lFTPTrace().lines().filter(QRegularExpression("^CLIENT: STOR "));
+        QCOMPARE(stored, (QStringList{"CLIENT: STOR d.zip", "CLIENT: STOR b.zip", "CLIENT: STOR a.zip"}));
+        QCOMPARE(s.lTrace().lines().last(), QStringLiteral("Finished upload"));
+        QCOMPARE(s.lbSentFiles().stringList().size(), 3);
+
+        // A failure in the middle: the files before it stay, none after it is tried.
+        const int finished = s.lTrace().lines().count("Finished upload");
+        QVERIFY(!errorOf([&] { s.sendFiles({"e.zip", "gone.zip", "c.zip"}); }).isEmpty());
+        QVERIFY(QFileInfo::exists(m_server.filePath("uploads/e.zip")));
+        QVERIFY(!QFileInfo::exists(m_server.filePath("uploads/c.zip")));
+        QCOMPARE(s.lTrace().lines().count("Finished upload"), finished);
+        s.uploadLogOff();
+    }
+
+    void bothClientsAtOnce()
+    {
+        wf::Session &s = session();
+        s.tSettings().edit();
+        s.tSettings().setText(u"Directory", ""); // the server's root
+        s.tSettings().post();
+        QVERIFY(s.logOn());
+        QVERIFY(s.uploadLogOn());
+        s.logOff();
+        s.uploadLogOff();
+        QVERIFY(s.lFTPTrace().lines().contains("CLIENT: QUIT"));
+    }
+
+    void testOpensTheAddress()
+    {
+        wf::Session &s = session();
+        s.testPage();
+        QCOMPARE(m_prompts->openedUrls, QStringList{"www.example.com/Files.html"});
+        s.tSettings().edit();
+        s.tSettings().setText(u"URL", "   ");
+        s.testPage();
+        QCOMPARE(m_prompts->openedUrls.size(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPageTransfer)
+#include "tst_pagetransfer.moc"
