@@ -3,8 +3,8 @@
 #include "model/Error.h"
 #include "net/CurlHandle.h"
 #include "net/FtpJob.h"
+#include "net/WorkerThread.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QSaveFile>
 #include <QThread>
@@ -23,6 +23,15 @@ constexpr long kIdleConnectionSeconds = 24 * 60 * 60;
 bool hasLineBreak(const QString &text)
 {
     return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'));
+}
+
+// A name that goes to the server inside a command of its own, where a line
+// break would end it and start another command.
+QByteArray commandName(const QString &name)
+{
+    if (name.isEmpty() || hasLineBreak(name))
+        throw Error(QStringLiteral("\"%1\" is not a file name").arg(name));
+    return name.toUtf8();
 }
 
 } // namespace
@@ -125,6 +134,55 @@ void FtpClient::upload(const QString &localPath, const QString &remoteName)
     finishTransfer(job);
 }
 
+RemoteFileInfo FtpClient::fileInfo(const QString &name)
+{
+    const Action action(*this, true);
+
+    FtpJob job(this, FtpJob::Kind::Info, fileUrl(name));
+    perform(job, *m_handle);
+    if (job.code() == CURLE_REMOTE_FILE_NOT_FOUND)
+        return {};
+    if (job.code() != CURLE_OK)
+        fail(job.code(), job.description());
+    RemoteFileInfo info;
+    info.exists = true;
+    info.size = job.remoteSize();
+    if (job.remoteTime() >= 0)
+        info.modified = QDateTime::fromSecsSinceEpoch(job.remoteTime(), Qt::UTC);
+    return info;
+}
+
+void FtpClient::rename(const QString &from, const QString &to)
+{
+    const Action action(*this, true);
+    sendCommands(renameCommands(from, to));
+}
+
+void FtpClient::remove(const QString &name)
+{
+    const Action action(*this, true);
+    sendCommands(removeCommands(name));
+}
+
+QList<QByteArray> FtpClient::renameCommands(const QString &from, const QString &to)
+{
+    return {"RNFR " + commandName(from), "RNTO " + commandName(to)};
+}
+
+QList<QByteArray> FtpClient::removeCommands(const QString &name)
+{
+    return {"DELE " + commandName(name)};
+}
+
+// Sends `commands` from the working directory: libcurl goes there first and
+// sends them after it.
+void FtpClient::sendCommands(const QList<QByteArray> &commands)
+{
+    FtpJob job(this, FtpJob::Kind::Command, directoryUrl(m_workingDirectory));
+    job.setCommands(commands);
+    execute(job, *m_handle);
+}
+
 void FtpClient::logOff()
 {
     const Action action(*this, false);
@@ -150,23 +208,19 @@ FtpClient::Action::~Action()
 }
 
 // Runs the job on a worker thread and processes this thread's events until it
-// has ended: the job's events first, then the worker's end, which was posted
-// after them.
+// has ended, the job's events included; a job that failed fails the action.
 void FtpClient::execute(FtpJob &job, CurlHandle &handle)
 {
-    const std::unique_ptr<QThread> worker(QThread::create([&job, &handle] { job.run(handle); }));
-    bool ended = false;
-    connect(worker.get(), &QThread::finished, this, [&ended] { ended = true; });
-    worker->start();
-    if (!worker->isRunning() && !worker->isFinished())
-        fail(CURLE_FAILED_INIT, QStringLiteral("Cannot start a network thread"));
-    // Not QEventLoop::exec(): once the application has been asked to quit,
-    // exec() returns at once, and the worker still has to be waited for.
-    while (!ended)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    worker->wait();
+    perform(job, handle);
     if (job.code() != CURLE_OK)
         fail(job.code(), job.description());
+}
+
+// The same, leaving the job's outcome to the caller.
+void FtpClient::perform(FtpJob &job, CurlHandle &handle)
+{
+    if (!runOnWorkerThread([&job, &handle] { job.run(handle); }))
+        fail(CURLE_FAILED_INIT, QStringLiteral("Cannot start a network thread"));
 }
 
 // The events a completed transfer still owes: its start when no byte flowed,

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -18,6 +20,16 @@ struct FtpLogOn
     QString user;
     QString password; // handed to the server only; never shown or logged
     bool passive = true; // true: the client opens the data connections; false: active mode
+};
+
+// What the server tells about one file.
+struct RemoteFileInfo
+{
+    bool exists = false;
+    qint64 size = -1;   // in bytes; -1 when the server does not tell
+    QDateTime modified; // UTC; invalid when the server does not tell
+
+    bool operator==(const RemoteFileInfo &) const = default;
 };
 
 // An FTP client with a control connection of its own, kept open from logOn()
@@ -79,6 +91,19 @@ public:
     // replacing a file of that name.
     void upload(const QString &localPath, const QString &remoteName);
 
+    // Asks for the size and the modification time of the file `name` in the
+    // working directory (MDTM, SIZE). A file that does not exist is no
+    // failure: it comes back with `exists` false.
+    RemoteFileInfo fileInfo(const QString &name);
+
+    // Renames the file `from` of the working directory to `to` (RNFR, RNTO).
+    // Whether an existing file `to` is replaced is the server's choice: many
+    // replace it in one step, some refuse.
+    void rename(const QString &from, const QString &to);
+
+    // Deletes the file `name` of the working directory (DELE).
+    void remove(const QString &name);
+
     // Says QUIT and closes the control connection. Afterwards the client is
     // not logged on, even when this fails. Does nothing when not logged on.
     void logOff();
@@ -120,6 +145,8 @@ private:
     };
 
     void execute(FtpJob &job, CurlHandle &handle);
+    void perform(FtpJob &job, CurlHandle &handle);
+    void sendCommands(const QList<QByteArray> &commands);
     void finishTransfer(const FtpJob &job);
     void quit();
     [[noreturn]] void fail(int code, const QString &description);
@@ -127,6 +154,11 @@ private:
     QByteArray directoryUrl(const QString &path) const;
     QByteArray fileUrl(const QString &name) const;
     static QByteArray serverUrl(const QString &host);
+    // The commands that rename and delete a file of the working directory.
+    // FTP and FTPS say RNFR/RNTO and DELE; over SFTP libcurl takes "rename"
+    // and "rm" with quoted paths instead, so a new scheme decides here.
+    static QList<QByteArray> renameCommands(const QString &from, const QString &to);
+    static QList<QByteArray> removeCommands(const QString &name);
 
     std::unique_ptr<CurlHandle> m_handle; // present while logged on
     QByteArray m_serverUrl;
