@@ -11,10 +11,17 @@ listens. It serves until its standard input reaches end of file (the test that
 started it closed the pipe, or ended), or until it is killed.
 
 --write-limit BYTES slows every download from the server to that many bytes a
-second, so that a test can break a transfer while it is still running.
+second, so that a test can break a transfer while it is still running;
+--read-limit BYTES does the same to every upload.
+
+Some servers behave worse than pyftpdlib; these flags make it one of them:
+--no-rename-over refuses to rename a file onto a name that exists,
+--refuse-rename PATTERN refuses to rename a file whose name matches the shell
+pattern, and --truncate-uploads drops the last byte of every file received.
 """
 
 import argparse
+import fnmatch
 import logging
 import os
 import sys
@@ -32,6 +39,14 @@ def main():
     parser.add_argument("--password", required=True)
     parser.add_argument("--write-limit", type=int, default=0,
                         help="bytes per second for downloads (0: no limit)")
+    parser.add_argument("--read-limit", type=int, default=0,
+                        help="bytes per second for uploads (0: no limit)")
+    parser.add_argument("--no-rename-over", action="store_true",
+                        help="refuse to rename onto an existing file")
+    parser.add_argument("--refuse-rename", metavar="PATTERN",
+                        help="refuse to rename files whose name matches PATTERN")
+    parser.add_argument("--truncate-uploads", action="store_true",
+                        help="drop the last byte of every file received")
     args = parser.parse_args()
 
     logging.basicConfig(level=logging.WARNING, stream=sys.stderr)
@@ -40,13 +55,33 @@ def main():
     authorizer = DummyAuthorizer()
     authorizer.add_user(args.user, args.password, os.path.abspath(args.root), perm="elradfmwMT")
 
-    handler = FTPHandler
+    class Handler(FTPHandler):
+        def ftp_RNTO(self, path):
+            source = self._rnfr
+            refused = None
+            if source and args.refuse_rename and fnmatch.fnmatch(os.path.basename(source), args.refuse_rename):
+                refused = "550 Renaming this file is not allowed."
+            elif source and args.no_rename_over and self.fs.lexists(path):
+                refused = "553 File exists."
+            if refused:
+                self._rnfr = None
+                self.respond(refused)
+                return None
+            return super().ftp_RNTO(path)
+
+        def on_file_received(self, file):
+            if args.truncate_uploads:
+                size = os.path.getsize(file)
+                os.truncate(file, max(0, size - 1))
+
+    handler = Handler
     handler.authorizer = authorizer
     # pyftpdlib waits 3 s before answering a wrong password; tests need not.
     handler.auth_failed_timeout = 0.05
-    if args.write_limit > 0:
+    if args.write_limit > 0 or args.read_limit > 0:
         dtp = ThrottledDTPHandler
         dtp.write_limit = args.write_limit
+        dtp.read_limit = args.read_limit
         handler.dtp_handler = dtp
 
     server = FTPServer(("127.0.0.1", 0), handler)

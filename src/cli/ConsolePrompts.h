@@ -19,6 +19,7 @@ public:
     QString openFileName(const FileDialogOptions &options) override;
     QString saveFileName(const FileDialogOptions &options) override;
     QString askNewSetupName(const std::function<bool(const QString &)> &accept) override;
+    int chooseRow(const RowChoice &choice) override;
     void setBusy(bool busy) override;
     void openUrl(const QString &address) override;
 

@@ -62,10 +62,7 @@ QString FtpJob::description() const
 {
     if (!m_localError.isEmpty())
         return m_localError;
-    QString text = QString::fromUtf8(curl_easy_strerror(static_cast<CURLcode>(m_code)));
-    if (!m_detail.isEmpty() && m_detail != text)
-        text += QStringLiteral(" (%1)").arg(m_detail);
-    return text;
+    return CurlHandle::describe(static_cast<CURLcode>(m_code), m_detail);
 }
 
 void FtpJob::run(CurlHandle &handle)

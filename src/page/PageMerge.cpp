@@ -48,6 +48,20 @@ QString decodePage(const QByteArray &bytes, bool &utf8)
     return utf8 ? text : fromWindows1252(bytes);
 }
 
+QStringList readPageLines(const QString &path, bool *utf8)
+{
+    bool isUtf8 = false;
+    QStringList lines = splitPageLines(decodePage(readPage(path), isUtf8));
+    if (utf8)
+        *utf8 = isUtf8;
+    return lines;
+}
+
+LineDiff changesOf(const MergedPage &merged)
+{
+    return LineDiff::compare(merged.original, merged.fileLines());
+}
+
 QStringList MergedPage::fileLines() const
 {
     const auto hasBreak = [](const QString &line) {
@@ -152,7 +166,7 @@ MergedPage MergeLinkList(const QString &path, DataTable &tSettings, DataTable &t
 {
     const QString shownPath = QDir::toNativeSeparators(path);
     bool utf8 = false;
-    QStringList lines = splitPageLines(decodePage(readPage(path), utf8));
+    QStringList lines = readPageLines(path, &utf8);
     const QStringList original = lines;
 
     const QString startTag = tSettings.text(u"StartTag");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "page/LineDiff.h"
+
 #include <QByteArray>
 #include <QStringList>
 
@@ -51,6 +53,11 @@ QStringList deleteBetweenMarkers(QStringList &lines, int startLine, int endLine)
 // Windows-1252; `utf8` tells which. A byte order mark stays in the text.
 QString decodePage(const QByteArray &bytes, bool &utf8);
 
+// The lines of the page file at `path`, decoded as decodePage() does and split
+// as splitPageLines() does; `utf8`, when given, tells the encoding. Throws
+// wf::Error "Cannot open file <path>" when it cannot be read.
+QStringList readPageLines(const QString &path, bool *utf8 = nullptr);
+
 // The page after a merge, and where its marker lines stood before the old
 // list was removed (indices from 0). The start marker line is still at
 // startLine; the LinkList follows it, up to listEnd.
@@ -73,6 +80,10 @@ struct MergedPage
 // returns the merged page. Fails as ChangeFile does, except that it never
 // writes. Pending edits are not committed here.
 MergedPage MergeLinkList(const QString &path, DataTable &tSettings, DataTable &tFiles, SessionLog &lTrace);
+
+// How a merge changed the page: its lines as loaded against its lines as
+// the written file holds them.
+LineDiff changesOf(const MergedPage &merged);
 
 // Change File: merges the LinkList of the Setup in force into the local copy
 // of its web page, ProgramFolder + Filename (`programFolder` ends with a

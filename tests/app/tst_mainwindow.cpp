@@ -142,7 +142,7 @@ void TestMainWindow::changeFileFromActionsTab()
     QCOMPARE(w.window.memo1()->text(), QStringLiteral("<html>\r\n<!-- LINKSTART -->\r\n<!-- LINKEND -->\r\n</html>\r\n"));
     QCOMPARE(w.session.lTrace().lines(),
              (QStringList{"Start Line found at : 2", "End Line found at : 4", "Line : 3 deleted.",
-                          "File change completed.: "}));
+                          "File change completed.: ", "0 lines added, 1 removed"}));
 
     // A missing page is shown in the error box.
     QFile::remove(w.dir.filePath("Files.html"));

@@ -79,7 +79,7 @@ void TestCli::changeMergesThePage()
     const Run run = runCli({"--folder", dir.path(), "--setup", "WFDefault", "change"});
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.out, QStringLiteral("Start Line found at : 2\nEnd Line found at : 4\nLine : 3 deleted.\n"
-                                     "File change completed.: \n"));
+                                     "File change completed.: \n0 lines added, 1 removed\n"));
     QCOMPARE(readAll(dir.filePath("Files.html")),
              QByteArray("<html>\r\n<!-- LINKSTART -->\r\n<!-- LINKEND -->\r\n</html>\r\n"));
 }

@@ -5,6 +5,7 @@
 
 #include "FtpTestServer.h"
 #include "ScriptedPrompts.h"
+#include "ServerSession.h"
 #include "TestErrors.h"
 
 #include <QDir>
@@ -36,17 +37,6 @@ const QByteArray kItemsFile = "<?xml version=\"1.0\" encoding=\"windows-1252\"?>
                               "<Link><Order>1</Order><Title>One</Title></Link>"
                               "<Link><Order>2</Order><Title>Two</Title></Link></Links>";
 
-// The status lines of transfers, without the protocol trail.
-QStringList transferLines(const wf::SessionLog &log)
-{
-    QStringList lines;
-    for (const QString &line : log.lines()) {
-        if (!line.startsWith("CLIENT: ") && !line.startsWith("SERVER: ") && !line.startsWith("INFO: "))
-            lines << line;
-    }
-    return lines;
-}
-
 } // namespace
 
 class TestPageTransfer : public QObject
@@ -55,29 +45,17 @@ class TestPageTransfer : public QObject
 
     wf::CurlGlobal m_curl;
     FtpTestServer m_server;
-    std::unique_ptr<QTemporaryDir> m_folder;
-    std::unique_ptr<ScriptedPrompts> m_prompts;
-    std::unique_ptr<wf::Session> m_session;
+    std::unique_ptr<ServerSession> m_current;
 
     // A Session on a fresh ProgramFolder whose Setup points at the test server.
     wf::Session &session(const QString &password = FtpTestServer::kPassword)
     {
-        m_session.reset();
-        m_folder = std::make_unique<QTemporaryDir>();
-        m_prompts = std::make_unique<ScriptedPrompts>();
-        m_session = std::make_unique<wf::Session>(m_folder->path(), *m_prompts);
-        m_session->startUp();
-        wf::DataTable &settings = m_session->tSettings();
-        settings.edit();
-        settings.setText(u"FTPHost", m_server.host());
-        settings.setText(u"FTPUser", FtpTestServer::kUser);
-        settings.setText(u"FTPPassword", password);
-        settings.setText(u"LocalFileDirectory", m_folder->filePath("Files"));
-        settings.post();
-        return *m_session;
+        m_current.reset();
+        m_current = std::make_unique<ServerSession>(m_server, password);
+        return m_current->session;
     }
 
-    QString local(const QString &name) const { return m_folder->filePath(name); }
+    QString local(const QString &name) const { return m_current->local(name); }
 
 private slots:
     void initTestCase()
@@ -88,9 +66,9 @@ private slots:
 
     void cleanup()
     {
-        if (m_prompts)
-            QVERIFY(m_prompts->verifyAllUsed());
-        m_session.reset();
+        if (m_current)
+            QVERIFY(m_current->prompts.verifyAllUsed());
+        m_current.reset();
     }
 
     void logOn_data()
@@ -113,7 +91,7 @@ private slots:
         writeAll(m_server.filePath("listed.txt"), "x");
         const bool good = password == FtpTestServer::kPassword;
         if (!good)
-            m_prompts->expectAnyMessage(MessageIcon::Error);
+            m_current->prompts.expectAnyMessage(MessageIcon::Error);
 
         QCOMPARE(s.logOn(), good);
 
@@ -127,9 +105,9 @@ private slots:
             QVERIFY(s.lTrace().lines().contains("CLIENT: QUIT"));
         } else {
             QVERIFY(lines.last().startsWith("EXCEPTION: FTP error 67"));
-            QCOMPARE(m_prompts->shown().last().text, lines.last().mid(11));
+            QCOMPARE(m_current->prompts.shown().last().text, lines.last().mid(11));
         }
-        QCOMPARE(m_prompts->busyCount, 0);
+        QCOMPARE(m_current->prompts.busyCount, 0);
     }
 
     void getAndSendThePage()
@@ -141,16 +119,18 @@ private slots:
 
         s.getFile();
         QCOMPARE(readAll(local("Files.html")), page);
-        QCOMPARE(transferLines(s.lTrace()),
+        QCOMPARE(statusLines(s.lTrace()),
                  (QStringList{"TRANSFER BEGIN.", QStringLiteral("TRANSFER: %1 Bytes").arg(page.size()), "TRANSFER END.",
-                              "Finished download"}));
+                              "Backup kept as Backups/Files.html.2025-03-07_14-05-09", "Finished download"}));
 
         writeAll(local("Files.html"), "changed");
-        s.sendFile();
+        QVERIFY(s.sendFile());
         QCOMPARE(readAll(m_server.filePath("Files.html")), QByteArray("changed"));
         QVERIFY(QFileInfo::exists(local("WFDefault.wfi"))); // written on every Send File
-        QCOMPARE(transferLines(s.lTrace()).mid(4),
-                 (QStringList{"TRANSFER BEGIN.", "TRANSFER: 7 Bytes", "TRANSFER END.", "Finished upload"}));
+        QCOMPARE(statusLines(s.lTrace()).mid(5),
+                 (QStringList{"Sending Files.html as .Files.html.wrenfold-part", "TRANSFER BEGIN.", "TRANSFER: 7 Bytes",
+                              "TRANSFER END.", "Size on the server: 7 Bytes, as sent",
+                              "Renamed .Files.html.wrenfold-part to Files.html", "Finished upload"}));
         QVERIFY(!QFileInfo::exists(m_server.filePath("WFDefault.wfi"))); // FileOnServer is no
         s.logOff();
     }
@@ -169,8 +149,9 @@ private slots:
         QCOMPARE(s.tFiles().rowCount(), 2);
         QCOMPARE(readAll(local("WFDefault.wfi")), kItemsFile);
         // Two transfers in one command: each its own block with one count line.
-        QCOMPARE(transferLines(s.lTrace()),
-                 (QStringList{"TRANSFER BEGIN.", "TRANSFER: 4 Bytes", "TRANSFER END.", "TRANSFER BEGIN.",
+        QCOMPARE(statusLines(s.lTrace()),
+                 (QStringList{"TRANSFER BEGIN.", "TRANSFER: 4 Bytes", "TRANSFER END.",
+                              "Backup kept as Backups/Files.html.2025-03-07_14-05-09", "TRANSFER BEGIN.",
                               QStringLiteral("TRANSFER: %1 Bytes").arg(kItemsFile.size()), "TRANSFER END.",
                               "Finished download"}));
 
@@ -180,6 +161,9 @@ private slots:
         s.tFiles().post();
         s.sendFile();
         QVERIFY(readAll(m_server.filePath("WFDefault.wfi")).contains("<Title>Three</Title>"));
+        // The items file is replaced the same way as the page.
+        QVERIFY(s.lTrace().lines().contains("CLIENT: STOR .WFDefault.wfi.wrenfold-part"));
+        QVERIFY(s.lTrace().lines().contains("Renamed .WFDefault.wfi.wrenfold-part to WFDefault.wfi"));
         s.logOff();
     }
 
@@ -229,7 +213,7 @@ private slots:
         for (const char *name : {"a.zip", "b.zip", "d.zip"})
             QCOMPARE(readAll(m_server.filePath(QStringLiteral("uploads/") + name)), QByteArray(name));
         QVERIFY(!QFileInfo::exists(m_server.filePath("uploads/c.zip")));
-        const QStringList ftpLines = transferLines(s.lFTPTrace());
+        const QStringList ftpLines = statusLines(s.lFTPTrace());
         QCOMPARE(ftpLines.count("TRANSFER BEGIN."), 3);
         QCOMPARE(ftpLines.count("TRANSFER END."), 3);
         const QStringList stored = s.lFTPTrace().lines().filter(QRegularExpression("^CLIENT: STOR "));
@@ -263,11 +247,11 @@ private slots:
     {
         wf::Session &s = session();
         s.testPage();
-        QCOMPARE(m_prompts->openedUrls, QStringList{"www.example.com/Files.html"});
+        QCOMPARE(m_current->prompts.openedUrls, QStringList{"www.example.com/Files.html"});
         s.tSettings().edit();
         s.tSettings().setText(u"URL", "   ");
         s.testPage();
-        QCOMPARE(m_prompts->openedUrls.size(), 1);
+        QCOMPARE(m_current->prompts.openedUrls.size(), 1);
     }
 };
 
