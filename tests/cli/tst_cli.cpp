@@ -47,8 +47,8 @@ void writeAll(const QString &path, const QByteArray &bytes)
 
 const QByteArray kStalePage = "<html>\n<!-- LINKSTART -->\nold list\n<!-- LINKEND -->\n</html>\n";
 
-// Saves the Setup "WFDefault" in `folder`: the page Files.html on `server`,
-// with the address `url`, and one item, Alpha.
+// Saves the Setup "WFDefault" in `folder`, replacing one saved before: the
+// page Files.html on `server`, with the address `url`, and one item, Alpha.
 void saveSetupFor(const FtpTestServer &server, const QString &folder, const QString &url = QString())
 {
     ScriptedPrompts prompts;
@@ -62,6 +62,7 @@ void saveSetupFor(const FtpTestServer &server, const QString &folder, const QStr
     if (!url.isEmpty())
         settings.setText(u"URL", url);
     settings.post();
+    session.tFiles().clear();
     session.tFiles().insert();
     session.tFiles().setInteger(u"Order", 1);
     session.tFiles().setText(u"Title", "Alpha");
@@ -71,6 +72,21 @@ void saveSetupFor(const FtpTestServer &server, const QString &folder, const QStr
     session.saveSetup();
     QVERIFY(prompts.verifyAllUsed());
 }
+
+// A test FTP server holding the stale page, and a Wrenfold folder whose
+// Setup points at it.
+struct Site
+{
+    FtpTestServer server;
+    QTemporaryDir dir;
+
+    Site()
+    {
+        QVERIFY2(server.start(), qPrintable(server.errorString()));
+        writeAll(server.filePath("Files.html"), kStalePage);
+        saveSetupFor(server, dir.path());
+    }
+};
 
 // What Change File makes of the stale page's list for the item Alpha.
 const QString kStaleToCurrent = "@@ -1,5 +1,10 @@\n <html>\n <!-- LINKSTART -->\n-old list\n"
@@ -188,11 +204,9 @@ void TestCli::generatePrintsTheList()
 
 void TestCli::publishEndToEnd()
 {
-    FtpTestServer server;
-    QVERIFY2(server.start(), qPrintable(server.errorString()));
-    writeAll(server.filePath("Files.html"), kStalePage);
-    QTemporaryDir dir;
-    saveSetupFor(server, dir.path());
+    Site site;
+    FtpTestServer &server = site.server;
+    const QTemporaryDir &dir = site.dir;
 
     const Run run = runCli({"--folder", dir.path(), "publish"});
     QCOMPARE(run.exitCode, 0);
@@ -224,11 +238,9 @@ void TestCli::publishEndToEnd()
 // Neither changes a page or keeps a backup.
 void TestCli::diffAndCheck()
 {
-    FtpTestServer server;
-    QVERIFY2(server.start(), qPrintable(server.errorString()));
-    writeAll(server.filePath("Files.html"), kStalePage);
-    QTemporaryDir dir;
-    saveSetupFor(server, dir.path());
+    Site site;
+    const FtpTestServer &server = site.server;
+    const QTemporaryDir &dir = site.dir;
     writeAll(dir.filePath("Files.html"), kStalePage);
 
     const Run diff = runCli({"--folder", dir.path(), "diff"});
@@ -259,16 +271,15 @@ void TestCli::diffAndCheck()
 // --verify fetches the page from its URL afterwards.
 void TestCli::restoreAndVerify()
 {
-    FtpTestServer server;
-    QVERIFY2(server.start(), qPrintable(server.errorString()));
-    writeAll(server.filePath("Files.html"), kStalePage);
+    Site site;
+    const FtpTestServer &server = site.server;
+    const QTemporaryDir &dir = site.dir;
     QTemporaryDir staleSite;
     writeAll(staleSite.filePath("Files.html"), kStalePage);
     HttpTestServer web;
     HttpTestServer staleWeb;
     QVERIFY2(web.start(server.filePath(QString())), qPrintable(web.errorString()));
     QVERIFY2(staleWeb.start(staleSite.path()), qPrintable(staleWeb.errorString()));
-    QTemporaryDir dir;
     saveSetupFor(server, dir.path(), web.url("Files.html"));
 
     const Run published = runCli({"--folder", dir.path(), "--verify", "publish"});
