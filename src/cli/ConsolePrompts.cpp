@@ -53,7 +53,8 @@ QString ConsolePrompts::askNewSetupName(const std::function<bool(const QString &
 
 int ConsolePrompts::chooseRow(const RowChoice &choice)
 {
-    print(QStringLiteral("question: ") + choice.text + QStringLiteral(" (answered Cancel: the command line never asks)"));
+    print(QStringLiteral("question: ") + choice.text +
+          QStringLiteral(" (answered Cancel: the command line never asks)"));
     return -1;
 }
 

@@ -261,7 +261,8 @@ int main(int argc, char *argv[])
                        (args.first() != QLatin1String("restore") || !commandArgs.isEmpty());
     for (const QCommandLineOption *option : {&forceOption, &verifyOption}) {
         if (parser.isSet(*option) && !sends)
-            return usageError(QStringLiteral("--%1 goes with send, publish and restore N").arg(option->names().first()));
+            return usageError(
+                QStringLiteral("--%1 goes with send, publish and restore N").arg(option->names().first()));
     }
     if (args.first() == QLatin1String("restore") && !commandArgs.isEmpty() && commandArgs.first().toInt() < 1)
         return usageError(QStringLiteral("restore takes the number of a backup, 1 for the newest"));

@@ -31,7 +31,8 @@ ActionsPanel::ActionsPanel(QWidget *parent)
       m_verify(new QCheckBox(QStringLiteral("Verify after sending"), this))
 {
     m_verify->setObjectName(QStringLiteral("cbVerifyAfterSending"));
-    m_verify->setToolTip(QStringLiteral("After Send File, fetch the page from its URL and check that it carries the new list"));
+    m_verify->setToolTip(
+        QStringLiteral("After Send File, fetch the page from its URL and check that it carries the new list"));
     QFont titleFont = m_title->font();
     titleFont.setPointSize(22);
     titleFont.setBold(true);

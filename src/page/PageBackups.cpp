@@ -29,8 +29,9 @@ QString PageBackups::keep(const QString &pageName, const QString &localPage, con
     if (!page.open(QIODevice::ReadOnly))
         throw Error(QStringLiteral("Cannot read %1: %2").arg(QDir::toNativeSeparators(localPage), page.errorString()));
     const QByteArray bytes = page.readAll();
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        throw Error(QStringLiteral("Cannot create the folder %1").arg(QDir::toNativeSeparators(QFileInfo(path).absolutePath())));
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder))
+        throw Error(QStringLiteral("Cannot create the folder %1").arg(QDir::toNativeSeparators(folder)));
     try {
         saveWholeFile(path, bytes);
     } catch (const Error &e) {

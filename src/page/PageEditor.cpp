@@ -44,7 +44,8 @@ PageEditor::PageEditor(QWidget *parent) : QsciScintilla(parent)
     setMarkerBackgroundColor(removed, kRemovedMarker);
     markerDefine(QsciScintilla::Background, kAddedLineMarker);
     setMarkerBackgroundColor(QColor(0xe3, 0xf6, 0xe5), kAddedLineMarker);
-    for (const auto &[margin, marker] : {std::pair{kAddedMargin, kAddedMarker}, std::pair{kRemovedMargin, kRemovedMarker}}) {
+    for (const auto &[margin, marker] :
+         {std::pair{kAddedMargin, kAddedMarker}, std::pair{kRemovedMargin, kRemovedMarker}}) {
         setMarginType(margin, QsciScintilla::SymbolMargin);
         setMarginWidth(margin, 12);
         setMarginSensitivity(margin, false);

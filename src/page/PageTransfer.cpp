@@ -175,11 +175,16 @@ bool PageTransfer::sendPage(const QString &page)
 {
     if (!confirmUnchanged(page))
         return false;
+    replacePage(page);
+    return true;
+}
+
+void PageTransfer::replacePage(const QString &page)
+{
     FtpClient &ftp = m_session.ftpGet();
     replaceOnServer(ftp, m_session.programFolder() + page, page, m_session.lTrace());
     // The page on the server is now this session's own.
     m_fetched = Fetched{page, ftp.fileInfo(page)};
-    return true;
 }
 
 // Someone else may have changed the page since Get File fetched it; sending
@@ -194,8 +199,8 @@ bool PageTransfer::confirmUnchanged(const QString &page)
     log.AddStatusLine(kChangedOnServer);
     if (m_session.sendEvenIfChanged())
         return true;
-    const Answer answer = m_session.prompts().message(MessageIcon::Warning, kChangedOnServer + QStringLiteral(". Send anyway?"),
-                                                      MessageButtons::YesNo);
+    const Answer answer = m_session.prompts().message(
+        MessageIcon::Warning, kChangedOnServer + QStringLiteral(". Send anyway?"), MessageButtons::YesNo);
     if (answer == Answer::Yes)
         return true;
     log.AddStatusLine(QStringLiteral("Not sent: the page on the server stays as it is"));
@@ -249,10 +254,10 @@ bool PageTransfer::restorePage()
     const QString page = m_session.tSettings().text(u"Filename");
     UserPrompts &prompts = m_session.prompts();
     if (list.isEmpty()) {
-        prompts.message(MessageIcon::Information,
-                        QStringLiteral("There is no backup of %1 yet: Get File keeps one each time it fetches the page.")
-                            .arg(page),
-                        MessageButtons::Ok);
+        prompts.message(
+            MessageIcon::Information,
+            QStringLiteral("There is no backup of %1 yet: Get File keeps one each time it fetches the page.").arg(page),
+            MessageButtons::Ok);
         return false;
     }
     RowChoice choice;
@@ -291,10 +296,12 @@ bool PageTransfer::restoreBackup(int number)
 
 bool PageTransfer::restore(const PageBackup &backup)
 {
-    // Checked first, so that the local page is not replaced for nothing.
+    // Both checked first, so that the local page is not replaced for nothing.
     if (!m_session.ftpGet().isLoggedOn())
         throw Error(QStringLiteral("Not logged on: Log On before restoring a page"));
     const QString page = m_session.tSettings().text(u"Filename");
+    if (!confirmUnchanged(page))
+        return false;
     const QString local = m_session.programFolder() + page;
     QFile copy(backup.path);
     if (!copy.open(QIODevice::ReadOnly))
@@ -306,8 +313,7 @@ bool PageTransfer::restore(const PageBackup &backup)
     }
     m_session.lTrace().AddStatusLine(
         QStringLiteral("Local page %1 restored from the copy fetched on %2").arg(page, whenFetched(backup)));
-    if (!sendPage(page))
-        return false;
+    replacePage(page);
     relist(m_session.ftpGet(), m_session.lFiles());
     m_session.lTrace().AddStatusLine(QStringLiteral("Finished restore"));
     return verifyIfAsked();

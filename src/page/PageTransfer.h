@@ -45,11 +45,6 @@ public:
     void logOff();
     void testPage();
 
-    // Fetches the page at URL over HTTP(S) and tells whether the lines
-    // between its markers are those of the local page: a status line, and a
-    // warning when they are not (or when that cannot be found out).
-    bool verifyPage();
-
     // The backups of the page Filename, newest first.
     QList<PageBackup> backups();
     // Restore Previous Page: lets the user choose a backup, asks for a
@@ -70,8 +65,13 @@ private:
     void keepBackup(const QString &page, const QString &localPage);
     bool confirmUnchanged(const QString &page);
     bool sendPage(const QString &page);
+    void replacePage(const QString &page);
     bool restore(const PageBackup &backup);
     bool verifyIfAsked();
+    // Fetches the page at URL over HTTP(S) and tells whether the lines
+    // between its markers are those of the local page: a status line, and a
+    // warning when they are not (or when that cannot be found out).
+    bool verifyPage();
 
     // What the server told of the page when Get File fetched it.
     struct Fetched

@@ -58,7 +58,8 @@ private:
                                        "replaces %2")
                             .arg(m_part, m_target));
         if (held != sent)
-            throw Error(QStringLiteral("The server holds %1 Bytes of %2, but %3 were sent").arg(held).arg(m_part).arg(sent));
+            throw Error(
+                QStringLiteral("The server holds %1 Bytes of %2, but %3 were sent").arg(held).arg(m_part).arg(sent));
         m_log.AddStatusLine(QStringLiteral("Size on the server: %1 Bytes, as sent").arg(held));
     }
 
@@ -71,7 +72,8 @@ private:
             // Some servers refuse to rename onto an existing name. The old
             // file goes aside first; if that fails too, the first refusal is
             // the one to report.
-            m_log.AddStatusLine(QStringLiteral("The server did not rename over %1; moving it aside first").arg(m_target));
+            m_log.AddStatusLine(
+                QStringLiteral("The server did not rename over %1; moving it aside first").arg(m_target));
             try {
                 rename(m_target, m_aside);
             } catch (const Error &) {
@@ -104,8 +106,11 @@ private:
     }
 
     // Deleting is tidying up: a failure is reported, and the outcome stands.
+    // Without a log-on nothing reached the server, so there is nothing to tidy.
     void removeQuietly(const QString &name)
     {
+        if (!m_ftp.isLoggedOn())
+            return;
         try {
             m_ftp.remove(name);
             m_log.AddStatusLine(QStringLiteral("Deleted %1").arg(name));

@@ -231,6 +231,15 @@ private slots:
         QCOMPARE(errorOf([&] { s.session.restoreBackup(4); }),
                  "There is no backup 4 of Files.html: there are 3, numbered from 1 (the newest)");
 
+        // Someone else's page is not overwritten unasked, and the question
+        // comes before the local page is touched.
+        putOnServer("their page");
+        s.prompts.expectMessage(MessageIcon::Warning,
+                                "The page on the server has changed since it was fetched. Send anyway?", Answer::No);
+        QVERIFY(!s.session.restoreBackup(2));
+        QCOMPARE(readBytes(m_server.filePath("Files.html")), QByteArray("their page"));
+        QCOMPARE(readBytes(s.local("Files.html")), QByteArray("page 1"));
+
         // Not logged on: the local page is left alone.
         s.session.logOff();
         QCOMPARE(errorOf([&] { s.session.restoreBackup(1); }), "Not logged on: Log On before restoring a page");
