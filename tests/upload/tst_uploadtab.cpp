@@ -10,6 +10,7 @@
 #include "ScriptedPrompts.h"
 #include "TestFiles.h"
 #include "TestWindow.h"
+#include "TransferLines.h"
 
 #include <QAction>
 #include <QDir>
@@ -77,17 +78,6 @@ struct UploadWindow : TestWindow
         QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, list->visualRect(index).center());
     }
 };
-
-// The lines of transfers in a status log, without the protocol trail.
-QStringList transferLines(const wf::SessionLog &log)
-{
-    QStringList lines;
-    for (const QString &line : log.lines()) {
-        if (!line.startsWith("CLIENT: ") && !line.startsWith("SERVER: ") && !line.startsWith("INFO: "))
-            lines << line;
-    }
-    return lines;
-}
 
 QStringList storedNames(const wf::SessionLog &log)
 {
