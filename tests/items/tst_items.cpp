@@ -142,13 +142,15 @@ void TestItems::previewMarkup_data()
     QTest::newRow("line breaks") << "a<br>b<BR/>c<br />d</br>" << "a<br />b<br />c<br />d";
     QTest::newRow("font attributes") << "<FONT Face=\"Arial\" SIZE=4 color='#ff0000' onclick=\"x()\">t</Font>"
                                      << "<font face=\"Arial\" size=\"4\" color=\"#ff0000\">t</font>";
-    QTest::newRow("attribute values stay values") << "<font face='x\" onmouseover=\"y' color=a&b>t</font>"
-                                                  << "<font face=\"x&quot; onmouseover=&quot;y\" color=\"a&amp;b\">t</font>";
+    QTest::newRow("attribute values stay values")
+        << "<font face='x\" onmouseover=\"y' color=a&b>t</font>"
+        << "<font face=\"x&quot; onmouseover=&quot;y\" color=\"a&amp;b\">t</font>";
     QTest::newRow("other tags left out")
         << "<img src=\"http://example.com/x.png\"><a href=\"file:///etc/passwd\">link</a><script>s</script>"
            "<table><tr><td>c</td></tr></table><style>p</style><link rel=stylesheet href=x.css>."
         << "linkscp.";
-    QTest::newRow("text that is no tag") << "a < b > c & d \"q\" <bx <3 a<b" << "a &lt; b &gt; c &amp; d &quot;q&quot; &lt;bx &lt;3 a&lt;b";
+    QTest::newRow("text that is no tag") << "a < b > c & d \"q\" <bx <3 a<b"
+                                         << "a &lt; b &gt; c &amp; d &quot;q&quot; &lt;bx &lt;3 a&lt;b";
     QTest::newRow("character references") << "&amp;&#233;&#xE9;&eacute;&nope" << "&amp;&#233;&#xE9;&eacute;&amp;nope";
 }
 
@@ -343,7 +345,8 @@ void TestItems::gridModelFollowsTable()
     QStringList headers;
     for (int c = 0; c < model.columnCount(); ++c)
         headers << model.headerData(c, Qt::Horizontal).toString();
-    QCOMPARE(headers, (QStringList{"Order", "Title", "Section", "File/Link", "Full", "Notes", "Version", "Date", "Size"}));
+    QCOMPARE(headers,
+             (QStringList{"Order", "Title", "Section", "File/Link", "Full", "Notes", "Version", "Date", "Size"}));
     QCOMPARE(titles(), (QStringList{"One", "Two"}));
     QVERIFY(!(model.flags(model.index(0, 1)) & Qt::ItemIsEditable));
 
