@@ -1,16 +1,14 @@
 #include "ScriptedPrompts.h"
 #include "TableContents.h"
+#include "TestWindow.h"
 
-#include "app/Session.h"
 #include "app/TfmMain.h"
 #include "items/ItemGrid.h"
 #include "items/ItemTableModel.h"
-#include "items/ItemWizPage.h"
 #include "items/ItemsTab.h"
 #include "items/MarkupViewer.h"
 #include "items/TfmItemWiz.h"
 #include "model/DataTable.h"
-#include "model/SetupDefaults.h"
 #include "page/LinkList.h"
 
 #include <QAbstractItemModelTester>
@@ -22,9 +20,8 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 
 #include <functional>
@@ -35,36 +32,19 @@ using wf::TfmItemWiz;
 
 namespace {
 
-// The main window on a temporary ProgramFolder with its Items tab in front,
-// scripted prompts, and the grid's model under test all the time.
-struct Window
+// The main window with its Items tab in front, and the grid's model under
+// test all the time.
+struct Window : TestWindow
 {
-    QTemporaryDir dir;
-    ScriptedPrompts prompts;
-    wf::Session session{dir.path(), prompts};
-    wf::TfmMain window{session};
-    wf::ItemsTab *tab = nullptr;
-    std::unique_ptr<QAbstractItemModelTester> tester;
+    wf::ItemsTab *tab = window.findChild<wf::ItemsTab *>();
+    QAbstractItemModelTester tester{tab->model(), QAbstractItemModelTester::FailureReportingMode::QtTest};
 
-    Window()
-    {
-        window.show();
-        tab = window.findChild<wf::ItemsTab *>();
-        tester = std::make_unique<QAbstractItemModelTester>(tab->model(),
-                                                            QAbstractItemModelTester::FailureReportingMode::QtTest);
-        window.pcMain()->setCurrentWidget(tab);
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-    }
+    Window() { window.pcMain()->setCurrentWidget(tab); }
 
     DataTable &tFiles() { return session.tFiles(); }
     DataTable &tSettings() { return session.tSettings(); }
     wf::ItemGrid *grid() const { return tab->grdFiles(); }
 
-    template <typename T>
-    T *find(const char *name) const
-    {
-        return window.findChild<T *>(QString::fromLatin1(name));
-    }
     void click(const char *button) { QTest::mouseClick(find<QAbstractButton>(button), Qt::LeftButton); }
 
     void add(int order, const QString &title)
