@@ -5,6 +5,7 @@
 #include "app/Session.h"
 #include "app/SettingsTab.h"
 #include "app/TagsTab.h"
+#include "items/ItemsTab.h"
 #include "log/SessionLog.h"
 #include "log/StatusList.h"
 #include "log/StatusPrinter.h"
@@ -44,9 +45,7 @@ TfmMain::TfmMain(Session &session, QWidget *parent)
     m_pcMain = new QTabWidget(this);
     m_pcMain->setObjectName(QStringLiteral("pcMain"));
     m_pcMain->addTab(buildMainTab(), QStringLiteral("Main"));
-    auto *items = new QWidget(m_pcMain);
-    items->setObjectName(QStringLiteral("tsItems"));
-    m_pcMain->addTab(items, QStringLiteral("Items"));
+    m_pcMain->addTab(new ItemsTab(m_session, *m_settingsBinder, m_pcMain), QStringLiteral("Items"));
     m_pcMain->addTab(new TagsTab(*m_settingsBinder, m_pcMain), QStringLiteral("Tags"));
     auto *ftpTrace = new StatusList(m_session.lFTPTrace());
     ftpTrace->setObjectName(QStringLiteral("lFTPTrace"));
