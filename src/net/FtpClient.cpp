@@ -8,6 +8,9 @@
 #include <QFile>
 #include <QSaveFile>
 #include <QThread>
+
+#include <system_error>
+#include <thread>
 #include <QUrl>
 
 namespace wf {
@@ -150,21 +153,28 @@ FtpClient::Action::~Action()
 }
 
 // Runs the job on a worker thread and processes this thread's events until it
-// has ended: the job's events first, then the worker's end, which was posted
+// has ended: the job's events first, then the worker's end, which is posted
 // after them.
 void FtpClient::execute(FtpJob &job, CurlHandle &handle)
 {
-    const std::unique_ptr<QThread> worker(QThread::create([&job, &handle] { job.run(handle); }));
     bool ended = false;
-    connect(worker.get(), &QThread::finished, this, [&ended] { ended = true; });
-    worker->start();
-    if (!worker->isRunning() && !worker->isFinished())
+    std::thread worker;
+    try {
+        worker = std::thread([this, &job, &handle, &ended] {
+            job.run(handle);
+            QMetaObject::invokeMethod(this, [&ended] { ended = true; }, Qt::QueuedConnection);
+        });
+    } catch (const std::system_error &) {
         fail(CURLE_FAILED_INIT, QStringLiteral("Cannot start a network thread"));
+    }
     // Not QEventLoop::exec(): once the application has been asked to quit,
     // exec() returns at once, and the worker still has to be waited for.
     while (!ended)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    worker->wait();
+    // join(), unlike QThread::wait(), returns only once the thread is gone,
+    // with what the TLS library keeps per thread freed: a program that ends
+    // right after an action leaves nothing of the worker behind.
+    worker.join();
     if (job.code() != CURLE_OK)
         fail(job.code(), job.description());
 }
