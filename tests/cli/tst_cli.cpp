@@ -5,6 +5,7 @@
 
 #include "FtpTestServer.h"
 #include "ScriptedPrompts.h"
+#include "ServerSession.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,21 +42,14 @@ QByteArray readAll(const QString &path)
 void saveSetupFor(const QString &folder, const QString &host)
 {
     ScriptedPrompts prompts;
-    wf::Session session(folder, prompts);
-    session.startUp();
-    wf::DataTable &settings = session.tSettings();
-    settings.edit();
-    settings.setText(u"FTPHost", host);
-    settings.setText(u"FTPUser", FtpTestServer::kUser);
-    settings.setText(u"FTPPassword", FtpTestServer::kPassword);
-    settings.post();
-    session.tFiles().insert();
-    session.tFiles().setInteger(u"Order", 1);
-    session.tFiles().setText(u"Title", "Alpha");
-    session.tFiles().setText(u"FileName", "alpha.zip");
-    session.tFiles().post();
+    const std::unique_ptr<wf::Session> session = serverSession(folder, prompts, host);
+    session->tFiles().insert();
+    session->tFiles().setInteger(u"Order", 1);
+    session->tFiles().setText(u"Title", "Alpha");
+    session->tFiles().setText(u"FileName", "alpha.zip");
+    session->tFiles().post();
     prompts.expectMessage(wf::MessageIcon::Warning, "Settings file \"WFDefault\" saved successfully.");
-    session.saveSetup();
+    session->saveSetup();
 }
 
 } // namespace

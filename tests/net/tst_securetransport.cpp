@@ -8,6 +8,7 @@
 
 #include "FtpTestServer.h"
 #include "ScriptedPrompts.h"
+#include "ServerSession.h"
 #include "SftpTestServer.h"
 #include "TestErrors.h"
 #include "TestFiles.h"
@@ -94,16 +95,10 @@ class TestSecureTransport : public QObject
         if (!m_folder)
             m_folder = std::make_unique<QTemporaryDir>();
         m_prompts = std::make_unique<ScriptedPrompts>();
-        m_session = std::make_unique<wf::Session>(m_folder->path(), *m_prompts);
-        m_session->startUp();
-        wf::DataTable &settings = m_session->tSettings();
-        settings.edit();
-        settings.setText(u"FTPHost", host);
-        settings.setText(u"FTPUser", ScriptServer::kUser);
-        settings.setText(u"FTPPassword", password);
-        settings.setText(u"Directory", "uploads");
-        settings.setText(u"LocalFileDirectory", m_folder->filePath("Files"));
-        settings.post();
+        m_session = serverSession(m_folder->path(), *m_prompts, host, password);
+        m_session->tSettings().edit();
+        m_session->tSettings().setText(u"Directory", "uploads");
+        m_session->tSettings().post();
         return *m_session;
     }
 
@@ -301,10 +296,10 @@ private slots:
     void transfers()
     {
         QFETCH(QString, transport);
-        QFETCH(bool, passive);
         ScriptServer *srv = server(transport);
         if (!srv)
             QSKIP(qPrintable(m_noSsh));
+        QFETCH(bool, passive);
         const QByteArray page = "<html>\r\n<!-- LINKSTART -->\r\n<!-- LINKEND -->\r\n</html>\r\n";
         QVERIFY(writeBytes(srv->filePath("Files.html"), page));
         wf::Session &s = session(hostOf(transport));
