@@ -167,6 +167,29 @@ private slots:
         QCOMPARE(QString::fromLatin1(address.directoryUrl(QString())), logOnUrl);
     }
 
+    // The certificate comes from the server: every cut of a real one is
+    // refused without reading past its end; the whole one gives the
+    // fingerprint that the server itself states.
+    void certificateBytes()
+    {
+        QByteArray base64;
+        for (const QByteArray &line : readBytes(m_ftps.keyPath("cert.pem")).split('\n')) {
+            if (line.startsWith("-----BEGIN CERTIFICATE"))
+                base64 = " ";
+            else if (line.startsWith("-----END CERTIFICATE"))
+                break;
+            else if (!base64.isEmpty())
+                base64 += line;
+        }
+        const QByteArray der = QByteArray::fromBase64(base64.trimmed());
+        QCOMPARE(wf::PeerIdentity::fromCertificate(der).fingerprint, m_ftps.fingerprint());
+        for (qsizetype length = 0; length < der.size(); ++length) {
+            const QString message = errorOf([&] { wf::PeerIdentity::fromCertificate(der.first(length)); });
+            QVERIFY2(message == "The server's certificate cannot be read", qPrintable(QString::number(length)));
+        }
+        QVERIFY(!errorOf([] { wf::PeerIdentity::fromCertificate("\x30\x84\xff\xff\xff\xff\x30\x00"); }).isEmpty());
+    }
+
     void trust_data()
     {
         QTest::addColumn<QString>("transport");
@@ -280,6 +303,45 @@ private slots:
         QVERIFY(!again.lTrace().lines().contains("CLIENT: USER wren"));
         QVERIFY(m_prompts->trustAsked.isEmpty());
         QCOMPARE(readBytes(again.trustFilePath()), trustFile);
+    }
+
+    void trustFileFailures_data()
+    {
+        QTest::addColumn<bool>("damaged");
+        QTest::newRow("a damaged file is not read over") << true;
+        QTest::newRow("a file that cannot be written") << false;
+    }
+
+    // A trust file that cannot be read stops the log-on before anything is
+    // asked, and stays as it is; one that cannot be written is reported, and
+    // the answer "Trust always" then holds for this log-on only.
+    void trustFileFailures()
+    {
+        QFETCH(bool, damaged);
+        wf::Session &s = session(m_ftps.tlsHost());
+        const QByteArray damage = "<?xml version=\"1.0\"?>\n<TrustedPeers><Peer>";
+        if (damaged) {
+            QVERIFY(writeBytes(s.trustFilePath(), damage));
+            m_prompts->expectAnyMessage(MessageIcon::Error);
+            QVERIFY(!s.logOn());
+            QVERIFY2(m_prompts->shown().last().text.contains("Wrenfold.trust"),
+                     qPrintable(m_prompts->shown().last().text));
+            QVERIFY(m_prompts->trustAsked.isEmpty());
+            QCOMPARE(readBytes(s.trustFilePath()), damage);
+            return;
+        }
+        m_prompts->expectTrust(TrustAnswer::Always);
+        m_prompts->expectAnyMessage(MessageIcon::Warning);
+        {
+            testfiles::FileSizeLimit limit(16);
+            if (!limit.active())
+                QSKIP("cannot limit the file size here");
+            QVERIFY(s.logOn());
+        }
+        QVERIFY(m_prompts->shown().last().text.startsWith("Cannot write the file"));
+        QVERIFY(transportLine(s.lTrace()).endsWith("trusted for this log-on"));
+        QVERIFY(!QFileInfo::exists(s.trustFilePath()));
+        s.logOff();
     }
 
     void transfers_data()
