@@ -5,6 +5,7 @@
 #include "net/FtpJob.h"
 #include "net/PeerIdentity.h"
 #include "net/PeerProbe.h"
+#include "net/PeerTrust.h"
 
 #include <QCoreApplication>
 #include <QFile>

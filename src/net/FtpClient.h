@@ -1,6 +1,5 @@
 #pragma once
 
-#include "net/PeerTrust.h"
 #include "net/ServerAddress.h"
 
 #include <QByteArray>
@@ -13,6 +12,7 @@ namespace wf {
 
 class CurlHandle;
 class FtpJob;
+class PeerTrust;
 struct PeerIdentity;
 
 // What a log-on needs.

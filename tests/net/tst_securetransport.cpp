@@ -5,6 +5,7 @@
 #include "net/CurlGlobal.h"
 #include "net/FtpClient.h"
 #include "net/PeerIdentity.h"
+#include "net/PeerTrust.h"
 
 #include "FtpTestServer.h"
 #include "ScriptedPrompts.h"
