@@ -171,7 +171,7 @@ std::unique_ptr<CurlHandle> FtpClient::logOnSsh(const ServerAddress &server, con
 PeerIdentity FtpClient::probe(const ServerAddress &server, const QString &problem)
 {
     const auto handle = newHandle(server, nullptr);
-    const PeerProbe probe(*handle, server.transport());
+    PeerProbe probe(*handle, server.transport()); // not const: its callback writes to it
     FtpJob job(this, FtpJob::Kind::Command, server.directoryUrl(QString()));
     attempt(job, *handle);
     std::optional<PeerIdentity> peer;

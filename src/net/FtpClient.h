@@ -89,7 +89,7 @@ public:
     void setWorkingDirectory(const QString &path);
 
     // Lists the names in the working directory, one dirEntry() per name
-    // ("." and ".." left out).
+    // (without the "." and ".." that an SFTP server lists).
     void listDirectory();
 
     // Copies the file `remoteName` of the working directory to `localPath`.
