@@ -20,13 +20,15 @@ class FtpClient;
 class PageTransfer;
 class SessionLog;
 class TransferLog;
+class TrustOnFirstUse;
 
 // Everything that lives for a whole run of Wrenfold, and every command.
 //
 // A Session owns the Setup in force (the tables tSettings and tFiles), the two
 // status logs lTrace and lFTPTrace, the two FTP clients ftpGet (the page) and
 // ftpSend (file upload) with their server listings lFiles and lbSentFiles,
-// the ProgramFolder and the CurrentSetupName. The main window, wrenfold-cli and the tests all drive
+// the ProgramFolder and the CurrentSetupName, and the trust in servers that
+// both clients share (the trust file, asked through `prompts`). The main window, wrenfold-cli and the tests all drive
 // Wrenfold through these methods; a front end only binds its controls and
 // forwards. Commands that fail throw wf::Error; the front end shows it (see
 // runCommand). Whatever a command asks the user goes through `prompts`, which
@@ -59,6 +61,8 @@ public:
     QString caption() const;
     QString setupFilePath(const QString &setupName) const;
     QString itemsFilePath(const QString &setupName) const;
+    // The fingerprints of the servers trusted always: ProgramFolder + "Wrenfold.trust".
+    QString trustFilePath() const;
 
     // The clock behind every date and time Wrenfold writes; tests fix it.
     void setClock(std::function<QDateTime()> clock);
@@ -146,6 +150,7 @@ private:
     QStringListModel *m_lbSentFiles;
     std::unique_ptr<PageTransfer> m_pageTransfer;
     std::unique_ptr<FileUpload> m_fileUpload;
+    std::unique_ptr<TrustOnFirstUse> m_trust;
     std::function<QDateTime()> m_clock;
 };
 

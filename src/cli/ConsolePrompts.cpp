@@ -63,4 +63,18 @@ void ConsolePrompts::openUrl(const QString &address)
     print(QStringLiteral("note: open ") + address + QStringLiteral(" in your web browser"));
 }
 
+TrustAnswer ConsolePrompts::askTrust(const PeerIdentity &peer)
+{
+    if (peer.hasFingerprint(m_trustedFingerprint)) {
+        print(QStringLiteral("note: ") + peer.description() +
+              QStringLiteral("\nTrusted for this run: its fingerprint was given with --trust."));
+        return TrustAnswer::ThisTime;
+    }
+    print(QStringLiteral("warning: ") + peer.description() +
+          QStringLiteral("\nNot trusted: the command line never trusts a server on its own. If the fingerprint is "
+                         "your server's, run the command again with --trust %1")
+              .arg(peer.fingerprint));
+    return TrustAnswer::Cancel;
+}
+
 } // namespace wf

@@ -27,7 +27,7 @@ namespace {
 enum ExitCode { kSuccess = 0, kFailed = 1, kUsage = 2 };
 
 const char kUsageText[] =
-    "Usage: wrenfold-cli [--folder DIR] [--setup NAME] COMMAND [FILE...]\n"
+    "Usage: wrenfold-cli [--folder DIR] [--setup NAME] [--trust FINGERPRINT] COMMAND [FILE...]\n"
     "\n"
     "Keeps the list of downloads on a web page up to date, without a window.\n"
     "\n"
@@ -37,6 +37,10 @@ const char kUsageText[] =
     "                 that cannot be written)\n"
     "  --setup NAME   the Setup to use (default: the Setup of the last run,\n"
     "                 else WFDefault, else a new Setup)\n"
+    "  --trust FINGERPRINT\n"
+    "                 accept, for this run only, the server certificate or SSH\n"
+    "                 host key with this SHA-256 fingerprint (as printed when it\n"
+    "                 was refused); without it an unknown one is refused\n"
     "  -h, --help     show this help\n"
     "\n"
     "Commands:\n"
@@ -175,8 +179,9 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     const QCommandLineOption folderOption(QStringLiteral("folder"), QString(), QStringLiteral("DIR"));
     const QCommandLineOption setupOption(QStringLiteral("setup"), QString(), QStringLiteral("NAME"));
+    const QCommandLineOption trustOption(QStringLiteral("trust"), QString(), QStringLiteral("FINGERPRINT"));
     const QCommandLineOption helpOption(QStringList{QStringLiteral("h"), QStringLiteral("help")});
-    parser.addOptions({folderOption, setupOption, helpOption});
+    parser.addOptions({folderOption, setupOption, trustOption, helpOption});
     if (!parser.parse(QCoreApplication::arguments()))
         return usageError(parser.errorText());
     const QStringList args = parser.positionalArguments();
@@ -208,6 +213,7 @@ int main(int argc, char *argv[])
 
     const wf::CurlGlobal curl;
     wf::ConsolePrompts prompts;
+    prompts.setTrustedFingerprint(parser.value(trustOption));
     QString folder = wf::defaultProgramFolder();
     if (parser.isSet(folderOption)) {
         folder = parser.value(folderOption);

@@ -76,7 +76,7 @@ void FtpJob::attach(CurlHandle &handle)
 {
     handle.set(CURLOPT_URL, m_url.constData());
     handle.set(CURLOPT_NOBODY, long(m_kind == Kind::Command));
-    handle.set(CURLOPT_DIRLISTONLY, long(m_kind == Kind::Listing));
+    handle.set(CURLOPT_DIRLISTONLY, long(m_kind == Kind::Listing || m_kind == Kind::DirectoryCheck));
     handle.set(CURLOPT_UPLOAD, long(m_kind == Kind::Upload));
     handle.set(CURLOPT_INFILESIZE_LARGE, curl_off_t(m_kind == Kind::Upload ? m_size : -1));
     handle.set(CURLOPT_FORBID_REUSE, long(m_closeConnection));
@@ -138,6 +138,7 @@ size_t FtpJob::onWrite(char *data, size_t size, size_t count, void *self)
             job->startTransfer();
             return job->writeLocal(data, length) ? length : 0;
         case Kind::Command:
+        case Kind::DirectoryCheck:
         case Kind::Upload:
             return length;
         }
@@ -229,7 +230,7 @@ void FtpJob::takeListing(const char *data, size_t size)
 void FtpJob::postEntry(const QByteArray &line)
 {
     const QString name = QString::fromUtf8(withoutLineEnd(line));
-    if (name.isEmpty())
+    if (name.isEmpty() || (m_skipDotEntries && (name == QLatin1String(".") || name == QLatin1String(".."))))
         return;
     post([name](FtpClient *client) { emit client->dirEntry(name); });
 }

@@ -14,7 +14,8 @@ class CurlHandle;
 class FtpClient;
 
 // One request on an FtpClient's connection: a command without data (log-on,
-// change of directory, log-off), a name listing, a download or an upload.
+// change of directory, log-off), a name listing, a check that a directory
+// can be listed, a download or an upload.
 // FtpClient builds the job on its own thread, run() performs it on a worker
 // thread, and FtpClient reads the outcome after the worker has ended.
 //
@@ -25,7 +26,9 @@ class FtpClient;
 class FtpJob
 {
 public:
-    enum class Kind { Command, Listing, Download, Upload };
+    // DirectoryCheck lists a directory and drops the names: how a server
+    // without a change of directory (SFTP) shows that a directory is there.
+    enum class Kind { Command, Listing, DirectoryCheck, Download, Upload };
 
     // `client` receives the events and must outlive the job. `url` names the
     // directory (ending in "/") or the file the request is about.
@@ -40,6 +43,9 @@ public:
     void setLocalFile(QIODevice *device, const QString &path, qint64 size = -1);
     // Closes the connection once the request is done; libcurl then says QUIT.
     void setCloseConnection(bool close) { m_closeConnection = close; }
+    // Listing: leaves out the entries "." and "..", which an SFTP server
+    // lists and an FTP name listing does not.
+    void setSkipDotEntries(bool skip) { m_skipDotEntries = skip; }
 
     // Worker thread: sets the request's options on `handle`, performs it and
     // leaves no pointer to this job in the handle. Never throws.
@@ -49,6 +55,8 @@ public:
     // succeeded, else the libcurl error code and a description for the user.
     int code() const { return m_code; }
     QString description() const;
+    // What libcurl said about the failure in its own words; may be empty.
+    const QString &detail() const { return m_detail; }
 
     // Whether the data of a transfer began to flow (transferStarted() posted),
     // the byte count of the last progress event posted (-1: none), and the
@@ -79,6 +87,7 @@ private:
     Kind m_kind;
     QByteArray m_url;
     bool m_closeConnection = false;
+    bool m_skipDotEntries = false;
 
     QIODevice *m_device = nullptr;
     QString m_path;

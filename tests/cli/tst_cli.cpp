@@ -5,6 +5,7 @@
 
 #include "FtpTestServer.h"
 #include "ScriptedPrompts.h"
+#include "ServerSession.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,6 +37,21 @@ QByteArray readAll(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// Saves the default Setup in `folder`, logging on to `host` as the test
+// server's user, with one item.
+void saveSetupFor(const QString &folder, const QString &host)
+{
+    ScriptedPrompts prompts;
+    const std::unique_ptr<wf::Session> session = serverSession(folder, prompts, host);
+    session->tFiles().insert();
+    session->tFiles().setInteger(u"Order", 1);
+    session->tFiles().setText(u"Title", "Alpha");
+    session->tFiles().setText(u"FileName", "alpha.zip");
+    session->tFiles().post();
+    prompts.expectMessage(wf::MessageIcon::Warning, "Settings file \"WFDefault\" saved successfully.");
+    session->saveSetup();
+}
+
 } // namespace
 
 class TestCli : public QObject
@@ -52,6 +68,7 @@ private slots:
     void showMasksPassword();
     void generatePrintsTheList();
     void publishEndToEnd();
+    void trustOnlyWhenTold();
 };
 
 void TestCli::saveOnEmptyFolderWritesDefaultSetup()
@@ -142,24 +159,7 @@ void TestCli::publishEndToEnd()
     page.close();
 
     QTemporaryDir dir;
-    {
-        ScriptedPrompts prompts;
-        wf::Session session(dir.path(), prompts);
-        session.startUp();
-        wf::DataTable &settings = session.tSettings();
-        settings.edit();
-        settings.setText(u"FTPHost", server.host());
-        settings.setText(u"FTPUser", FtpTestServer::kUser);
-        settings.setText(u"FTPPassword", FtpTestServer::kPassword);
-        settings.post();
-        session.tFiles().insert();
-        session.tFiles().setInteger(u"Order", 1);
-        session.tFiles().setText(u"Title", "Alpha");
-        session.tFiles().setText(u"FileName", "alpha.zip");
-        session.tFiles().post();
-        prompts.expectMessage(wf::MessageIcon::Warning, "Settings file \"WFDefault\" saved successfully.");
-        session.saveSetup();
-    }
+    saveSetupFor(dir.path(), server.host());
 
     const Run run = runCli({"--folder", dir.path(), "publish"});
     QCOMPARE(run.exitCode, 0);
@@ -184,6 +184,32 @@ void TestCli::publishEndToEnd()
     QCOMPARE(failed.exitCode, 1);
     QVERIFY2(failed.err.startsWith("error: FTP error"), qPrintable(failed.err));
     QVERIFY(failed.out.contains("EXCEPTION: FTP error"));
+}
+
+// The command line never trusts a server on its own: it prints the unknown
+// certificate and refuses; --trust with that fingerprint accepts it for one
+// run, and nothing is stored.
+void TestCli::trustOnlyWhenTold()
+{
+    FtpTestServer server;
+    QVERIFY2(server.startTls(), qPrintable(server.errorString()));
+    QTemporaryDir dir;
+    saveSetupFor(dir.path(), server.tlsHost());
+
+    const Run refused = runCli({"--folder", dir.path(), "list"});
+    QCOMPARE(refused.exitCode, 1);
+    QVERIFY2(refused.err.startsWith("warning: The certificate of " + server.host()), qPrintable(refused.err));
+    QVERIFY(refused.err.contains("--trust " + server.fingerprint() + "\n"));
+    QVERIFY(refused.err.contains("error: FTP error 60: Not logged on: the certificate of"));
+    QVERIFY(!refused.out.contains("CLIENT: USER"));
+
+    const Run trusted = runCli({"--folder", dir.path(), "--trust", server.fingerprint().toLower(), "list"});
+    QCOMPARE(trusted.exitCode, 0);
+    QVERIFY(trusted.out.contains("INFO: Transport: FTP over TLS"));
+    QVERIFY(trusted.out.contains(" trusted for this log-on\n"));
+    QVERIFY(!QFileInfo::exists(dir.filePath("Wrenfold.trust")));
+    for (const Run &run : {refused, trusted})
+        QVERIFY(!run.out.contains(FtpTestServer::kPassword) && !run.err.contains(FtpTestServer::kPassword));
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -5,6 +5,7 @@
 
 #include "FtpTestServer.h"
 #include "ScriptedPrompts.h"
+#include "ServerSession.h"
 #include "TestErrors.h"
 #include "TransferLines.h"
 
@@ -55,15 +56,7 @@ class TestPageTransfer : public QObject
         m_session.reset();
         m_folder = std::make_unique<QTemporaryDir>();
         m_prompts = std::make_unique<ScriptedPrompts>();
-        m_session = std::make_unique<wf::Session>(m_folder->path(), *m_prompts);
-        m_session->startUp();
-        wf::DataTable &settings = m_session->tSettings();
-        settings.edit();
-        settings.setText(u"FTPHost", m_server.host());
-        settings.setText(u"FTPUser", FtpTestServer::kUser);
-        settings.setText(u"FTPPassword", password);
-        settings.setText(u"LocalFileDirectory", m_folder->filePath("Files"));
-        settings.post();
+        m_session = serverSession(m_folder->path(), *m_prompts, m_server.host(), password);
         return *m_session;
     }
 

@@ -13,7 +13,7 @@ class ScriptedPrompts : public wf::UserPrompts
 public:
     struct Prompt
     {
-        QString kind; // "message", "open", "save", "folder", "new setup"
+        QString kind; // "message", "open", "save", "folder", "new setup", "trust"
         wf::MessageIcon icon = wf::MessageIcon::Information;
         QString text;
         wf::MessageButtons buttons = wf::MessageButtons::Ok;
@@ -52,6 +52,14 @@ public:
         m_script.append(step);
     }
 
+    // Expects the trust question about a server, answered with `answer`.
+    void expectTrust(wf::TrustAnswer answer)
+    {
+        Step step = makeStep(QStringLiteral("trust"));
+        step.trust = answer;
+        m_script.append(step);
+    }
+
     // Everything shown so far, in order.
     const QList<Prompt> &shown() const { return m_shown; }
     QStringList shownTexts() const
@@ -63,6 +71,8 @@ public:
     }
     QStringList openedUrls;
     int busyCount = 0;
+    // The servers the trust question was asked about, in order.
+    QList<wf::PeerIdentity> trustAsked;
 
     bool verifyAllUsed()
     {
@@ -114,6 +124,16 @@ public:
     }
     void setBusy(bool busy) override { busyCount += busy ? 1 : -1; }
     void openUrl(const QString &address) override { openedUrls << address; }
+    wf::TrustAnswer askTrust(const wf::PeerIdentity &peer) override
+    {
+        Prompt p;
+        p.kind = QStringLiteral("trust");
+        p.text = peer.description();
+        m_shown.append(p);
+        trustAsked.append(peer);
+        const Step *step = take(p.kind, p.text);
+        return step ? step->trust : wf::TrustAnswer::Cancel;
+    }
 
 private:
     struct Step
@@ -125,6 +145,7 @@ private:
         QString chosen;
         bool anyText = false;
         QStringList typed;
+        wf::TrustAnswer trust = wf::TrustAnswer::Cancel;
     };
 
     static Step makeStep(const QString &kind, const QString &chosen = QString())
