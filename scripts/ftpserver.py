@@ -14,6 +14,16 @@ started it closed the pipe, or ended), or until it is killed.
 second, so that a test can break a transfer while it is still running;
 --read-limit BYTES does the same to every upload.
 
+--tls-cert FILE serves FTP over explicit TLS (AUTH TLS), required on the
+control and on the data connections, with the private key and the certificate
+in FILE (PEM). When FILE does not exist, a self-signed certificate for
+"localhost" with a new key is made and written there first. The server then
+prints a second line: the certificate's SHA-256 fingerprint, as
+`openssl x509 -fingerprint -sha256` shows it ("AB:CD:...").
+
+--port PORT listens on that port instead, so that a test can start the server
+again where a client expects it (with another certificate, say).
+
 Some servers behave worse than pyftpdlib; these flags make it one of them:
 --no-rename-over refuses to rename a file onto a name that exists,
 --refuse-rename PATTERN refuses to rename a file whose name matches the shell
@@ -21,6 +31,7 @@ pattern, and --truncate-uploads drops the last byte of every file received.
 """
 
 import argparse
+import datetime
 import fnmatch
 import logging
 import os
@@ -30,6 +41,59 @@ import threading
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
 from pyftpdlib.servers import FTPServer
+
+
+def make_certificate(path):
+    """Writes a new key and a self-signed certificate for localhost to path."""
+    from cryptography import x509
+    from cryptography.hazmat.primitives import hashes, serialization
+    from cryptography.hazmat.primitives.asymmetric import ec
+    from cryptography.x509.oid import NameOID
+
+    key = ec.generate_private_key(ec.SECP256R1())
+    name = x509.Name([x509.NameAttribute(NameOID.COMMON_NAME, "localhost")])
+    now = datetime.datetime.now(datetime.timezone.utc)
+    certificate = (x509.CertificateBuilder()
+                   .subject_name(name).issuer_name(name)
+                   .public_key(key.public_key())
+                   .serial_number(x509.random_serial_number())
+                   .not_valid_before(now - datetime.timedelta(days=1))
+                   .not_valid_after(now + datetime.timedelta(days=30))
+                   .sign(key, hashes.SHA256()))
+    with os.fdopen(os.open(path, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o600), "wb") as f:
+        f.write(key.private_bytes(serialization.Encoding.PEM,
+                                  serialization.PrivateFormat.PKCS8,
+                                  serialization.NoEncryption()))
+        f.write(certificate.public_bytes(serialization.Encoding.PEM))
+
+
+def fingerprint(path):
+    from cryptography import x509
+    from cryptography.hazmat.primitives import hashes
+
+    with open(path, "rb") as f:
+        certificate = x509.load_pem_x509_certificate(f.read())
+    return certificate.fingerprint(hashes.SHA256()).hex(":").upper()
+
+
+def tls_handler():
+    """The TLS handler class, made on demand: it needs python3-openssl."""
+    from pyftpdlib.handlers import TLS_DTPHandler, TLS_FTPHandler
+
+    class DTPHandler(TLS_DTPHandler):
+        # libcurl begins the TLS handshake of a data connection as soon as it
+        # is connected, before it sends the transfer command; pyftpdlib 1.5.7
+        # drops a data connection that has something to read before that
+        # command, so it is kept while the handshake runs.
+        def readable(self):
+            return self._ssl_accepting or super().readable()
+
+    class Handler(TLS_FTPHandler):
+        tls_control_required = True
+        tls_data_required = True
+        dtp_handler = DTPHandler
+
+    return Handler
 
 
 def main():
@@ -47,7 +111,11 @@ def main():
                         help="refuse to rename files whose name matches PATTERN")
     parser.add_argument("--truncate-uploads", action="store_true",
                         help="drop the last byte of every file received")
+    parser.add_argument("--tls-cert", help="PEM file with key and certificate (made when missing)")
+    parser.add_argument("--port", type=int, default=0)
     args = parser.parse_args()
+    if args.tls_cert and (args.write_limit or args.read_limit):
+        parser.error("--write-limit and --read-limit serve plain FTP only")
 
     logging.basicConfig(level=logging.WARNING, stream=sys.stderr)
     logging.getLogger("pyftpdlib").setLevel(logging.WARNING)
@@ -55,7 +123,7 @@ def main():
     authorizer = DummyAuthorizer()
     authorizer.add_user(args.user, args.password, os.path.abspath(args.root), perm="elradfmwMT")
 
-    class Handler(FTPHandler):
+    class Handler(tls_handler() if args.tls_cert else FTPHandler):
         def ftp_RNTO(self, path):
             source = self._rnfr
             refused = None
@@ -83,9 +151,15 @@ def main():
         dtp.write_limit = args.write_limit
         dtp.read_limit = args.read_limit
         handler.dtp_handler = dtp
+    if args.tls_cert:
+        if not os.path.exists(args.tls_cert):
+            make_certificate(args.tls_cert)
+        handler.certfile = args.tls_cert
 
-    server = FTPServer(("127.0.0.1", 0), handler)
+    server = FTPServer(("127.0.0.1", args.port), handler)
     print(server.socket.getsockname()[1], flush=True)
+    if args.tls_cert:
+        print(fingerprint(args.tls_cert), flush=True)
 
     def stop_when_stdin_closes():
         sys.stdin.buffer.read()

@@ -7,6 +7,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QUrl>
 
 namespace wf {
@@ -84,6 +85,16 @@ QString QtPrompts::saveFileName(const FileDialogOptions &options)
     return dialog.selectedFiles().first();
 }
 
+QString QtPrompts::folderName(const FileDialogOptions &options)
+{
+    QFileDialog dialog(m_parent, QString(), options.folder);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().first();
+}
+
 QString QtPrompts::askNewSetupName(const std::function<bool(const QString &)> &accept)
 {
     return m_newSetup ? m_newSetup->ask(accept) : QString();
@@ -93,6 +104,32 @@ int QtPrompts::chooseRow(const RowChoice &choice)
 {
     ChoiceDialog dialog(choice, m_parent);
     return dialog.exec() == QDialog::Accepted ? dialog.chosenRow() : -1;
+}
+
+TrustAnswer QtPrompts::askTrust(const PeerIdentity &peer)
+{
+    // Asked during a log-on, while the busy cursor shows: the question gets
+    // the normal cursor back for as long as it is open.
+    const bool busy = QApplication::overrideCursor() != nullptr;
+    if (busy)
+        QApplication::setOverrideCursor(Qt::ArrowCursor);
+    QMessageBox box(m_parent);
+    box.setWindowTitle(QStringLiteral("Wrenfold"));
+    box.setIcon(QMessageBox::Warning);
+    box.setText(peer.description());
+    QPushButton *always = box.addButton(QStringLiteral("Trust always"), QMessageBox::AcceptRole);
+    QPushButton *once = box.addButton(QStringLiteral("Trust this time"), QMessageBox::AcceptRole);
+    QPushButton *cancel = box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (busy)
+        QApplication::restoreOverrideCursor();
+    if (box.clickedButton() == always)
+        return TrustAnswer::Always;
+    if (box.clickedButton() == once)
+        return TrustAnswer::ThisTime;
+    return TrustAnswer::Cancel;
 }
 
 void QtPrompts::setBusy(bool busy)

@@ -2,6 +2,7 @@
 
 #include "app/CommandErrors.h"
 #include "app/ProgramFolder.h"
+#include "app/TrustOnFirstUse.h"
 #include "log/SessionLog.h"
 #include "log/StatusLogFile.h"
 #include "model/AppSettingsFile.h"
@@ -45,10 +46,13 @@ Session::Session(const QString &programFolder, UserPrompts &prompts, QObject *pa
       m_ftpTrace(new SessionLog(this)), m_ftpGet(new FtpClient(this)), m_ftpSend(new FtpClient(this)),
       m_lFiles(new QStringListModel(this)), m_lbSentFiles(new QStringListModel(this)),
       m_pageTransfer(std::make_unique<PageTransfer>(*this)), m_fileUpload(std::make_unique<FileUpload>(*this)),
+      m_trust(std::make_unique<TrustOnFirstUse>(trustFilePath(), prompts)),
       m_clock([] { return QDateTime::currentDateTime(); })
 {
     new TransferLog(*m_ftpGet, *m_trace, *m_lFiles, this);
     new TransferLog(*m_ftpSend, *m_ftpTrace, *m_lbSentFiles, this);
+    m_ftpGet->setPeerTrust(m_trust.get());
+    m_ftpSend->setPeerTrust(m_trust.get());
 }
 
 Session::~Session() = default;
@@ -66,6 +70,11 @@ QString Session::setupFilePath(const QString &setupName) const
 QString Session::itemsFilePath(const QString &setupName) const
 {
     return m_programFolder + setupName + QStringLiteral(".wfi");
+}
+
+QString Session::trustFilePath() const
+{
+    return m_programFolder + QStringLiteral("Wrenfold.trust");
 }
 
 void Session::setClock(std::function<QDateTime()> clock)
@@ -365,6 +374,11 @@ void Session::sendFiles(const QStringList &names)
 void Session::uploadLogOff()
 {
     m_fileUpload->logOff();
+}
+
+void Session::chooseLocalFolder()
+{
+    m_fileUpload->chooseLocalFolder();
 }
 
 // --- page, logs, order ----------------------------------------------------

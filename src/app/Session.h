@@ -21,6 +21,7 @@ class FtpClient;
 class PageTransfer;
 class SessionLog;
 class TransferLog;
+class TrustOnFirstUse;
 
 // What Change File did to the page: its lines now, as the written file holds
 // them, and how they differ from the page as it was before.
@@ -35,7 +36,8 @@ struct PageChanges
 // A Session owns the Setup in force (the tables tSettings and tFiles), the two
 // status logs lTrace and lFTPTrace, the two FTP clients ftpGet (the page) and
 // ftpSend (file upload) with their server listings lFiles and lbSentFiles,
-// the ProgramFolder and the CurrentSetupName. The main window, wrenfold-cli and the tests all drive
+// the ProgramFolder and the CurrentSetupName, and the trust in servers that
+// both clients share (the trust file, asked through `prompts`). The main window, wrenfold-cli and the tests all drive
 // Wrenfold through these methods; a front end only binds its controls and
 // forwards. Commands that fail throw wf::Error; the front end shows it (see
 // runCommand). Whatever a command asks the user goes through `prompts`, which
@@ -68,6 +70,8 @@ public:
     QString caption() const;
     QString setupFilePath(const QString &setupName) const;
     QString itemsFilePath(const QString &setupName) const;
+    // The fingerprints of the servers trusted always: ProgramFolder + "Wrenfold.trust".
+    QString trustFilePath() const;
 
     // The clock behind every date and time Wrenfold writes; tests fix it.
     void setClock(std::function<QDateTime()> clock);
@@ -147,6 +151,8 @@ public:
     // Sends the named files of LocalFileDirectory, in the order given.
     void sendFiles(const QStringList &names);
     void uploadLogOff();
+    // Asks for another local folder and puts it into LocalFileDirectory.
+    void chooseLocalFolder();
 
     // --- the status logs ---
     // Writes `log` to "Weblog.txt" in the ProgramFolder.
@@ -188,6 +194,7 @@ private:
     QStringListModel *m_lbSentFiles;
     std::unique_ptr<PageTransfer> m_pageTransfer;
     std::unique_ptr<FileUpload> m_fileUpload;
+    std::unique_ptr<TrustOnFirstUse> m_trust;
     std::function<QDateTime()> m_clock;
     bool m_verifyAfterSending = false;
     bool m_sendEvenIfChanged = false;

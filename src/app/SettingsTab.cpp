@@ -1,11 +1,13 @@
 #include "app/SettingsTab.h"
 
 #include "app/FieldBinder.h"
+#include "net/ServerAddress.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -29,7 +31,7 @@ const QList<SettingsTab::Entry> &SettingsTab::entries()
         {"File / Link Setup", "Use", "UseAltText", Control::CheckBox, ""},
         {"FTP Setup", "User Name", "FTPUser", Control::Editor, ""},
         {"FTP Setup", "Password", "FTPPassword", Control::Password, ""},
-        {"FTP Setup", "Host", "FTPHost", Control::Editor, ""},
+        {"FTP Setup", "Host", "FTPHost", Control::Editor, kHostFieldHint},
         {"FTP Setup", "Passive Mode", "FTPPassive", Control::CheckBox, ""},
     };
     return list;
@@ -75,6 +77,16 @@ SettingsTab::SettingsTab(FieldBinder &binder, QWidget *parent) : QWidget(parent)
             binder.bind(editor, field);
             form->addRow(QString::fromLatin1(e.label), editor);
             control = editor;
+            if (field == QLatin1String("FTPHost")) {
+                // The accepted forms of the Host field, always in sight.
+                auto *forms = new QLabel(QStringLiteral("host[:port], ftps://host, sftp://host"), panel);
+                forms->setObjectName(QStringLiteral("lblHostForms"));
+                forms->setToolTip(QString::fromLatin1(e.hint));
+                QFont small = forms->font();
+                small.setPointSizeF(small.pointSizeF() * 0.85);
+                forms->setFont(small);
+                form->addRow(QString(), forms);
+            }
         }
         control->setToolTip(QString::fromLatin1(e.hint));
     }

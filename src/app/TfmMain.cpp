@@ -5,12 +5,14 @@
 #include "app/Session.h"
 #include "app/SettingsTab.h"
 #include "app/TagsTab.h"
+#include "items/ItemsTab.h"
 #include "log/SessionLog.h"
 #include "log/StatusList.h"
 #include "log/StatusPrinter.h"
 #include "model/DataTable.h"
 #include "page/ActionsPanel.h"
 #include "page/PageEditor.h"
+#include "upload/UploadTab.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -44,11 +46,12 @@ TfmMain::TfmMain(Session &session, QWidget *parent)
     m_pcMain = new QTabWidget(this);
     m_pcMain->setObjectName(QStringLiteral("pcMain"));
     m_pcMain->addTab(buildMainTab(), QStringLiteral("Main"));
-    auto *items = new QWidget(m_pcMain);
-    items->setObjectName(QStringLiteral("tsItems"));
-    m_pcMain->addTab(items, QStringLiteral("Items"));
+    m_pcMain->addTab(new ItemsTab(m_session, *m_settingsBinder, m_pcMain), QStringLiteral("Items"));
     m_pcMain->addTab(new TagsTab(*m_settingsBinder, m_pcMain), QStringLiteral("Tags"));
-    m_tsUpLoad = new QWidget(m_pcMain);
+    auto *ftpTrace = new StatusList(m_session.lFTPTrace());
+    ftpTrace->setObjectName(QStringLiteral("lFTPTrace"));
+    QWidget *ftpLogPanel = buildLogPanel(ftpTrace, QStringLiteral("btnFTPLogPrint"), QStringLiteral("btnFTPLogSave"));
+    m_tsUpLoad = new UploadTab(m_session, *m_settingsBinder, ftpLogPanel, m_pcMain);
     m_tsUpLoad->setObjectName(QStringLiteral("tsUpLoad"));
     m_pcMain->addTab(m_tsUpLoad, QStringLiteral("Upload Files"));
     setCentralWidget(m_pcMain);

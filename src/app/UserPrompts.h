@@ -1,5 +1,7 @@
 #pragma once
 
+#include "net/PeerIdentity.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -11,6 +13,8 @@ namespace wf {
 enum class MessageIcon { Information, Warning, Error, Question };
 enum class MessageButtons { Ok, OkCancel, YesNo };
 enum class Answer { Ok, Cancel, Yes, No };
+// The buttons of the trust question: "Trust always", "Trust this time", "Cancel".
+enum class TrustAnswer { Always, ThisTime, Cancel };
 
 struct FileDialogOptions
 {
@@ -44,6 +48,10 @@ public:
     // The standard open and save dialogs; an empty name when cancelled.
     virtual QString openFileName(const FileDialogOptions &options) = 0;
     virtual QString saveFileName(const FileDialogOptions &options) = 0;
+    // The standard folder dialog, opened in `options.folder` (the filter and
+    // the proposed name are not used); the chosen folder's full path, or an
+    // empty one when cancelled.
+    virtual QString folderName(const FileDialogOptions &options) = 0;
 
     // The new-setup dialog: asks for the name of a new Setup. Each press of its
     // OK button hands the typed name to `accept`, which checks it (and may ask
@@ -60,6 +68,15 @@ public:
 
     // Hands an address to the system's default handler (the web browser).
     virtual void openUrl(const QString &address) = 0;
+
+    // Asks whether to log on to a server that no one vouches for: a TLS
+    // certificate that the system's store does not verify, or an SSH host key
+    // seen for the first time. Shows peer.description() (what is asked and
+    // why, the SHA-256 fingerprint, subject, issuer and validity or the key
+    // type) with the buttons "Trust always", "Trust this time" and "Cancel";
+    // closing the dialog otherwise answers Cancel. Asked during a log-on,
+    // while the busy cursor shows.
+    virtual TrustAnswer askTrust(const PeerIdentity &peer) = 0;
 };
 
 // Shows a warning box with OK: how file writers report their own failures.

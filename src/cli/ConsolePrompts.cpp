@@ -46,6 +46,11 @@ QString ConsolePrompts::saveFileName(const FileDialogOptions &)
     return QString();
 }
 
+QString ConsolePrompts::folderName(const FileDialogOptions &)
+{
+    return QString();
+}
+
 QString ConsolePrompts::askNewSetupName(const std::function<bool(const QString &)> &)
 {
     return QString();
@@ -63,6 +68,20 @@ void ConsolePrompts::setBusy(bool) {}
 void ConsolePrompts::openUrl(const QString &address)
 {
     print(QStringLiteral("note: open ") + address + QStringLiteral(" in your web browser"));
+}
+
+TrustAnswer ConsolePrompts::askTrust(const PeerIdentity &peer)
+{
+    if (peer.hasFingerprint(m_trustedFingerprint)) {
+        print(QStringLiteral("note: ") + peer.description() +
+              QStringLiteral("\nTrusted for this run: its fingerprint was given with --trust."));
+        return TrustAnswer::ThisTime;
+    }
+    print(QStringLiteral("warning: ") + peer.description() +
+          QStringLiteral("\nNot trusted: the command line never trusts a server on its own. If the fingerprint is "
+                         "your server's, run the command again with --trust %1")
+              .arg(peer.fingerprint));
+    return TrustAnswer::Cancel;
 }
 
 } // namespace wf

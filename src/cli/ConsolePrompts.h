@@ -10,23 +10,32 @@ namespace wf {
 // standard error, prefixed by its kind ("error: ", "warning: "). The CLI
 // never waits for an answer: where the window would ask, it takes the safe
 // answer (No, Cancel) and says so. There are no file dialogs on the console.
+// It never trusts a server on its own: an unknown certificate or host key is
+// printed and refused, unless its fingerprint was given with --trust, which
+// accepts it for this run.
 class ConsolePrompts : public UserPrompts
 {
 public:
     explicit ConsolePrompts(std::FILE *out = stderr) : m_out(out) {}
 
+    // The fingerprint that --trust accepts for this run; empty: none.
+    void setTrustedFingerprint(const QString &fingerprint) { m_trustedFingerprint = fingerprint; }
+
     Answer message(MessageIcon icon, const QString &text, MessageButtons buttons) override;
     QString openFileName(const FileDialogOptions &options) override;
     QString saveFileName(const FileDialogOptions &options) override;
+    QString folderName(const FileDialogOptions &options) override;
     QString askNewSetupName(const std::function<bool(const QString &)> &accept) override;
     int chooseRow(const RowChoice &choice) override;
     void setBusy(bool busy) override;
     void openUrl(const QString &address) override;
+    TrustAnswer askTrust(const PeerIdentity &peer) override;
 
 private:
     void print(const QString &line);
 
     std::FILE *m_out;
+    QString m_trustedFingerprint;
 };
 
 } // namespace wf

@@ -27,7 +27,8 @@ namespace {
 enum ExitCode { kSuccess = 0, kFailed = 1, kUsage = 2 };
 
 const char kUsageText[] =
-    "Usage: wrenfold-cli [--folder DIR] [--setup NAME] [--force] [--verify] COMMAND [ARG...]\n"
+    "Usage: wrenfold-cli [--folder DIR] [--setup NAME] [--trust FINGERPRINT] [--force] [--verify]\n"
+    "                    COMMAND [ARG...]\n"
     "\n"
     "Keeps the list of downloads on a web page up to date, without a window.\n"
     "\n"
@@ -37,6 +38,10 @@ const char kUsageText[] =
     "                 that cannot be written)\n"
     "  --setup NAME   the Setup to use (default: the Setup of the last run,\n"
     "                 else WFDefault, else a new Setup)\n"
+    "  --trust FINGERPRINT\n"
+    "                 accept, for this run only, the server certificate or SSH\n"
+    "                 host key with this SHA-256 fingerprint (as printed when it\n"
+    "                 was refused); without it an unknown one is refused\n"
     "  --force        send, publish, restore: send the page even when it was\n"
     "                 changed on the server after it was fetched\n"
     "  --verify       send, publish, restore: then fetch the page from its URL\n"
@@ -230,10 +235,11 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     const QCommandLineOption folderOption(QStringLiteral("folder"), QString(), QStringLiteral("DIR"));
     const QCommandLineOption setupOption(QStringLiteral("setup"), QString(), QStringLiteral("NAME"));
+    const QCommandLineOption trustOption(QStringLiteral("trust"), QString(), QStringLiteral("FINGERPRINT"));
     const QCommandLineOption helpOption(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     const QCommandLineOption forceOption(QStringLiteral("force"));
     const QCommandLineOption verifyOption(QStringLiteral("verify"));
-    parser.addOptions({folderOption, setupOption, helpOption, forceOption, verifyOption});
+    parser.addOptions({folderOption, setupOption, trustOption, helpOption, forceOption, verifyOption});
     if (!parser.parse(QCoreApplication::arguments()))
         return usageError(parser.errorText());
     const QStringList args = parser.positionalArguments();
@@ -276,6 +282,7 @@ int main(int argc, char *argv[])
 
     const wf::CurlGlobal curl;
     wf::ConsolePrompts prompts;
+    prompts.setTrustedFingerprint(parser.value(trustOption));
     QString folder = wf::defaultProgramFolder();
     if (parser.isSet(folderOption)) {
         folder = parser.value(folderOption);

@@ -3,12 +3,14 @@
 #include "model/Error.h"
 #include "net/CurlHandle.h"
 #include "net/FtpJob.h"
+#include "net/PeerIdentity.h"
+#include "net/PeerProbe.h"
+#include "net/PeerTrust.h"
 #include "net/WorkerThread.h"
 
 #include <QFile>
 #include <QSaveFile>
 #include <QThread>
-#include <QUrl>
 
 namespace wf {
 
@@ -34,6 +36,42 @@ QByteArray commandName(const QString &name)
     return name.toUtf8();
 }
 
+// A handle with the options of every connection to `server`, and the
+// account's when there is one (a probe has none).
+std::unique_ptr<CurlHandle> newHandle(const ServerAddress &server, const FtpLogOn *account)
+{
+    auto handle = std::make_unique<CurlHandle>();
+    handle->set(CURLOPT_NOSIGNAL, 1L);
+    if (account) {
+        handle->set(CURLOPT_USERNAME, account->user.toUtf8().constData());
+        handle->set(CURLOPT_PASSWORD, account->password.toUtf8().constData());
+        // "-": the server connects back to the address of the control connection.
+        handle->set(CURLOPT_FTPPORT, account->passive ? nullptr : "-");
+    }
+    // The working directory goes to the server in one CWD, exactly as typed.
+    handle->set(CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_SINGLECWD));
+    handle->set(CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+    handle->set(CURLOPT_SERVER_RESPONSE_TIMEOUT, kSilenceTimeoutSeconds);
+    handle->set(CURLOPT_LOW_SPEED_LIMIT, 1L);
+    handle->set(CURLOPT_LOW_SPEED_TIME, kSilenceTimeoutSeconds);
+    handle->set(CURLOPT_MAXAGE_CONN, kIdleConnectionSeconds);
+    switch (server.transport()) {
+    case Transport::Ftp:
+        break;
+    case Transport::FtpTls:
+        // TLS on the control connection before the log-on and on every data
+        // connection, or no log-on at all. AUTH TLS is asked for first.
+        handle->set(CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
+        handle->set(CURLOPT_FTPSSLAUTH, long(CURLFTPAUTH_TLS));
+        break;
+    case Transport::Sftp:
+        // The Setup's user name and password, never the user's own SSH keys.
+        handle->set(CURLOPT_SSH_AUTH_TYPES, long(CURLSSH_AUTH_PASSWORD | CURLSSH_AUTH_KEYBOARD));
+        break;
+    }
+    return handle;
+}
+
 } // namespace
 
 FtpClient::FtpClient(QObject *parent)
@@ -50,10 +88,14 @@ void FtpClient::logOn(const FtpLogOn &account)
 {
     const Action action(*this, false);
 
-    const QByteArray server = serverUrl(account.host);
+    const ServerAddress server = ServerAddress::parse(account.host);
     // A line break would end the USER or PASS command early and start another one.
     if (hasLineBreak(account.user) || hasLineBreak(account.password))
         throw Error(QStringLiteral("The FTP user name and password must not contain line breaks"));
+    if (server.transport() == Transport::FtpTls && !account.passive && !activeModeWorksOverTls())
+        throw Error(QStringLiteral("Active mode does not work over TLS with the network library in use (libcurl "
+                                   "%1): turn passive mode (FTPPassive) on")
+                        .arg(QString::fromLatin1(curl_version_info(CURLVERSION_NOW)->version)));
 
     if (m_handle) {
         try {
@@ -63,25 +105,119 @@ void FtpClient::logOn(const FtpLogOn &account)
         }
     }
 
-    auto handle = std::make_unique<CurlHandle>();
-    handle->set(CURLOPT_NOSIGNAL, 1L);
-    handle->set(CURLOPT_USERNAME, account.user.toUtf8().constData());
-    handle->set(CURLOPT_PASSWORD, account.password.toUtf8().constData());
-    // "-": the server connects back to the address of the control connection.
-    handle->set(CURLOPT_FTPPORT, account.passive ? nullptr : "-");
-    // The working directory goes to the server in one CWD, exactly as typed.
-    handle->set(CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_SINGLECWD));
-    handle->set(CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-    handle->set(CURLOPT_SERVER_RESPONSE_TIMEOUT, kSilenceTimeoutSeconds);
-    handle->set(CURLOPT_LOW_SPEED_LIMIT, 1L);
-    handle->set(CURLOPT_LOW_SPEED_TIME, kSilenceTimeoutSeconds);
-    handle->set(CURLOPT_MAXAGE_CONN, kIdleConnectionSeconds);
-
-    FtpJob job(this, FtpJob::Kind::Command, server + '/');
-    execute(job, *handle);
+    QString transport;
+    std::unique_ptr<CurlHandle> handle;
+    switch (server.transport()) {
+    case Transport::Ftp:
+        handle = logOnTo(server, account, {});
+        transport = QStringLiteral("FTP, not encrypted");
+        break;
+    case Transport::FtpTls:
+        handle = logOnTls(server, account, transport);
+        break;
+    case Transport::Sftp:
+        handle = logOnSsh(server, account, transport);
+        break;
+    }
     m_handle = std::move(handle);
-    m_serverUrl = server;
+    m_server = server;
     m_workingDirectory.clear();
+    emit trail(TrailInfo, QStringLiteral("Transport: ") + transport);
+}
+
+// Logs on to `server` on a new handle. A non-empty `pin` holds the
+// connection to a peer identity that was trusted (PeerIdentity::pin).
+std::unique_ptr<CurlHandle> FtpClient::logOnTo(const ServerAddress &server, const FtpLogOn &account,
+                                               const QByteArray &pin)
+{
+    auto handle = newHandle(server, &account);
+    if (!pin.isEmpty() && server.transport() == Transport::FtpTls) {
+        // The certificate is not checked against the system's store (it
+        // failed that check), but its public key must be the trusted one.
+        handle->set(CURLOPT_SSL_VERIFYPEER, 0L);
+        handle->set(CURLOPT_SSL_VERIFYHOST, 0L);
+        handle->set(CURLOPT_PINNEDPUBLICKEY, pin.constData());
+    } else if (!pin.isEmpty()) {
+        handle->set(CURLOPT_SSH_HOST_PUBLIC_KEY_SHA256, pin.constData());
+    }
+    FtpJob job(this, FtpJob::Kind::Command, server.directoryUrl(QString()));
+    execute(job, *handle);
+    return handle;
+}
+
+std::unique_ptr<CurlHandle> FtpClient::logOnTls(const ServerAddress &server, const FtpLogOn &account,
+                                                QString &transport)
+{
+    transport = QStringLiteral("FTP over TLS (AUTH TLS), control and data connections encrypted; ");
+    auto handle = newHandle(server, &account);
+    FtpJob job(this, FtpJob::Kind::Command, server.directoryUrl(QString()));
+    if (attempt(job, *handle) == CURLE_OK) {
+        transport += QStringLiteral("certificate verified by the system's certificate store");
+        return handle;
+    }
+    if (job.code() == CURLE_USE_SSL_FAILED)
+        fail(job.code(), QStringLiteral("The server does not offer FTP over TLS: it refused AUTH TLS"));
+    if (job.code() != CURLE_PEER_FAILED_VERIFICATION)
+        fail(job.code(), job.description());
+    const PeerIdentity peer = probe(server, job.detail());
+    transport += trust(peer);
+    return logOnTo(server, account, peer.pin);
+}
+
+std::unique_ptr<CurlHandle> FtpClient::logOnSsh(const ServerAddress &server, const FtpLogOn &account,
+                                                QString &transport)
+{
+    const PeerIdentity peer = probe(server, QString());
+    transport = QStringLiteral("SFTP (SSH); ") + trust(peer);
+    return logOnTo(server, account, peer.pin);
+}
+
+// The identity of the peer at `server`, learnt without logging on; `problem`
+// says why it needs the user's trust.
+PeerIdentity FtpClient::probe(const ServerAddress &server, const QString &problem)
+{
+    const auto handle = newHandle(server, nullptr);
+    PeerProbe probe(*handle, server.transport()); // not const: its callback writes to it
+    FtpJob job(this, FtpJob::Kind::Command, server.directoryUrl(QString()));
+    attempt(job, *handle);
+    std::optional<PeerIdentity> peer;
+    try {
+        peer = probe.identity();
+    } catch (const Error &e) {
+        fail(CURLE_PEER_FAILED_VERIFICATION, e.message());
+    }
+    if (!peer)
+        fail(job.code(), job.description());
+    peer->host = server.host();
+    peer->port = server.port();
+    peer->problem = problem;
+    return *peer;
+}
+
+// Asks the PeerTrust about `peer`; returns how it is trusted, for the
+// transport note, or fails the log-on.
+QString FtpClient::trust(const PeerIdentity &peer)
+{
+    if (!m_trust)
+        fail(CURLE_PEER_FAILED_VERIFICATION,
+             QStringLiteral("The %1 of %2 cannot be trusted here").arg(peer.kindName(), peer.hostAndPort()));
+    QString how;
+    try {
+        switch (m_trust->check(peer)) {
+        case PeerTrust::Grant::Stored:
+            how = QStringLiteral("trusted as stored");
+            break;
+        case PeerTrust::Grant::Always:
+            how = QStringLiteral("trusted always, stored now");
+            break;
+        case PeerTrust::Grant::Once:
+            how = QStringLiteral("trusted for this log-on");
+            break;
+        }
+    } catch (const Error &e) {
+        fail(CURLE_PEER_FAILED_VERIFICATION, e.message());
+    }
+    return QStringLiteral("%1 %2 %3").arg(peer.kindName(), peer.fingerprint, how);
 }
 
 void FtpClient::setWorkingDirectory(const QString &path)
@@ -89,7 +225,10 @@ void FtpClient::setWorkingDirectory(const QString &path)
     const Action action(*this, true);
 
     const QString directory = path.isEmpty() ? QStringLiteral("/") : path;
-    FtpJob job(this, FtpJob::Kind::Command, directoryUrl(directory));
+    // SFTP has no change of directory; listing it shows that it is there.
+    const FtpJob::Kind kind =
+        m_server.transport() == Transport::Sftp ? FtpJob::Kind::DirectoryCheck : FtpJob::Kind::Command;
+    FtpJob job(this, kind, m_server.directoryUrl(directory));
     execute(job, *m_handle);
     m_workingDirectory = directory;
 }
@@ -98,7 +237,8 @@ void FtpClient::listDirectory()
 {
     const Action action(*this, true);
 
-    FtpJob job(this, FtpJob::Kind::Listing, directoryUrl(m_workingDirectory));
+    FtpJob job(this, FtpJob::Kind::Listing, m_server.directoryUrl(m_workingDirectory));
+    job.setSkipDotEntries(m_server.transport() == Transport::Sftp);
     execute(job, *m_handle);
 }
 
@@ -106,7 +246,7 @@ void FtpClient::download(const QString &remoteName, const QString &localPath)
 {
     const Action action(*this, true);
 
-    FtpJob job(this, FtpJob::Kind::Download, fileUrl(remoteName));
+    FtpJob job(this, FtpJob::Kind::Download, m_server.fileUrl(m_workingDirectory, remoteName));
     // QSaveFile writes beside the target and renames over it in commit(); on
     // any earlier return it removes its temporary file. Unbuffered, so that a
     // write the system refuses is seen when it happens: a buffered rest that
@@ -125,7 +265,7 @@ void FtpClient::upload(const QString &localPath, const QString &remoteName)
 {
     const Action action(*this, true);
 
-    FtpJob job(this, FtpJob::Kind::Upload, fileUrl(remoteName));
+    FtpJob job(this, FtpJob::Kind::Upload, m_server.fileUrl(m_workingDirectory, remoteName));
     QFile file(localPath);
     if (!file.open(QIODevice::ReadOnly))
         fail(CURLE_READ_ERROR, QStringLiteral("Cannot read \"%1\": %2").arg(localPath, file.errorString()));
@@ -138,9 +278,8 @@ RemoteFileInfo FtpClient::fileInfo(const QString &name)
 {
     const Action action(*this, true);
 
-    FtpJob job(this, FtpJob::Kind::Info, fileUrl(name));
-    perform(job, *m_handle);
-    if (job.code() == CURLE_REMOTE_FILE_NOT_FOUND)
+    FtpJob job(this, FtpJob::Kind::Info, m_server.fileUrl(m_workingDirectory, name));
+    if (attempt(job, *m_handle) == CURLE_REMOTE_FILE_NOT_FOUND)
         return {};
     if (job.code() != CURLE_OK)
         fail(job.code(), job.description());
@@ -164,12 +303,12 @@ void FtpClient::remove(const QString &name)
     sendCommands(removeCommands(name));
 }
 
-QList<QByteArray> FtpClient::renameCommands(const QString &from, const QString &to)
+QList<QByteArray> FtpClient::renameCommands(const QString &from, const QString &to) const
 {
     return {"RNFR " + commandName(from), "RNTO " + commandName(to)};
 }
 
-QList<QByteArray> FtpClient::removeCommands(const QString &name)
+QList<QByteArray> FtpClient::removeCommands(const QString &name) const
 {
     return {"DELE " + commandName(name)};
 }
@@ -178,7 +317,7 @@ QList<QByteArray> FtpClient::removeCommands(const QString &name)
 // sends them after it.
 void FtpClient::sendCommands(const QList<QByteArray> &commands)
 {
-    FtpJob job(this, FtpJob::Kind::Command, directoryUrl(m_workingDirectory));
+    FtpJob job(this, FtpJob::Kind::Command, m_server.directoryUrl(m_workingDirectory));
     job.setCommands(commands);
     execute(job, *m_handle);
 }
@@ -189,6 +328,12 @@ void FtpClient::logOff()
 
     if (m_handle)
         quit();
+}
+
+bool FtpClient::activeModeWorksOverTls()
+{
+    const unsigned version = curl_version_info(CURLVERSION_NOW)->version_num;
+    return version < 0x075700 || version >= 0x080000;
 }
 
 FtpClient::Action::Action(FtpClient &client, bool needsLogOn)
@@ -208,19 +353,19 @@ FtpClient::Action::~Action()
 }
 
 // Runs the job on a worker thread and processes this thread's events until it
-// has ended, the job's events included; a job that failed fails the action.
-void FtpClient::execute(FtpJob &job, CurlHandle &handle)
-{
-    perform(job, handle);
-    if (job.code() != CURLE_OK)
-        fail(job.code(), job.description());
-}
-
-// The same, leaving the job's outcome to the caller.
-void FtpClient::perform(FtpJob &job, CurlHandle &handle)
+// has ended, the job's events included. Returns the job's code; a failed
+// job is not reported here.
+int FtpClient::attempt(FtpJob &job, CurlHandle &handle)
 {
     if (!runOnWorkerThread([&job, &handle] { job.run(handle); }))
         fail(CURLE_FAILED_INIT, QStringLiteral("Cannot start a network thread"));
+    return job.code();
+}
+
+void FtpClient::execute(FtpJob &job, CurlHandle &handle)
+{
+    if (attempt(job, handle) != CURLE_OK)
+        fail(job.code(), job.description());
 }
 
 // The events a completed transfer still owes: its start when no byte flowed,
@@ -238,7 +383,7 @@ void FtpClient::finishTransfer(const FtpJob &job)
 void FtpClient::quit()
 {
     const std::unique_ptr<CurlHandle> handle = std::move(m_handle);
-    FtpJob job(this, FtpJob::Kind::Command, directoryUrl(m_workingDirectory));
+    FtpJob job(this, FtpJob::Kind::Command, m_server.directoryUrl(m_workingDirectory));
     job.setCloseConnection(true);
     execute(job, *handle);
 }
@@ -247,40 +392,6 @@ void FtpClient::fail(int code, const QString &description)
 {
     emit error(code, description);
     throw Error(QStringLiteral("FTP error %1: %2").arg(code).arg(description));
-}
-
-QByteArray FtpClient::directoryUrl(const QString &path) const
-{
-    QString directory = path;
-    if (!directory.isEmpty() && !directory.endsWith(QLatin1Char('/')))
-        directory += QLatin1Char('/');
-    // Everything but "/" is escaped, so no name can change the request. The
-    // URL's own first "/" is not part of the path: a relative path starts from
-    // the log-on directory, and an absolute one keeps its "/" written as "%2F".
-    QByteArray encoded = QUrl::toPercentEncoding(directory, "/");
-    if (directory.startsWith(QLatin1Char('/')))
-        encoded.replace(0, 1, "%2F");
-    return m_serverUrl + '/' + encoded;
-}
-
-QByteArray FtpClient::fileUrl(const QString &name) const
-{
-    // A URL ending in "/" would list the directory instead of fetching a file.
-    if (name.isEmpty() || name.endsWith(QLatin1Char('/')))
-        throw Error(QStringLiteral("\"%1\" is not a file name").arg(name));
-    return directoryUrl(m_workingDirectory) + QUrl::toPercentEncoding(name, "/");
-}
-
-// The one place that decides the scheme of the host field.
-QByteArray FtpClient::serverUrl(const QString &host)
-{
-    QUrl url;
-    url.setScheme(QStringLiteral("ftp"));
-    url.setAuthority(host.trimmed(), QUrl::StrictMode);
-    // The text is not repeated: a mistyped field may hold a password.
-    if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty())
-        throw Error(QStringLiteral("The FTP host must be a host name, optionally followed by \":\" and a port"));
-    return url.toEncoded();
 }
 
 } // namespace wf

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "net/ServerAddress.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -12,11 +14,16 @@ namespace wf {
 
 class CurlHandle;
 class FtpJob;
+class PeerTrust;
+struct PeerIdentity;
 
 // What a log-on needs.
 struct FtpLogOn
 {
-    QString host;     // "host" or "host:port"; without a port the standard FTP port
+    // The Host field: "host" or "host:port" for plain FTP, "ftps://host[:port]"
+    // (or "ftpes://") for FTP over TLS, "sftp://host[:port]" for SFTP; without a
+    // port the transport's standard one (see ServerAddress).
+    QString host;
     QString user;
     QString password; // handed to the server only; never shown or logged
     bool passive = true; // true: the client opens the data connections; false: active mode
@@ -48,6 +55,16 @@ struct RemoteFileInfo
 // asking for a listing or a transfer without a log-on throws "Not logged on".
 // Neither of those two emits error().
 //
+// Secure transports: FTP over TLS protects the control and the data
+// connections and fails when the server does not offer TLS. A certificate
+// that the system's store verifies is accepted; any other certificate, and
+// every SSH host key, is first fetched on a connection that ends before the
+// log-on, and then goes to the PeerTrust (see setPeerTrust()). The log-on
+// that follows is held to the identity that was trusted, during its
+// handshake, before the user name and password are sent. A completed log-on
+// ends with a trail() note from the client, "Transport: ...", that names the
+// transport and how the server's identity was trusted.
+//
 // Limits: connecting gives up after 30 s; a server that does not answer, or a
 // transfer that moves no byte, for 60 s fails the action. Transfers stream, so
 // memory does not grow with a file's size.
@@ -67,6 +84,11 @@ public:
     // for the server's reply.
     ~FtpClient() override;
 
+    // Who decides about a server that no one vouches for. Not owned; it must
+    // outlive the client, or be replaced before it goes. Without one, such a
+    // server is refused.
+    void setPeerTrust(PeerTrust *trust) { m_trust = trust; }
+
     // Connects to the host and logs on. The working directory is then the
     // directory the server puts the user in. A client that is logged on
     // already logs off first.
@@ -78,7 +100,8 @@ public:
     // begins with "/".
     void setWorkingDirectory(const QString &path);
 
-    // Lists the names in the working directory, one dirEntry() per name.
+    // Lists the names in the working directory, one dirEntry() per name
+    // (without the "." and ".." that an SFTP server lists).
     void listDirectory();
 
     // Copies the file `remoteName` of the working directory to `localPath`.
@@ -92,13 +115,13 @@ public:
     void upload(const QString &localPath, const QString &remoteName);
 
     // Asks for the size and the modification time of the file `name` in the
-    // working directory (MDTM, SIZE). A file that does not exist is no
-    // failure: it comes back with `exists` false.
+    // working directory (MDTM and SIZE; over SFTP its attributes). A file
+    // that does not exist is no failure: it comes back with `exists` false.
     RemoteFileInfo fileInfo(const QString &name);
 
-    // Renames the file `from` of the working directory to `to` (RNFR, RNTO).
-    // Whether an existing file `to` is replaced is the server's choice: many
-    // replace it in one step, some refuse.
+    // Renames the file `from` of the working directory to `to` (RNFR and
+    // RNTO). Whether an existing file `to` is replaced is
+    // the server's choice: many replace it in one step, some refuse.
     void rename(const QString &from, const QString &to);
 
     // Deletes the file `name` of the working directory (DELE).
@@ -107,6 +130,12 @@ public:
     // Says QUIT and closes the control connection. Afterwards the client is
     // not logged on, even when this fails. Does nothing when not logged on.
     void logOff();
+
+    // Whether the libcurl in use can run active mode (FtpLogOn::passive
+    // false) over TLS. libcurl 7.87 and 7.88 open the data connection of
+    // active mode without TLS, so a server that requires TLS there never
+    // answers; with them, logOn() refuses FTP over TLS in active mode.
+    static bool activeModeWorksOverTls();
 
     // No action is running.
     bool isIdle() const { return !m_busy; }
@@ -144,25 +173,32 @@ private:
         FtpClient &m_client;
     };
 
+    std::unique_ptr<CurlHandle> logOnTo(const ServerAddress &server, const FtpLogOn &account,
+                                        const QByteArray &pin);
+    std::unique_ptr<CurlHandle> logOnTls(const ServerAddress &server, const FtpLogOn &account,
+                                         QString &transport);
+    std::unique_ptr<CurlHandle> logOnSsh(const ServerAddress &server, const FtpLogOn &account,
+                                         QString &transport);
+    PeerIdentity probe(const ServerAddress &server, const QString &problem);
+    QString trust(const PeerIdentity &peer);
+
+    int attempt(FtpJob &job, CurlHandle &handle);
     void execute(FtpJob &job, CurlHandle &handle);
-    void perform(FtpJob &job, CurlHandle &handle);
     void sendCommands(const QList<QByteArray> &commands);
     void finishTransfer(const FtpJob &job);
     void quit();
     [[noreturn]] void fail(int code, const QString &description);
 
-    QByteArray directoryUrl(const QString &path) const;
-    QByteArray fileUrl(const QString &name) const;
-    static QByteArray serverUrl(const QString &host);
     // The commands that rename and delete a file of the working directory.
     // FTP and FTPS say RNFR/RNTO and DELE; over SFTP libcurl takes "rename"
-    // and "rm" with quoted paths instead, so a new scheme decides here.
-    static QList<QByteArray> renameCommands(const QString &from, const QString &to);
-    static QList<QByteArray> removeCommands(const QString &name);
+    // and "rm" with quoted paths instead, which are still to come.
+    QList<QByteArray> renameCommands(const QString &from, const QString &to) const;
+    QList<QByteArray> removeCommands(const QString &name) const;
 
     std::unique_ptr<CurlHandle> m_handle; // present while logged on
-    QByteArray m_serverUrl;
+    ServerAddress m_server;
     QString m_workingDirectory; // empty: the log-on directory
+    PeerTrust *m_trust = nullptr;
     bool m_busy = false;
 };
 

@@ -101,7 +101,7 @@ void FtpJob::attach(CurlHandle &handle)
     handle.set(CURLOPT_NOBODY, long(m_kind == Kind::Command || m_kind == Kind::Info));
     handle.set(CURLOPT_FILETIME, long(m_kind == Kind::Info));
     handle.set(CURLOPT_POSTQUOTE, m_commands);
-    handle.set(CURLOPT_DIRLISTONLY, long(m_kind == Kind::Listing));
+    handle.set(CURLOPT_DIRLISTONLY, long(m_kind == Kind::Listing || m_kind == Kind::DirectoryCheck));
     handle.set(CURLOPT_UPLOAD, long(m_kind == Kind::Upload));
     handle.set(CURLOPT_INFILESIZE_LARGE, curl_off_t(m_kind == Kind::Upload ? m_size : -1));
     handle.set(CURLOPT_FORBID_REUSE, long(m_closeConnection));
@@ -164,6 +164,7 @@ size_t FtpJob::onWrite(char *data, size_t size, size_t count, void *self)
             job->startTransfer();
             return job->writeLocal(data, length) ? length : 0;
         case Kind::Command:
+        case Kind::DirectoryCheck:
         case Kind::Upload:
         case Kind::Info: // libcurl's own header lines for a file's size and time
             return length;
@@ -256,7 +257,7 @@ void FtpJob::takeListing(const char *data, size_t size)
 void FtpJob::postEntry(const QByteArray &line)
 {
     const QString name = QString::fromUtf8(withoutLineEnd(line));
-    if (name.isEmpty())
+    if (name.isEmpty() || (m_skipDotEntries && (name == QLatin1String(".") || name == QLatin1String(".."))))
         return;
     post([name](FtpClient *client) { emit client->dirEntry(name); });
 }

@@ -16,7 +16,8 @@ class FtpClient;
 
 // One request on an FtpClient's connection: a command without data (log-on,
 // change of directory, rename, delete, log-off), a question about one file
-// (its size and modification time), a name listing, a download or an upload.
+// (its size and modification time), a name listing, a check that a directory
+// can be listed, a download or an upload.
 // FtpClient builds the job on its own thread, run() performs it on a worker
 // thread, and FtpClient reads the outcome after the worker has ended.
 //
@@ -27,7 +28,9 @@ class FtpClient;
 class FtpJob
 {
 public:
-    enum class Kind { Command, Listing, Download, Upload, Info };
+    // DirectoryCheck lists a directory and drops the names: how a server
+    // without a change of directory (SFTP) shows that a directory is there.
+    enum class Kind { Command, Listing, DirectoryCheck, Download, Upload, Info };
 
     // `client` receives the events and must outlive the job. `url` names the
     // directory (ending in "/") or the file the request is about.
@@ -47,6 +50,9 @@ public:
     // directory. A reply of 400 or above stops them and fails the request.
     // Each must be a single line.
     void setCommands(const QList<QByteArray> &commands);
+    // Listing: leaves out the entries "." and "..", which an SFTP server
+    // lists and an FTP name listing does not.
+    void setSkipDotEntries(bool skip) { m_skipDotEntries = skip; }
 
     // Worker thread: sets the request's options on `handle`, performs it and
     // leaves no pointer to this job in the handle. Never throws.
@@ -56,6 +62,8 @@ public:
     // succeeded, else the libcurl error code and a description for the user.
     int code() const { return m_code; }
     QString description() const;
+    // What libcurl said about the failure in its own words; may be empty.
+    const QString &detail() const { return m_detail; }
 
     // Whether the data of a transfer began to flow (transferStarted() posted),
     // the byte count of the last progress event posted (-1: none), and the
@@ -92,6 +100,7 @@ private:
     QByteArray m_url;
     bool m_closeConnection = false;
     curl_slist *m_commands = nullptr; // owned
+    bool m_skipDotEntries = false;
 
     QIODevice *m_device = nullptr;
     QString m_path;

@@ -1,28 +1,36 @@
 #include "net/WorkerThread.h"
 
 #include <QCoreApplication>
-#include <QThread>
+#include <QMetaObject>
 
-#include <memory>
+#include <system_error>
+#include <thread>
 
 namespace wf {
 
 bool runOnWorkerThread(const std::function<void()> &work)
 {
-    const std::unique_ptr<QThread> worker(QThread::create(work));
     bool ended = false;
     // Lives on this thread, so the end is queued here, after everything the
     // work posted before it ended.
-    const QObject receiver;
-    QObject::connect(worker.get(), &QThread::finished, &receiver, [&ended] { ended = true; });
-    worker->start();
-    if (!worker->isRunning() && !worker->isFinished())
+    QObject receiver;
+    std::thread worker;
+    try {
+        worker = std::thread([&work, &receiver, &ended] {
+            work();
+            QMetaObject::invokeMethod(&receiver, [&ended] { ended = true; }, Qt::QueuedConnection);
+        });
+    } catch (const std::system_error &) {
         return false;
+    }
     // Not QEventLoop::exec(): once the application has been asked to quit,
     // exec() returns at once, and the worker still has to be waited for.
     while (!ended)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    worker->wait();
+    // join(), unlike QThread::wait(), returns only once the thread is gone,
+    // with what the TLS library keeps per thread freed: a program that ends
+    // right after an action leaves nothing of the worker behind.
+    worker.join();
     return true;
 }
 

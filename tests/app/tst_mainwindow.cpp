@@ -12,6 +12,7 @@
 #include "page/PageEditor.h"
 
 #include "ScriptedPrompts.h"
+#include "TestWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -34,27 +35,7 @@ QByteArray readAll(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// A shown main window on a temporary ProgramFolder, with scripted prompts.
-struct Window
-{
-    QTemporaryDir dir;
-    ScriptedPrompts prompts;
-    wf::Session session;
-    wf::TfmMain window{session};
-
-    // On `folder` when given, else on a temporary one.
-    explicit Window(const QString &folder = QString()) : session(folder.isEmpty() ? dir.path() : folder, prompts)
-    {
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-    }
-
-    template <typename T>
-    T *find(const QString &name) const
-    {
-        return window.findChild<T *>(name);
-    }
-};
+using Window = TestWindow;
 
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "FtpTestServer.h"
 #include "HttpTestServer.h"
 #include "ScriptedPrompts.h"
+#include "ServerSession.h"
 
 #include <QDir>
 #include <QFile>
@@ -47,29 +48,26 @@ void writeAll(const QString &path, const QByteArray &bytes)
 
 const QByteArray kStalePage = "<html>\n<!-- LINKSTART -->\nold list\n<!-- LINKEND -->\n</html>\n";
 
-// Saves the Setup "WFDefault" in `folder`, replacing one saved before: the
-// page Files.html on `server`, with the address `url`, and one item, Alpha.
-void saveSetupFor(const FtpTestServer &server, const QString &folder, const QString &url = QString())
+// Saves the default Setup in `folder`, replacing one saved before: logging
+// on to `host` as the test server's user, the address `url` when given, and
+// one item, Alpha.
+void saveSetupFor(const QString &folder, const QString &host, const QString &url = QString())
 {
     ScriptedPrompts prompts;
-    wf::Session session(folder, prompts);
-    session.startUp();
-    wf::DataTable &settings = session.tSettings();
-    settings.edit();
-    settings.setText(u"FTPHost", server.host());
-    settings.setText(u"FTPUser", FtpTestServer::kUser);
-    settings.setText(u"FTPPassword", FtpTestServer::kPassword);
-    if (!url.isEmpty())
-        settings.setText(u"URL", url);
-    settings.post();
-    session.tFiles().clear();
-    session.tFiles().insert();
-    session.tFiles().setInteger(u"Order", 1);
-    session.tFiles().setText(u"Title", "Alpha");
-    session.tFiles().setText(u"FileName", "alpha.zip");
-    session.tFiles().post();
+    const std::unique_ptr<wf::Session> session = serverSession(folder, prompts, host);
+    if (!url.isEmpty()) {
+        session->tSettings().edit();
+        session->tSettings().setText(u"URL", url);
+        session->tSettings().post();
+    }
+    session->tFiles().clear();
+    session->tFiles().insert();
+    session->tFiles().setInteger(u"Order", 1);
+    session->tFiles().setText(u"Title", "Alpha");
+    session->tFiles().setText(u"FileName", "alpha.zip");
+    session->tFiles().post();
     prompts.expectMessage(wf::MessageIcon::Warning, "Settings file \"WFDefault\" saved successfully.");
-    session.saveSetup();
+    session->saveSetup();
     QVERIFY(prompts.verifyAllUsed());
 }
 
@@ -84,7 +82,7 @@ struct Site
     {
         QVERIFY2(server.start(), qPrintable(server.errorString()));
         writeAll(server.filePath("Files.html"), kStalePage);
-        saveSetupFor(server, dir.path());
+        saveSetupFor(dir.path(), server.host());
     }
 };
 
@@ -112,6 +110,7 @@ private slots:
     void publishEndToEnd();
     void diffAndCheck();
     void restoreAndVerify();
+    void trustOnlyWhenTold();
 };
 
 void TestCli::saveOnEmptyFolderWritesDefaultSetup()
@@ -280,7 +279,7 @@ void TestCli::restoreAndVerify()
     HttpTestServer staleWeb;
     QVERIFY2(web.start(server.filePath(QString())), qPrintable(web.errorString()));
     QVERIFY2(staleWeb.start(staleSite.path()), qPrintable(staleWeb.errorString()));
-    saveSetupFor(server, dir.path(), web.url("Files.html"));
+    saveSetupFor(dir.path(), server.host(), web.url("Files.html"));
 
     const Run published = runCli({"--folder", dir.path(), "--verify", "publish"});
     QCOMPARE(published.exitCode, 0);
@@ -299,13 +298,39 @@ void TestCli::restoreAndVerify()
 
     // A page that the web server does not serve as sent fails the command,
     // though it was sent.
-    saveSetupFor(server, dir.path(), staleWeb.url("Files.html"));
+    saveSetupFor(dir.path(), server.host(), staleWeb.url("Files.html"));
     const Run unverified = runCli({"--folder", dir.path(), "--verify", "publish"});
     QCOMPARE(unverified.exitCode, 1);
     QVERIFY2(unverified.err.startsWith("warning: The page at " + staleWeb.url("Files.html") +
                                        " does not carry the new list: line 1 of the list is \"old list\""),
              qPrintable(unverified.err));
     QVERIFY(readAll(server.filePath("Files.html")).contains("<strong>Alpha</strong>"));
+}
+
+// The command line never trusts a server on its own: it prints the unknown
+// certificate and refuses; --trust with that fingerprint accepts it for one
+// run, and nothing is stored.
+void TestCli::trustOnlyWhenTold()
+{
+    FtpTestServer server;
+    QVERIFY2(server.startTls(), qPrintable(server.errorString()));
+    QTemporaryDir dir;
+    saveSetupFor(dir.path(), server.tlsHost());
+
+    const Run refused = runCli({"--folder", dir.path(), "list"});
+    QCOMPARE(refused.exitCode, 1);
+    QVERIFY2(refused.err.startsWith("warning: The certificate of " + server.host()), qPrintable(refused.err));
+    QVERIFY(refused.err.contains("--trust " + server.fingerprint() + "\n"));
+    QVERIFY(refused.err.contains("error: FTP error 60: Not logged on: the certificate of"));
+    QVERIFY(!refused.out.contains("CLIENT: USER"));
+
+    const Run trusted = runCli({"--folder", dir.path(), "--trust", server.fingerprint().toLower(), "list"});
+    QCOMPARE(trusted.exitCode, 0);
+    QVERIFY(trusted.out.contains("INFO: Transport: FTP over TLS"));
+    QVERIFY(trusted.out.contains(" trusted for this log-on\n"));
+    QVERIFY(!QFileInfo::exists(dir.filePath("Wrenfold.trust")));
+    for (const Run &run : {refused, trusted})
+        QVERIFY(!run.out.contains(FtpTestServer::kPassword) && !run.err.contains(FtpTestServer::kPassword));
 }
 
 QTEST_GUILESS_MAIN(TestCli)

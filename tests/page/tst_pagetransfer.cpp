@@ -7,6 +7,7 @@
 #include "ScriptedPrompts.h"
 #include "ServerSession.h"
 #include "TestErrors.h"
+#include "TransferLines.h"
 
 #include <QDir>
 #include <QFile>
@@ -45,17 +46,22 @@ class TestPageTransfer : public QObject
 
     wf::CurlGlobal m_curl;
     FtpTestServer m_server;
-    std::unique_ptr<ServerSession> m_current;
+    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<ScriptedPrompts> m_prompts;
+    std::unique_ptr<wf::Session> m_session;
 
     // A Session on a fresh ProgramFolder whose Setup points at the test server.
     wf::Session &session(const QString &password = FtpTestServer::kPassword)
     {
-        m_current.reset();
-        m_current = std::make_unique<ServerSession>(m_server, password);
-        return m_current->session;
+        m_session.reset();
+        m_folder = std::make_unique<QTemporaryDir>();
+        m_prompts = std::make_unique<ScriptedPrompts>();
+        m_session = serverSession(m_folder->path(), *m_prompts, m_server.host(), password);
+        m_session->setClock([] { return QDateTime(QDate(2025, 3, 7), QTime(14, 5, 9)); });
+        return *m_session;
     }
 
-    QString local(const QString &name) const { return m_current->local(name); }
+    QString local(const QString &name) const { return m_folder->filePath(name); }
 
 private slots:
     void initTestCase()
@@ -66,9 +72,9 @@ private slots:
 
     void cleanup()
     {
-        if (m_current)
-            QVERIFY(m_current->prompts.verifyAllUsed());
-        m_current.reset();
+        if (m_prompts)
+            QVERIFY(m_prompts->verifyAllUsed());
+        m_session.reset();
     }
 
     void logOn_data()
@@ -91,7 +97,7 @@ private slots:
         writeAll(m_server.filePath("listed.txt"), "x");
         const bool good = password == FtpTestServer::kPassword;
         if (!good)
-            m_current->prompts.expectAnyMessage(MessageIcon::Error);
+            m_prompts->expectAnyMessage(MessageIcon::Error);
 
         QCOMPARE(s.logOn(), good);
 
@@ -105,9 +111,9 @@ private slots:
             QVERIFY(s.lTrace().lines().contains("CLIENT: QUIT"));
         } else {
             QVERIFY(lines.last().startsWith("EXCEPTION: FTP error 67"));
-            QCOMPARE(m_current->prompts.shown().last().text, lines.last().mid(11));
+            QCOMPARE(m_prompts->shown().last().text, lines.last().mid(11));
         }
-        QCOMPARE(m_current->prompts.busyCount, 0);
+        QCOMPARE(m_prompts->busyCount, 0);
     }
 
     void getAndSendThePage()
@@ -119,7 +125,7 @@ private slots:
 
         s.getFile();
         QCOMPARE(readAll(local("Files.html")), page);
-        QCOMPARE(statusLines(s.lTrace()),
+        QCOMPARE(transferLines(s.lTrace()),
                  (QStringList{"TRANSFER BEGIN.", QStringLiteral("TRANSFER: %1 Bytes").arg(page.size()), "TRANSFER END.",
                               "Backup kept as Backups/Files.html.2025-03-07_14-05-09", "Finished download"}));
 
@@ -127,7 +133,7 @@ private slots:
         QVERIFY(s.sendFile());
         QCOMPARE(readAll(m_server.filePath("Files.html")), QByteArray("changed"));
         QVERIFY(QFileInfo::exists(local("WFDefault.wfi"))); // written on every Send File
-        QCOMPARE(statusLines(s.lTrace()).mid(5),
+        QCOMPARE(transferLines(s.lTrace()).mid(5),
                  (QStringList{"Sending Files.html as .Files.html.wrenfold-part", "TRANSFER BEGIN.", "TRANSFER: 7 Bytes",
                               "TRANSFER END.", "Size on the server: 7 Bytes, as sent",
                               "Renamed .Files.html.wrenfold-part to Files.html", "Finished upload"}));
@@ -149,7 +155,7 @@ private slots:
         QCOMPARE(s.tFiles().rowCount(), 2);
         QCOMPARE(readAll(local("WFDefault.wfi")), kItemsFile);
         // Two transfers in one command: each its own block with one count line.
-        QCOMPARE(statusLines(s.lTrace()),
+        QCOMPARE(transferLines(s.lTrace()),
                  (QStringList{"TRANSFER BEGIN.", "TRANSFER: 4 Bytes", "TRANSFER END.",
                               "Backup kept as Backups/Files.html.2025-03-07_14-05-09", "TRANSFER BEGIN.",
                               QStringLiteral("TRANSFER: %1 Bytes").arg(kItemsFile.size()), "TRANSFER END.",
@@ -213,7 +219,7 @@ private slots:
         for (const char *name : {"a.zip", "b.zip", "d.zip"})
             QCOMPARE(readAll(m_server.filePath(QStringLiteral("uploads/") + name)), QByteArray(name));
         QVERIFY(!QFileInfo::exists(m_server.filePath("uploads/c.zip")));
-        const QStringList ftpLines = statusLines(s.lFTPTrace());
+        const QStringList ftpLines = transferLines(s.lFTPTrace());
         QCOMPARE(ftpLines.count("TRANSFER BEGIN."), 3);
         QCOMPARE(ftpLines.count("TRANSFER END."), 3);
         const QStringList stored = s.lFTPTrace().lines().filter(QRegularExpression("^CLIENT: STOR "));
@@ -247,11 +253,11 @@ private slots:
     {
         wf::Session &s = session();
         s.testPage();
-        QCOMPARE(m_current->prompts.openedUrls, QStringList{"www.example.com/Files.html"});
+        QCOMPARE(m_prompts->openedUrls, QStringList{"www.example.com/Files.html"});
         s.tSettings().edit();
         s.tSettings().setText(u"URL", "   ");
         s.testPage();
-        QCOMPARE(m_current->prompts.openedUrls.size(), 1);
+        QCOMPARE(m_prompts->openedUrls.size(), 1);
     }
 };
 

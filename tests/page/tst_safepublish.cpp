@@ -3,6 +3,7 @@
 #include "ServerSession.h"
 #include "TestErrors.h"
 #include "TestFiles.h"
+#include "TransferLines.h"
 
 #include "net/CurlGlobal.h"
 #include "net/FtpClient.h"
@@ -69,7 +70,7 @@ private slots:
         const QByteArray oldPage = QByteArray(100 * 1024, 'o');
         const QByteArray newPage = QByteArray(256 * 1024, 'n');
         QVERIFY(writeBytes(slow.filePath("Files.html"), oldPage));
-        ServerSession s(slow);
+        SessionOnServer s(slow.host());
         QVERIFY(writeBytes(s.local("Files.html"), newPage));
         QVERIFY(s.session.logOn());
         wf::FtpClient poller;
@@ -137,14 +138,14 @@ private slots:
         FtpTestServer server;
         QVERIFY2(server.start(serverArguments), qPrintable(server.errorString()));
         QVERIFY(writeBytes(server.filePath("Files.html"), "old page"));
-        ServerSession s(server);
+        SessionOnServer s(server.host());
         QVERIFY(writeBytes(s.local("Files.html"), "new page!"));
         QVERIFY(s.session.logOn());
 
         bool sent = false;
         const QString message = errorOf([&] { sent = s.session.sendFile(); });
 
-        const QStringList lines = statusLines(s.session.lTrace());
+        const QStringList lines = transferLines(s.session.lTrace());
         QVERIFY2(inOrder(lines, steps), qPrintable(lines.join('\n')));
         QCOMPARE(namesIn(server), QStringList{"Files.html"});
         if (error.isEmpty()) {
@@ -162,7 +163,7 @@ private slots:
     // oldest, and only backups of the page are counted or removed.
     void getFileKeepsTheNewestTwenty()
     {
-        ServerSession s(m_server);
+        SessionOnServer s(m_server.host());
         const wf::PageBackups backups(s.folder.path() + '/');
         QVERIFY(writeBytes(s.local("earlier.html"), "earlier"));
         const QDateTime oldest = s.now.addDays(-30);
@@ -184,13 +185,13 @@ private slots:
         QCOMPARE(kept.last().fetched, oldest.addDays(1));
         QVERIFY(!QFileInfo::exists(s.local("Backups/Files.html.2025-02-05_14-05-09")));
         QCOMPARE(QDir(s.local("Backups")).entryList(QDir::Files).size(), wf::PageBackups::kKept + 2);
-        QVERIFY(statusLines(s.session.lTrace()).contains("Backup kept as Backups/Files.html.2025-03-07_14-05-09"));
+        QVERIFY(transferLines(s.session.lTrace()).contains("Backup kept as Backups/Files.html.2025-03-07_14-05-09"));
         s.session.logOff();
     }
 
     void restoreSendsTheChosenBackup()
     {
-        ServerSession s(m_server);
+        SessionOnServer s(m_server.host());
         s.prompts.expectMessage(MessageIcon::Information,
                                 "There is no backup of Files.html yet: Get File keeps one each time it fetches the page.");
         QVERIFY(!s.session.restorePage());
@@ -221,7 +222,7 @@ private slots:
         QCOMPARE(shown.rows, (QList<QStringList>{{"2025-03-07 14:07:09", "6 Bytes"},
                                                   {"2025-03-07 14:06:09", "6 Bytes"},
                                                   {"2025-03-07 14:05:09", "6 Bytes"}}));
-        QVERIFY(inOrder(statusLines(s.session.lTrace()),
+        QVERIFY(inOrder(transferLines(s.session.lTrace()),
                         {"Local page Files.html restored from the copy fetched on 2025-03-07 14:06:09",
                          "Renamed .Files.html.wrenfold-part to Files.html", "Finished restore"}));
 
@@ -268,7 +269,7 @@ private slots:
         QFETCH(int, answer);
         QFETCH(bool, sent);
         putOnServer("as fetched");
-        ServerSession s(m_server);
+        SessionOnServer s(m_server.host());
         s.session.setSendEvenIfChanged(force);
         QVERIFY(s.session.logOn());
         s.session.getFile();
@@ -290,7 +291,7 @@ private slots:
         QCOMPARE(s.session.sendFile(), sent);
 
         QCOMPARE(readBytes(onServer), sent ? QByteArray("our new page") : theirs);
-        const QStringList lines = statusLines(s.session.lTrace());
+        const QStringList lines = transferLines(s.session.lTrace());
         QCOMPARE(lines.contains("The page on the server has changed since it was fetched"), change != "none");
         QCOMPARE(lines.contains("Not sent: the page on the server stays as it is"), !sent);
         QCOMPARE(lines.contains("Finished upload"), sent);
@@ -327,7 +328,7 @@ private slots:
         QVERIFY2(web.start(served == "stale" ? staleSite.path() : m_server.filePath(QString())),
                  qPrintable(web.errorString()));
         putOnServer(pageWithList("<li>Before</li>"));
-        ServerSession s(m_server);
+        SessionOnServer s(m_server.host());
         const QString address = url.isEmpty() ? QString() : web.url(url == "page" ? "Files.html" : "missing.html");
         s.set(u"URL", address);
         s.session.setVerifyAfterSending(true);
@@ -340,7 +341,7 @@ private slots:
         QCOMPARE(s.session.sendFile(), verified);
 
         QCOMPARE(readBytes(m_server.filePath("Files.html")), sentPage);
-        const QString last = statusLines(s.session.lTrace()).last();
+        const QString last = transferLines(s.session.lTrace()).last();
         QVERIFY2(last.startsWith(QString(outcome).replace("%1", address)), qPrintable(last));
         if (!verified)
             QCOMPARE("Warning: " + s.prompts.shown().last().text, last);

@@ -1,79 +1,30 @@
 #pragma once
 
-#include <QProcess>
-#include <QTemporaryDir>
+#include "ScriptServer.h"
 
-// A real FTP server for tests: scripts/ftpserver.py (pyftpdlib, run with
-// Debian's /usr/bin/python3) on 127.0.0.1 and a port the system picks, serving
-// a fresh temporary folder to one user. The server stops with this object; if
-// the test program dies first, the server sees its standard input close and
-// stops too.
-class FtpTestServer
+// A real FTP server for tests: scripts/ftpserver.py (pyftpdlib). Plain FTP
+// with start(), FTP over TLS with its own self-signed certificate with
+// startTls().
+class FtpTestServer : public ScriptServer
 {
 public:
-    static inline const QString kUser = QStringLiteral("wren");
-    static inline const QString kPassword = QStringLiteral("Fold-7-Secret");
-
-    FtpTestServer() = default;
-    FtpTestServer(const FtpTestServer &) = delete;
-    FtpTestServer &operator=(const FtpTestServer &) = delete;
-    ~FtpTestServer() { stop(); }
+    FtpTestServer() : ScriptServer(QStringLiteral(WF_FTP_SERVER_SCRIPT)) {}
 
     // Starts the server and waits for the port it listens on. Extra arguments
-    // go to the script (for example "--write-limit", "65536"). On failure
-    // returns false and errorString() says why.
-    bool start(const QStringList &extraArguments = {})
+    // go to the script (for example "--write-limit", "65536").
+    bool start(const QStringList &extraArguments = {}) { return ScriptServer::start(extraArguments); }
+
+    // Starts it with TLS required, with the certificate in the key file
+    // `certificate` (made on first use), on `port` (0: a free one).
+    bool startTls(const QString &certificate = QStringLiteral("cert.pem"), quint16 port = 0)
     {
-        if (!m_root.isValid())
-            return fail(QStringLiteral("no temporary folder: ") + m_root.errorString());
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral("/usr/bin/python3"),
-                        QStringList{QStringLiteral(WF_FTP_SERVER_SCRIPT),
-                                    QStringLiteral("--root"), m_root.path(),
-                                    QStringLiteral("--user"), kUser,
-                                    QStringLiteral("--password"), kPassword}
-                            + extraArguments);
-        if (!m_process.waitForStarted(10000))
-            return fail(m_process.errorString());
-        while (!m_process.canReadLine()) {
-            if (!m_process.waitForReadyRead(10000))
-                return fail(QStringLiteral("the server printed no port"));
-        }
-        bool ok = false;
-        m_port = m_process.readLine().trimmed().toUShort(&ok);
-        return ok ? true : fail(QStringLiteral("the server printed no port"));
+        return ScriptServer::start({QStringLiteral("--tls-cert"), keyPath(certificate), QStringLiteral("--port"),
+                                    QString::number(port)},
+                                   1);
     }
 
-    // Stops the server the polite way: it ends when its standard input closes.
-    void stop()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(5000))
-            kill();
-    }
-
-    // Ends the server at once; the system drops all its connections.
-    void kill()
-    {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-
-    QString host() const { return QStringLiteral("127.0.0.1:%1").arg(m_port); }
-    QString filePath(const QString &name) const { return m_root.filePath(name); }
-    QString errorString() const { return m_error; }
-
-private:
-    bool fail(const QString &why)
-    {
-        m_error = QStringLiteral("FTP test server: ") + why;
-        return false;
-    }
-
-    QTemporaryDir m_root;
-    QProcess m_process;
-    quint16 m_port = 0;
-    QString m_error;
+    QString host() const { return QStringLiteral("127.0.0.1:%1").arg(port()); }
+    QString tlsHost() const { return QStringLiteral("ftps://") + host(); }
+    // The certificate's SHA-256 fingerprint, as the server printed it.
+    QString fingerprint() const { return infoLines().value(0); }
 };

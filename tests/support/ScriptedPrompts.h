@@ -13,7 +13,7 @@ class ScriptedPrompts : public wf::UserPrompts
 public:
     struct Prompt
     {
-        QString kind; // "message", "open", "save", "new setup", "choice"
+        QString kind; // "message", "open", "save", "folder", "new setup", "trust", "choice"
         wf::MessageIcon icon = wf::MessageIcon::Information;
         QString text;
         wf::MessageButtons buttons = wf::MessageButtons::Ok;
@@ -39,9 +39,10 @@ public:
         step.anyText = true;
         m_script.append(step);
     }
-    // Expects an open or a save dialog, answered with `chosen` (empty: cancelled).
+    // Expects an open, a save or a folder dialog, answered with `chosen` (empty: cancelled).
     void expectOpen(const QString &chosen) { m_script.append(makeStep(QStringLiteral("open"), chosen)); }
     void expectSave(const QString &chosen) { m_script.append(makeStep(QStringLiteral("save"), chosen)); }
+    void expectFolder(const QString &chosen) { m_script.append(makeStep(QStringLiteral("folder"), chosen)); }
     // Expects the new-setup dialog, in which the names are typed and OK pressed
     // one after the other; the dialog is cancelled after the last one unless a
     // name was accepted before.
@@ -60,6 +61,14 @@ public:
         m_script.append(step);
     }
 
+    // Expects the trust question about a server, answered with `answer`.
+    void expectTrust(wf::TrustAnswer answer)
+    {
+        Step step = makeStep(QStringLiteral("trust"));
+        step.trust = answer;
+        m_script.append(step);
+    }
+
     // Everything shown so far, in order.
     const QList<Prompt> &shown() const { return m_shown; }
     QStringList shownTexts() const
@@ -71,6 +80,8 @@ public:
     }
     QStringList openedUrls;
     int busyCount = 0;
+    // The servers the trust question was asked about, in order.
+    QList<wf::PeerIdentity> trustAsked;
 
     bool verifyAllUsed()
     {
@@ -101,6 +112,10 @@ public:
     {
         return fileDialog(QStringLiteral("save"), options);
     }
+    QString folderName(const wf::FileDialogOptions &options) override
+    {
+        return fileDialog(QStringLiteral("folder"), options);
+    }
     QString askNewSetupName(const std::function<bool(const QString &)> &accept) override
     {
         Prompt p;
@@ -128,6 +143,16 @@ public:
     }
     void setBusy(bool busy) override { busyCount += busy ? 1 : -1; }
     void openUrl(const QString &address) override { openedUrls << address; }
+    wf::TrustAnswer askTrust(const wf::PeerIdentity &peer) override
+    {
+        Prompt p;
+        p.kind = QStringLiteral("trust");
+        p.text = peer.description();
+        m_shown.append(p);
+        trustAsked.append(peer);
+        const Step *step = take(p.kind, p.text);
+        return step ? step->trust : wf::TrustAnswer::Cancel;
+    }
 
 private:
     struct Step
@@ -140,6 +165,7 @@ private:
         bool anyText = false;
         QStringList typed;
         int row = -1;
+        wf::TrustAnswer trust = wf::TrustAnswer::Cancel;
     };
 
     static Step makeStep(const QString &kind, const QString &chosen = QString())

@@ -1,36 +1,49 @@
 #pragma once
 
-#include "FtpTestServer.h"
-#include "ScriptedPrompts.h"
-
 #include "app/Session.h"
-#include "log/SessionLog.h"
 #include "model/DataTable.h"
 
+#include "ScriptServer.h"
+#include "ScriptedPrompts.h"
+
 #include <QDateTime>
+#include <QDir>
 #include <QTemporaryDir>
 
-// A Session on a fresh temporary ProgramFolder, with scripted prompts, whose
-// Setup points at an FTP test server. Its clock stands still at `now` until a
-// test moves it.
-struct ServerSession
+#include <memory>
+
+// A started Session on the ProgramFolder `folder` whose Setup logs on to
+// `host` as the test servers' user with `password`, and keeps the files to
+// upload in the folder "Files" there.
+inline std::unique_ptr<wf::Session> serverSession(const QString &folder, ScriptedPrompts &prompts, const QString &host,
+                                                  const QString &password = ScriptServer::kPassword)
+{
+    auto session = std::make_unique<wf::Session>(folder, prompts);
+    session->startUp();
+    wf::DataTable &settings = session->tSettings();
+    settings.edit();
+    settings.setText(u"FTPHost", host);
+    settings.setText(u"FTPUser", ScriptServer::kUser);
+    settings.setText(u"FTPPassword", password);
+    settings.setText(u"LocalFileDirectory", QDir(folder).filePath(QStringLiteral("Files")));
+    settings.post();
+    return session;
+}
+
+// A session from serverSession() on a fresh temporary ProgramFolder, with
+// scripted prompts. Its clock stands still at `now` until a test moves it.
+struct SessionOnServer
 {
     QTemporaryDir folder;
     ScriptedPrompts prompts;
     QDateTime now{QDate(2025, 3, 7), QTime(14, 5, 9)};
-    wf::Session session{folder.path(), prompts};
+    std::unique_ptr<wf::Session> owned;
+    wf::Session &session;
 
-    explicit ServerSession(const FtpTestServer &server, const QString &password = FtpTestServer::kPassword)
+    explicit SessionOnServer(const QString &host, const QString &password = ScriptServer::kPassword)
+        : owned(serverSession(folder.path(), prompts, host, password)), session(*owned)
     {
         session.setClock([this] { return now; });
-        session.startUp();
-        wf::DataTable &settings = session.tSettings();
-        settings.edit();
-        settings.setText(u"FTPHost", server.host());
-        settings.setText(u"FTPUser", FtpTestServer::kUser);
-        settings.setText(u"FTPPassword", password);
-        settings.setText(u"LocalFileDirectory", folder.filePath("Files"));
-        settings.post();
     }
 
     QString local(const QString &name) const { return folder.filePath(name); }
@@ -44,14 +57,3 @@ struct ServerSession
         settings.post();
     }
 };
-
-// The status lines of a log without the protocol trail.
-inline QStringList statusLines(const wf::SessionLog &log)
-{
-    QStringList lines;
-    for (const QString &line : log.lines()) {
-        if (!line.startsWith("CLIENT: ") && !line.startsWith("SERVER: ") && !line.startsWith("INFO: "))
-            lines << line;
-    }
-    return lines;
-}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QListView>
+
+namespace wf {
+
+class ItemGridHeader;
+class ItemRecordDelegate;
+class ItemTableModel;
+
+// The item grid (grdFiles): a read-only banded view of tFiles. Each item is
+// one record of three text rows in the bands Order, Titles, Notes and Details
+// (see BandLayout), under column headers laid out the same way. Records have
+// one height, so the view lays out and scrolls a hundred thousand items
+// without a widget or any work per item.
+//
+// The grid's current record is the table's current row, both ways: the
+// front end calls showRecord() when the table's current row changes, and the
+// grid reports recordFocused() when the user makes another record current.
+// Nothing can be edited, dragged, sorted or regrouped in the grid.
+class ItemGrid : public QListView
+{
+    Q_OBJECT
+
+public:
+    // `model` must outlive the grid.
+    explicit ItemGrid(ItemTableModel &model, QWidget *parent = nullptr);
+
+    ItemTableModel &itemModel() const { return m_model; }
+    ItemGridHeader *header() const { return m_header; }
+    ItemRecordDelegate *recordDelegate() const { return m_delegate; }
+
+    // Makes record `row` current (no record for -1) and scrolls it into view,
+    // without reporting recordFocused().
+    void showRecord(int row);
+
+signals:
+    // The user made record `row` current.
+    void recordFocused(int row);
+    // A double-click anywhere in the records' area, on a record or not.
+    void viewDoubleClicked();
+
+protected:
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void updateGeometries() override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void applyFont();
+
+    ItemTableModel &m_model;
+    ItemRecordDelegate *m_delegate;
+    ItemGridHeader *m_header;
+    bool m_showingRecord = false;
+};
+
+} // namespace wf

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "items/ItemWizard.h"
+#include "items/NotesText.h"
+
+#include <QStyle>
+#include <QWizardPage>
+
+class QCheckBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QSpinBox;
+class QTabWidget;
+
+namespace wf {
+
+class MarkupViewer;
+class UserPrompts;
+
+// The item wizard's only page (Firstpage): every field of an item, top to
+// bottom Order and Section, Title, Version, Date, the notes area (an
+// "Editor" tab with the Bold, Italic and Underscore buttons, and a "Preview"
+// tab), File / Link with "Browse for file", "Full URL", and Size. It binds its
+// controls to an ItemWizard and forwards the user's actions to it; failures
+// are shown in the error box through `prompts`.
+class ItemWizPage : public QWizardPage
+{
+    Q_OBJECT
+
+public:
+    // `wizard` and `prompts` must outlive the page.
+    ItemWizPage(ItemWizard &wizard, UserPrompts &prompts, QWidget *parent = nullptr);
+
+    // What the page holds now, as Finish stores it.
+    ItemPage values() const;
+
+    void initializePage() override;
+    bool isComplete() const override;
+
+    void FirstpageEnter();
+    bool FirstpageCompleted() const;
+    void edtTitleChange();
+    void btnBrowseClick();
+    void btnBoldClick();
+    void btnItalicClick();
+    void btnUnderscoreClick();
+    void pgcNotesPageChanging();
+
+private:
+    QWidget *fieldLabel(const QString &text, QStyle::StandardPixmap icon, QWidget *buddy);
+    QWidget *buildNotes();
+    void showValues(const ItemPage &page);
+    QString notes() const;
+    void wrapSelection(Emphasis emphasis);
+
+    ItemWizard &m_wizard;
+    UserPrompts &m_prompts;
+    QSpinBox *m_edtOrder;
+    QLineEdit *m_edtSection;
+    QLineEdit *m_edtTitle;
+    QLineEdit *m_edtVersion;
+    QLineEdit *m_edtDate;
+    QTabWidget *m_pgcNotes = nullptr;
+    QWidget *m_tsEditor = nullptr;
+    QPlainTextEdit *m_edtNotes = nullptr;
+    MarkupViewer *m_edtView = nullptr;
+    QLineEdit *m_edtFilename;
+    QCheckBox *m_cbFull;
+    QLineEdit *m_edtSize;
+};
+
+} // namespace wf

@@ -1,0 +1,117 @@
+#include "items/ItemWizard.h"
+
+#include "app/UserPrompts.h"
+#include "model/DataTable.h"
+#include "model/Error.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <chrono>
+#include <filesystem>
+
+namespace wf {
+
+ItemWizard::ItemWizard(DataTable &tFiles, bool editing, const QString &startFolder)
+    : m_table(tFiles), m_editing(editing), m_startFolder(startFolder)
+{
+}
+
+std::optional<ItemPage> ItemWizard::enterPage()
+{
+    if (m_pageFilled)
+        return std::nullopt;
+    m_pageFilled = true;
+    return initialPage();
+}
+
+ItemPage ItemWizard::initialPage() const
+{
+    ItemPage page;
+    if (!m_editing) {
+        page.order = 1;
+        return page;
+    }
+    if (m_table.isEmpty())
+        return page;
+    page.order = m_table.integer(u"Order").value_or(0);
+    page.title = m_table.text(u"Title");
+    page.notes = m_table.text(u"Notes");
+    page.fileName = m_table.text(u"FileName");
+    page.full = m_table.yesNo(u"Full");
+    page.size = m_table.text(u"Size");
+    page.date = m_table.text(u"Date");
+    page.version = m_table.text(u"Version");
+    page.section = m_table.text(u"Section");
+    return page;
+}
+
+qint32 ItemWizard::orderFromText(const QString &text)
+{
+    bool ok = false;
+    const qint32 order = text.trimmed().toInt(&ok, 10);
+    return ok ? order : 0;
+}
+
+void ItemWizard::store(const ItemPage &page)
+{
+    if (m_editing)
+        m_table.edit(); // an empty table starts a new row instead
+    else
+        m_table.insert();
+    m_table.setInteger(u"Order", page.order);
+    m_table.setText(u"Title", page.title);
+    m_table.setText(u"Notes", page.notes);
+    m_table.setText(u"FileName", page.fileName);
+    m_table.setYesNo(u"Full", page.full);
+    m_table.setText(u"Size", page.size);
+    m_table.setText(u"Date", page.date);
+    m_table.setText(u"Version", page.version);
+    m_table.setInteger(u"OldOrder", page.order);
+    m_table.setText(u"Section", page.section);
+    m_table.post();
+}
+
+std::optional<BrowsedFile> ItemWizard::browse(UserPrompts &prompts, const QLocale &locale) const
+{
+    const QString chosen = prompts.openFileName({QStringLiteral("All files (*)"), m_startFolder, QString()});
+    if (chosen.isEmpty())
+        return std::nullopt;
+    return examineFile(chosen, locale);
+}
+
+std::optional<BrowsedFile> ItemWizard::examineFile(const QString &path, const QLocale &locale)
+{
+    namespace fs = std::filesystem;
+    const fs::path file = QFile(path).filesystemFileName();
+    std::error_code error;
+    // A name that exists but cannot be examined (it vanished after the
+    // dialog, or it is a link to nothing) is an error; no name at all is not.
+    if (fs::symlink_status(file, error).type() == fs::file_type::not_found)
+        return std::nullopt;
+
+    const auto fail = [&] {
+        throw Error(QStringLiteral("Cannot examine the file %1: %2")
+                        .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(error.message())));
+    };
+    const fs::file_time_type changed = fs::last_write_time(file, error);
+    if (error)
+        fail();
+    const std::uintmax_t size = fs::file_size(file, error);
+    if (error)
+        fail();
+
+    const auto sinceEpoch = std::chrono::file_clock::to_sys(changed).time_since_epoch();
+    const qint64 ms = std::chrono::duration_cast<std::chrono::milliseconds>(sinceEpoch).count();
+    const QDate day = QDateTime::fromMSecsSinceEpoch(ms).toLocalTime().date();
+
+    BrowsedFile found;
+    found.date = locale.toString(day, QLocale::ShortFormat);
+    found.size = QString::number(static_cast<quint64>(size));
+    found.fileName = QFileInfo(path).fileName();
+    return found;
+}
+
+} // namespace wf

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "items/ItemCommands.h"
+
+#include <QWidget>
+
+class QRadioButton;
+
+namespace wf {
+
+class FieldBinder;
+class ItemGrid;
+class ItemTableModel;
+class Session;
+
+// The Items tab (tsItems): the tool bar plToolBar (New, Edit, Delete, the
+// radio buttons "Ascending" / "Descending", the check boxes "Use Title as
+// link" and "Bullet Items" bound to the SettingsRecord) over the item grid
+// grdFiles. It binds and forwards: the commands are ItemCommands and the
+// Session's sort direction; any failure is shown in the error box.
+class ItemsTab : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // `settingsBinder` binds to tSettings; it and the Session must outlive
+    // the tab. New and Edit open the item wizard modally (ShowItemWizard).
+    ItemsTab(Session &session, FieldBinder &settingsBinder, QWidget *parent = nullptr);
+    ~ItemsTab() override;
+
+    // Replaces what New and Edit open, so that tests can drive the wizard.
+    void setShowItemWizard(ItemCommands::ShowItemWizard showItemWizard);
+
+    ItemGrid *grdFiles() const { return m_grdFiles; }
+    ItemTableModel *model() const { return m_model; }
+
+    void btnNewClick();
+    void btnEditClick();
+    void btnDeleteClick();
+    void rbAscendClick();
+    void rbDescendClick();
+    void grdFilesViewDblClick();
+
+private:
+    QWidget *buildToolBar(FieldBinder &settingsBinder);
+    void showSortDirection(bool descending);
+    bool run(const std::function<void()> &command);
+
+    Session &m_session;
+    ItemCommands m_commands;
+    ItemTableModel *m_model;
+    ItemGrid *m_grdFiles;
+    QRadioButton *m_rbAscend = nullptr;
+    QRadioButton *m_rbDescend = nullptr;
+};
+
+} // namespace wf

@@ -1,0 +1,413 @@
+#include "ScriptedPrompts.h"
+#include "TableContents.h"
+#include "TestErrors.h"
+
+#include "items/BandLayout.h"
+#include "items/ItemTableModel.h"
+#include "items/ItemWizard.h"
+#include "items/NotesText.h"
+#include "items/PreviewMarkup.h"
+#include "model/DataTable.h"
+#include "model/SetupDefaults.h"
+
+#include <QAbstractItemModelTester>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using wf::DataTable;
+using wf::Emphasis;
+using wf::ItemPage;
+using wf::ItemWizard;
+
+namespace {
+
+// tFiles ordered ascending, with an item per (order, title).
+std::unique_ptr<DataTable> itemsTable(const QList<QPair<int, QString>> &items = {})
+{
+    std::unique_ptr<DataTable> t(wf::newItemsTable());
+    t->setSortDescending(false);
+    for (const auto &[order, title] : items) {
+        t->insert();
+        t->setInteger(u"Order", order);
+        t->setText(u"Title", title);
+        t->post();
+    }
+    return t;
+}
+
+QStringList column(const DataTable &t, const QString &field)
+{
+    QStringList values;
+    for (int row = 0; row < t.rowCount(); ++row)
+        values << DataTable::textOf(t.rowValue(row, t.field(field)));
+    return values;
+}
+
+ItemPage fullPage()
+{
+    ItemPage page;
+    page.order = 7;
+    page.section = QStringLiteral("Tools");
+    page.title = QStringLiteral("Alpha");
+    page.version = QStringLiteral("1.2");
+    page.date = QStringLiteral("3/5/2005");
+    page.notes = QStringLiteral("First\r\nSecond");
+    page.fileName = QStringLiteral("alpha.zip");
+    page.full = true;
+    page.size = QStringLiteral("20 KB");
+    return page;
+}
+
+} // namespace
+
+class TestItems : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void wrapSelection_data();
+    void wrapSelection();
+    void previewTextOfTwoLines();
+    void previewMarkup_data();
+    void previewMarkup();
+    void completeness_data();
+    void completeness();
+    void filling();
+    void pageIsFilledOncePerOpening();
+    void orderFromText_data();
+    void orderFromText();
+    void storingCutsWidthsAndKeepsEqualOrders();
+    void storingAChangedItemMovesIt();
+    void browse();
+    void browseFileAbove4GB();
+    void browseFileThatCannotBeExamined();
+    void gridModelFollowsTable();
+    void bandLayout();
+};
+
+void TestItems::wrapSelection_data()
+{
+    QTest::addColumn<bool>("inEditor"); // offsets in the editor's positions, else in the CR LF notes
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<Emphasis>("emphasis");
+    QTest::addColumn<QString>("expected"); // empty: nothing happens
+
+    QTest::newRow("example") << true << "xabcx" << 1 << 3 << Emphasis::Bold << "x<b>abc</b>x";
+    QTest::newRow("italic, all") << true << "abc" << 0 << 3 << Emphasis::Italic << "<i>abc</i>";
+    QTest::newRow("underscore, at end") << true << "ab" << 1 << 1 << Emphasis::Underscore << "a<u>b</u>";
+    QTest::newRow("across a line break") << true << "ab\ncd" << 1 << 3 << Emphasis::Bold << "a<b>b\r\nc</b>d";
+    QTest::newRow("after two line breaks") << true << "ab\ncd\nef" << 6 << 2 << Emphasis::Bold
+                                           << "ab\r\ncd\r\n<b>ef</b>";
+    QTest::newRow("paragraph separator") << true << QStringLiteral("ab\u2029cd") << 2 << 3 << Emphasis::Italic
+                                         << "ab<i>\r\ncd</i>";
+    QTest::newRow("notes offsets count CR LF twice") << false << "ab\r\ncd" << 1 << 4 << Emphasis::Bold
+                                                     << "a<b>b\r\nc</b>d";
+    QTest::newRow("no selection") << true << "xabcx" << 2 << 0 << Emphasis::Bold << "";
+}
+
+void TestItems::wrapSelection()
+{
+    QFETCH(bool, inEditor);
+    QFETCH(QString, text);
+    QFETCH(int, start);
+    QFETCH(int, length);
+    QFETCH(Emphasis, emphasis);
+    QFETCH(QString, expected);
+    const std::optional<QString> wrapped = inEditor
+                                               ? wf::NotesText::wrapEditorSelection(text, start, length, emphasis)
+                                               : wf::NotesText::wrapSelection(text, start, length, emphasis);
+    QCOMPARE(wrapped.value_or(QString()), expected);
+}
+
+void TestItems::previewTextOfTwoLines()
+{
+    const QString notes = QStringLiteral("a\r\nb");
+    QCOMPARE(wf::NotesText::previewText(notes), QStringLiteral("a<br />b"));
+    QCOMPARE(wf::NotesText::previewText(QStringLiteral("a\r\n\r\nb\r\n")), QStringLiteral("a<br /><br />b<br />"));
+    QCOMPARE(notes, QStringLiteral("a\r\nb"));
+}
+
+void TestItems::previewMarkup_data()
+{
+    QTest::addColumn<QString>("markup");
+    QTest::addColumn<QString>("html");
+
+    QTest::newRow("emphasis in any case") << "<B>x</B><I>y</i><u>z</U>" << "<b>x</b><i>y</i><u>z</u>";
+    QTest::newRow("line breaks") << "a<br>b<BR/>c<br />d</br>" << "a<br />b<br />c<br />d";
+    QTest::newRow("font attributes") << "<FONT Face=\"Arial\" SIZE=4 color='#ff0000' onclick=\"x()\">t</Font>"
+                                     << "<font face=\"Arial\" size=\"4\" color=\"#ff0000\">t</font>";
+    QTest::newRow("attribute values stay values")
+        << "<font face='x\" onmouseover=\"y' color=a&b>t</font>"
+        << "<font face=\"x&quot; onmouseover=&quot;y\" color=\"a&amp;b\">t</font>";
+    QTest::newRow("other tags left out")
+        << "<img src=\"http://example.com/x.png\"><a href=\"file:///etc/passwd\">link</a><script>s</script>"
+           "<table><tr><td>c</td></tr></table><style>p</style><link rel=stylesheet href=x.css>."
+        << "linkscp.";
+    QTest::newRow("text that is no tag") << "a < b > c & d \"q\" <bx <3 a<b"
+                                         << "a &lt; b &gt; c &amp; d &quot;q&quot; &lt;bx &lt;3 a&lt;b";
+    QTest::newRow("character references") << "&amp;&#233;&#xE9;&eacute;&nope" << "&amp;&#233;&#xE9;&eacute;&amp;nope";
+}
+
+void TestItems::previewMarkup()
+{
+    QFETCH(QString, markup);
+    QFETCH(QString, html);
+    QCOMPARE(wf::PreviewMarkup::toHtml(markup), html);
+}
+
+void TestItems::completeness_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("complete");
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("blank") << " " << true;
+    QTest::newRow("one character") << "x" << true;
+}
+
+void TestItems::completeness()
+{
+    QFETCH(QString, title);
+    QFETCH(bool, complete);
+    QCOMPARE(ItemWizard::isComplete(title), complete);
+}
+
+void TestItems::filling()
+{
+    auto t = itemsTable({{1, "One"}});
+    ItemWizard(*t, true, QString()).store(fullPage());
+
+    ItemPage fresh;
+    fresh.order = 1;
+    QCOMPARE(ItemWizard(*t, false, QString()).initialPage(), fresh);
+    QCOMPARE(ItemWizard(*t, true, QString()).initialPage(), fullPage());
+
+    auto empty = itemsTable();
+    QCOMPARE(ItemWizard(*empty, true, QString()).initialPage(), ItemPage());
+    // Edit on an empty list: Finish adds a new item.
+    ItemPage typed;
+    typed.title = QStringLiteral("First");
+    ItemWizard(*empty, true, QString()).store(typed);
+    QCOMPARE(column(*empty, "Title"), QStringList{"First"});
+    QCOMPARE(column(*empty, "Order"), QStringList{"0"});
+}
+
+void TestItems::pageIsFilledOncePerOpening()
+{
+    auto t = itemsTable({{4, "Four"}});
+    ItemWizard wizard(*t, true, QString());
+    QCOMPARE(wizard.enterPage().value_or(ItemPage()).title, QStringLiteral("Four"));
+    QVERIFY(!wizard.enterPage().has_value()); // what was typed stays
+    wizard.clearPageMarks();
+    QVERIFY(wizard.enterPage().has_value());
+}
+
+void TestItems::orderFromText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("order");
+    QTest::newRow("number") << "12" << 12;
+    QTest::newRow("negative") << "-5" << -5;
+    QTest::newRow("lowest") << "-2147483648" << std::numeric_limits<int>::min();
+    QTest::newRow("empty") << "" << 0;
+    QTest::newRow("sign only") << "-" << 0;
+}
+
+void TestItems::orderFromText()
+{
+    QFETCH(QString, text);
+    QFETCH(int, order);
+    QCOMPARE(ItemWizard::orderFromText(text), order);
+}
+
+void TestItems::storingCutsWidthsAndKeepsEqualOrders()
+{
+    auto t = itemsTable({{1, "One"}, {2, "Two"}, {3, "Three"}});
+    const QList<QVariantList> before = tableContents(*t);
+
+    ItemPage page = fullPage();
+    page.order = 2;
+    page.title = QString(200, QLatin1Char('T'));
+    page.notes = QStringLiteral("ab\r\n").repeated(300);
+    page.section = QString(130, QLatin1Char('S'));
+    QSignalSpy writes(t.get(), &DataTable::valueChanged);
+    ItemWizard(*t, false, QString()).store(page);
+
+    // Written in the wizard's order, then posted (-1).
+    const QStringList order = {"Order", "Title", "Notes", "FileName", "Full", "Size",
+                               "Date",  "Version", "OldOrder", "Section"};
+    QList<int> expected{-1}; // the new row buffer
+    for (const QString &field : order)
+        expected << t->field(field);
+    expected << -1;
+    QList<int> written;
+    for (const QList<QVariant> &args : writes)
+        written << args.at(0).toInt();
+    QCOMPARE(written, expected);
+
+    QCOMPARE(column(*t, "Order"), (QStringList{"1", "2", "2", "3"}));
+    QCOMPARE(t->currentRow(), 2);
+    QCOMPARE(t->text(u"Title"), QString(150, QLatin1Char('T')));
+    QCOMPARE(t->text(u"Notes"), page.notes.left(1000));
+    QCOMPARE(t->text(u"Section"), QString(120, QLatin1Char('S')));
+    QCOMPARE(t->text(u"OldOrder"), QStringLiteral("2"));
+    // No other item changed.
+    for (int row : {0, 1})
+        QCOMPARE(tableContents(*t).at(row), before.at(row));
+    QCOMPARE(tableContents(*t).at(3), before.at(2));
+}
+
+void TestItems::storingAChangedItemMovesIt()
+{
+    auto t = itemsTable({{1, "One"}, {2, "Two"}, {3, "Three"}});
+    t->setCurrentRow(0);
+    ItemWizard wizard(*t, true, QString());
+    ItemPage page = wizard.initialPage();
+    page.order = 5;
+    page.title = QStringLiteral("Last");
+    wizard.store(page);
+    QCOMPARE(column(*t, "Title"), (QStringList{"Two", "Three", "Last"}));
+    QCOMPARE(column(*t, "OldOrder"), (QStringList{"", "", "5"}));
+    QCOMPARE(t->currentRow(), 2);
+    QCOMPARE(t->state(), DataTable::State::Browse);
+}
+
+void TestItems::browse()
+{
+    QTemporaryDir dir;
+    const QString empty = dir.filePath("empty.bin");
+    QFile file(empty);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.setFileTime(QDateTime(QDate(2005, 3, 5), QTime(23, 30)), QFileDevice::FileModificationTime));
+    file.close();
+
+    const auto t = itemsTable();
+    const ItemWizard wizard(*t, false, dir.path());
+    const QLocale us(QLocale::English, QLocale::UnitedStates);
+    ScriptedPrompts prompts;
+    prompts.expectOpen(QString());
+    prompts.expectOpen(dir.filePath("missing.txt"));
+    prompts.expectOpen(empty);
+    QVERIFY(!wizard.browse(prompts, us)); // cancelled
+    QVERIFY(!wizard.browse(prompts, us)); // nothing of that name
+    const std::optional<wf::BrowsedFile> found = wizard.browse(prompts, us);
+    QVERIFY(found);
+    QCOMPARE(found->fileName, QStringLiteral("empty.bin"));
+    QCOMPARE(found->size, QStringLiteral("0"));
+    QCOMPARE(found->date, QStringLiteral("3/5/05")); // the day only, no time
+    QVERIFY(prompts.verifyAllUsed());
+    QCOMPARE(prompts.shown().first().options.folder, dir.path());
+    QVERIFY(prompts.shown().first().options.filter.contains(QStringLiteral("(*)")));
+}
+
+void TestItems::browseFileAbove4GB()
+{
+    QTemporaryDir dir;
+    QFile big(dir.filePath("big.iso"));
+    QVERIFY(big.open(QIODevice::WriteOnly));
+    if (!big.resize(Q_INT64_C(5000000000)))
+        QSKIP("This file system cannot hold a file of 5 GB");
+    big.close();
+    const auto found = ItemWizard::examineFile(big.fileName(), QLocale::c());
+    QVERIFY(found);
+    QCOMPARE(found->size, QStringLiteral("5000000000"));
+}
+
+void TestItems::browseFileThatCannotBeExamined()
+{
+    // A name that exists but leads to no file, as when the file vanished
+    // after the dialog closed.
+    QTemporaryDir dir;
+    const QString link = dir.filePath("gone.txt");
+    QVERIFY(QFile::link(dir.filePath("vanished.txt"), link));
+    const QString error = errorOf([&] { ItemWizard::examineFile(link, QLocale::c()); });
+    QVERIFY2(error.startsWith(QStringLiteral("Cannot examine the file ") + QDir::toNativeSeparators(link) + ": "),
+             qPrintable(error));
+}
+
+void TestItems::gridModelFollowsTable()
+{
+    auto t = itemsTable({{2, "Two"}, {1, "One"}});
+    wf::ItemTableModel model(*t);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    const auto titles = [&] {
+        QStringList out;
+        for (int row = 0; row < model.rowCount(); ++row)
+            out << model.index(row, 1).data().toString();
+        return out;
+    };
+
+    QStringList headers;
+    for (int c = 0; c < model.columnCount(); ++c)
+        headers << model.headerData(c, Qt::Horizontal).toString();
+    QCOMPARE(headers,
+             (QStringList{"Order", "Title", "Section", "File/Link", "Full", "Notes", "Version", "Date", "Size"}));
+    QCOMPARE(titles(), (QStringList{"One", "Two"}));
+    QVERIFY(!(model.flags(model.index(0, 1)) & Qt::ItemIsEditable));
+
+    // An insert, a change in place, and moves in both directions.
+    ItemWizard(*t, false, QString()).store(fullPage()); // Order 7
+    QCOMPARE(titles(), (QStringList{"One", "Two", "Alpha"}));
+    QCOMPARE(model.index(2, 4).data(Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Checked);
+    QCOMPARE(model.index(0, 4).data(Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Unchecked);
+    QCOMPARE(model.index(2, 0).data().toInt(), 7);
+    QCOMPARE(model.index(2, 5).data().toString(), QStringLiteral("First\r\nSecond"));
+
+    const QPersistentModelIndex alpha = model.index(2, 1);
+    t->edit();
+    t->setInteger(u"Order", 0);
+    t->post();
+    QCOMPARE(titles(), (QStringList{"Alpha", "One", "Two"}));
+    QCOMPARE(alpha.row(), 0);
+    t->edit();
+    t->setInteger(u"Order", 3);
+    t->post();
+    QCOMPARE(titles(), (QStringList{"One", "Two", "Alpha"}));
+    QCOMPARE(alpha.row(), 2);
+    t->edit();
+    t->setText(u"Title", QStringLiteral("Beta"));
+    t->post();
+    QCOMPARE(titles(), (QStringList{"One", "Two", "Beta"}));
+
+    t->setSortDescending(true);
+    QCOMPARE(titles(), (QStringList{"Beta", "Two", "One"}));
+    t->setCurrentRow(1);
+    t->remove();
+    QCOMPARE(titles(), (QStringList{"Beta", "One"}));
+
+    auto other = itemsTable({{9, "Nine"}});
+    t->takeRowsFrom(*other);
+    QCOMPARE(titles(), QStringList{"Nine"});
+    QCOMPARE(other->rowCount(), 0);
+    t->clear();
+    QCOMPARE(model.rowCount(), 0);
+    QVERIFY(!model.isChanging());
+}
+
+void TestItems::bandLayout()
+{
+    const wf::BandLayout layout(10);
+    QList<QRect> cells;
+    for (int c = 0; c < wf::BandLayout::columns().size(); ++c)
+        cells << layout.cellRect(c);
+    // Order | Titles (File/Link and Full share row 3) | Notes | Details.
+    QCOMPARE(cells, (QList<QRect>{{0, 0, 37, 30},
+                                  {37, 0, 200, 10},
+                                  {37, 10, 200, 10},
+                                  {37, 20, 173, 10},
+                                  {210, 20, 27, 10},
+                                  {237, 0, 300, 30},
+                                  {537, 0, 200, 10},
+                                  {537, 10, 200, 10},
+                                  {537, 20, 200, 10}}));
+    QCOMPARE(layout.width(), 737);
+    QCOMPARE(layout.recordHeight(), 30);
+}
+
+QTEST_GUILESS_MAIN(TestItems)
+#include "tst_items.moc"

@@ -1,0 +1,397 @@
+#include "ScriptedPrompts.h"
+#include "TableContents.h"
+#include "TestWindow.h"
+
+#include "app/TfmMain.h"
+#include "items/ItemGrid.h"
+#include "items/ItemTableModel.h"
+#include "items/ItemsTab.h"
+#include "items/MarkupViewer.h"
+#include "items/TfmItemWiz.h"
+#include "model/DataTable.h"
+#include "page/LinkList.h"
+
+#include <QAbstractItemModelTester>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <functional>
+
+using wf::DataTable;
+using wf::MessageIcon;
+using wf::TfmItemWiz;
+
+namespace {
+
+// The main window with its Items tab in front, and the grid's model under
+// test all the time.
+struct Window : TestWindow
+{
+    wf::ItemsTab *tab = window.findChild<wf::ItemsTab *>();
+    QAbstractItemModelTester tester{tab->model(), QAbstractItemModelTester::FailureReportingMode::QtTest};
+
+    Window() { window.pcMain()->setCurrentWidget(tab); }
+
+    DataTable &tFiles() { return session.tFiles(); }
+    DataTable &tSettings() { return session.tSettings(); }
+    wf::ItemGrid *grid() const { return tab->grdFiles(); }
+
+    void click(const char *button) { QTest::mouseClick(find<QAbstractButton>(button), Qt::LeftButton); }
+
+    void add(int order, const QString &title)
+    {
+        tFiles().insert();
+        tFiles().setInteger(u"Order", order);
+        tFiles().setText(u"Title", title);
+        tFiles().post();
+    }
+
+    // What the grid shows in one column, top to bottom.
+    QStringList shown(int column = 1) const
+    {
+        QStringList values;
+        for (int row = 0; row < tab->model()->rowCount(); ++row)
+            values << tab->model()->index(row, column).data().toString();
+        return values;
+    }
+
+    // New and Edit open the wizard without a modal loop, let `drive` work
+    // it, and close it (storing nothing) if `drive` left it open.
+    int opened = 0;
+    void driveWizard(const std::function<void(TfmItemWiz &)> &drive)
+    {
+        tab->setShowItemWizard([this, drive](bool editing, DataTable &t, const QString &folder) {
+            ++opened;
+            TfmItemWiz wizard(editing, t, folder, prompts, &window);
+            wizard.show();
+            drive(wizard);
+        });
+    }
+};
+
+template <typename T>
+T *in(TfmItemWiz &wizard, const char *name)
+{
+    return wizard.findChild<T *>(QString::fromLatin1(name));
+}
+
+QAbstractButton *finish(TfmItemWiz &wizard)
+{
+    return wizard.button(QWizard::FinishButton);
+}
+
+} // namespace
+
+class TestItemsTab : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void newThroughFinishAddsItemAtItsPlace();
+    void editKeepsWhatItDoesNotTouch();
+    void cancelAfterChangesLeavesItem_data();
+    void cancelAfterChangesLeavesItem();
+    void deleteAnsweredCancelAndOk();
+    void descendingResortsGridAndList();
+    void bulletToggleIsPostedBeforeNew();
+    void doubleClickIsEdit();
+    void notesButtonsAndPreview();
+    void browseFillsFileFields();
+};
+
+void TestItemsTab::newThroughFinishAddsItemAtItsPlace()
+{
+    Window w;
+    w.add(1, "One");
+    w.add(3, "Three");
+    w.driveWizard([&](TfmItemWiz &wizard) {
+        QCOMPARE(wizard.windowTitle(), QStringLiteral("Item Wizard"));
+        QCOMPARE(wizard.size(), QSize(640, 526));
+        QVERIFY(wizard.isModal());
+        QCOMPARE(wizard.button(QWizard::BackButton)->text(), QStringLiteral("< &Back"));
+        QVERIFY(!wizard.button(QWizard::BackButton)->isEnabled());
+        QCOMPARE(finish(wizard)->text(), QStringLiteral("&Finish"));
+        QVERIFY(finish(wizard)->isVisible());
+        QCOMPARE(wizard.button(QWizard::CancelButton)->text(), QStringLiteral("Cancel"));
+        QVERIFY(!wizard.button(QWizard::NextButton)->isVisible());
+        QVERIFY(!wizard.button(QWizard::HelpButton)->isVisible());
+
+        auto *order = in<QSpinBox>(wizard, "edtOrder");
+        auto *title = in<QLineEdit>(wizard, "edtTitle");
+        QCOMPARE(order->value(), 1);
+        QCOMPARE(order->minimum(), std::numeric_limits<int>::min());
+        QCOMPARE(order->maximum(), std::numeric_limits<int>::max());
+        for (const char *name : {"edtSection", "edtTitle", "edtVersion", "edtDate", "edtFilename", "edtSize"})
+            QVERIFY2(in<QLineEdit>(wizard, name)->text().isEmpty(), name);
+        QVERIFY(!in<QCheckBox>(wizard, "cbFull")->isChecked());
+        QVERIFY(!finish(wizard)->isEnabled());
+        QTest::keyClicks(title, "T");
+        QVERIFY(finish(wizard)->isEnabled());
+        QTest::keyClick(title, Qt::Key_Backspace);
+        QVERIFY(!finish(wizard)->isEnabled());
+
+        QTest::keyClicks(title, "Two");
+        order->selectAll();
+        QTest::keyClicks(order, "2");
+        auto *notes = in<QPlainTextEdit>(wizard, "edtNotes");
+        QTest::keyClicks(notes, "a");
+        QTest::keyClick(notes, Qt::Key_Return);
+        QTest::keyClicks(notes, "b");
+        QTest::mouseClick(finish(wizard), Qt::LeftButton);
+        QVERIFY(!wizard.isVisible());
+        QCOMPARE(wizard.result(), int(QDialog::Accepted));
+    });
+    w.click("btnNew");
+    QCOMPARE(w.opened, 1);
+    QCOMPARE(w.shown(), (QStringList{"One", "Two", "Three"}));
+    QCOMPARE(w.tFiles().currentRow(), 1);
+    QCOMPARE(w.grid()->currentIndex().row(), 1);
+    QCOMPARE(w.tFiles().text(u"Notes"), QStringLiteral("a\r\nb"));
+    QCOMPARE(w.tFiles().text(u"OldOrder"), QStringLiteral("2"));
+}
+
+void TestItemsTab::editKeepsWhatItDoesNotTouch()
+{
+    Window w;
+    w.add(1, "One");
+    w.tFiles().edit();
+    w.tFiles().setText(u"Notes", QStringLiteral("first\r\nsecond\u00a0line\r\n"));
+    w.tFiles().setText(u"FileName", QStringLiteral("http://www.example.com/one.zip"));
+    w.tFiles().setYesNo(u"Full", true);
+    w.tFiles().setText(u"Size", QStringLiteral("1 KB"));
+    w.tFiles().setText(u"Date", QStringLiteral("3/5/2005"));
+    w.tFiles().setText(u"Version", QStringLiteral("1.0"));
+    w.tFiles().setInteger(u"OldOrder", 1);
+    w.tFiles().setText(u"Section", QStringLiteral("Tools"));
+    w.tFiles().post();
+    const QList<QVariantList> before = tableContents(w.tFiles());
+
+    w.driveWizard([&](TfmItemWiz &wizard) {
+        QCOMPARE(in<QLineEdit>(wizard, "edtTitle")->text(), QStringLiteral("One"));
+        QVERIFY(finish(wizard)->isEnabled());
+        // Enter in a one-line field presses Finish.
+        QTest::keyClick(in<QLineEdit>(wizard, "edtSection"), Qt::Key_Return);
+        QVERIFY(!wizard.isVisible());
+    });
+    w.click("btnEdit");
+    QCOMPARE(w.opened, 1);
+    QCOMPARE(tableContents(w.tFiles()), before);
+}
+
+void TestItemsTab::cancelAfterChangesLeavesItem_data()
+{
+    QTest::addColumn<int>("how");
+    QTest::newRow("Cancel") << 0;
+    QTest::newRow("Esc") << 1;
+    QTest::newRow("close box") << 2;
+}
+
+void TestItemsTab::cancelAfterChangesLeavesItem()
+{
+    QFETCH(int, how);
+    Window w;
+    w.add(1, "One");
+    w.add(2, "Two");
+    const QList<QVariantList> before = tableContents(w.tFiles());
+    w.driveWizard([&](TfmItemWiz &wizard) {
+        QTest::keyClicks(in<QLineEdit>(wizard, "edtTitle"), " changed");
+        in<QSpinBox>(wizard, "edtOrder")->setValue(0);
+        in<QCheckBox>(wizard, "cbFull")->click();
+        QTest::keyClicks(in<QPlainTextEdit>(wizard, "edtNotes"), "notes");
+        if (how == 0)
+            QTest::mouseClick(wizard.button(QWizard::CancelButton), Qt::LeftButton);
+        else if (how == 1)
+            QTest::keyClick(in<QLineEdit>(wizard, "edtTitle"), Qt::Key_Escape);
+        else
+            wizard.close();
+        QVERIFY(!wizard.isVisible());
+    });
+    w.click("btnEdit");
+    QCOMPARE(w.opened, 1);
+    QCOMPARE(tableContents(w.tFiles()), before);
+}
+
+void TestItemsTab::deleteAnsweredCancelAndOk()
+{
+    Window w;
+    w.add(1, "One");
+    w.add(2, "Two");
+    w.add(3, "Three");
+    // Focusing a record makes it the table's current row, and back.
+    const QRect second = w.grid()->visualRect(w.tab->model()->index(1, 0));
+    QTest::mouseClick(w.grid()->viewport(), Qt::LeftButton, {}, second.center());
+    QCOMPARE(w.tFiles().currentRow(), 1);
+    w.tFiles().setCurrentRow(0);
+    QCOMPARE(w.grid()->currentIndex().row(), 0);
+    w.tFiles().setCurrentRow(1);
+
+    // A pending setting stays pending: Delete posts nothing.
+    w.click("cbBulletItems");
+    const QString question = QStringLiteral("Are you sure you wish to delete this item?");
+    w.prompts.expectMessage(MessageIcon::Question, question, wf::Answer::Cancel);
+    w.click("btnDelete");
+    QCOMPARE(w.shown(), (QStringList{"One", "Two", "Three"}));
+    QCOMPARE(w.prompts.shown().last().buttons, wf::MessageButtons::OkCancel);
+
+    // The grid does not move the table while the table removes the row.
+    QSignalSpy moves(&w.tFiles(), &DataTable::currentRowChanged);
+    w.prompts.expectMessage(MessageIcon::Question, question, wf::Answer::Ok);
+    w.click("btnDelete");
+    QCOMPARE(moves, QList<QVariantList>{{1}});
+    QCOMPARE(w.shown(), (QStringList{"One", "Three"}));
+    QCOMPARE(w.tFiles().currentRow(), 1);
+    QCOMPARE(w.grid()->currentIndex().row(), 1);
+    QVERIFY(w.tSettings().isEditing());
+
+    w.tFiles().clear();
+    w.prompts.expectMessage(MessageIcon::Question, question, wf::Answer::Ok);
+    w.prompts.expectMessage(MessageIcon::Error, "tFiles: Cannot perform this operation on an empty dataset.");
+    w.click("btnDelete");
+    QVERIFY(w.prompts.verifyAllUsed());
+}
+
+void TestItemsTab::descendingResortsGridAndList()
+{
+    Window w;
+    w.add(2, "Two");
+    w.add(1, "One");
+    w.add(3, "Three");
+    auto *ascend = w.find<QRadioButton>("rbAscend");
+    auto *descend = w.find<QRadioButton>("rbDescend");
+    QVERIFY(ascend->isChecked() && !descend->isChecked());
+    QCOMPARE(w.shown(), (QStringList{"One", "Two", "Three"}));
+
+    // Clicking the checked button does nothing: the pending toggle stays pending.
+    w.click("cbLinksInTitle");
+    w.click("rbAscend");
+    QVERIFY(w.tSettings().isEditing());
+
+    w.click("rbDescend");
+    QVERIFY(descend->isChecked() && !ascend->isChecked());
+    QCOMPARE(w.shown(), (QStringList{"Three", "Two", "One"}));
+    QCOMPARE(w.shown(0), (QStringList{"3", "2", "1"}));
+    QVERIFY(!w.tSettings().isEditing());
+    QVERIFY(w.tSettings().yesNo(u"SortDescend"));
+    QVERIFY(w.tSettings().yesNo(u"LinksInTitle"));
+    const QStringList list = wf::buildLinkList(wf::LinkListSettings::fromTable(w.tSettings()), w.tFiles());
+    const auto at = [&](const char *title) {
+        return list.indexOf(QRegularExpression(QStringLiteral(".*%1.*").arg(QLatin1String(title))));
+    };
+    QVERIFY(at("Three") >= 0 && at("Three") < at("Two") && at("Two") < at("One"));
+
+    w.click("rbAscend");
+    QCOMPARE(w.shown(), (QStringList{"One", "Two", "Three"}));
+    QVERIFY(!w.tSettings().yesNo(u"SortDescend"));
+}
+
+void TestItemsTab::bulletToggleIsPostedBeforeNew()
+{
+    Window w;
+    bool settingsPending = true;
+    bool bullets = false;
+    QString startFolder;
+    w.tab->setShowItemWizard([&](bool, DataTable &, const QString &folder) {
+        settingsPending = w.tSettings().isEditing();
+        bullets = w.tSettings().yesNo(u"BulletItems");
+        startFolder = folder;
+    });
+    QVERIFY(!w.find<QCheckBox>("cbBulletItems")->isChecked());
+    w.click("cbBulletItems");
+    QVERIFY(w.tSettings().isEditing());
+    w.click("btnNew");
+    QVERIFY(!settingsPending);
+    QVERIFY(bullets);
+    QCOMPARE(startFolder, w.tSettings().text(u"LocalFileDirectory"));
+}
+
+void TestItemsTab::doubleClickIsEdit()
+{
+    Window w;
+    w.add(1, "One");
+    QList<bool> editing;
+    w.tab->setShowItemWizard([&](bool e, DataTable &, const QString &) { editing << e; });
+    const QPoint onRecord = w.grid()->visualRect(w.tab->model()->index(0, 0)).center();
+    const QPoint belowRecords(5, w.grid()->viewport()->height() - 5);
+    QTest::mouseDClick(w.grid()->viewport(), Qt::LeftButton, {}, onRecord);
+    QTest::mouseDClick(w.grid()->viewport(), Qt::LeftButton, {}, belowRecords);
+    QCOMPARE(editing, (QList<bool>{true, true}));
+    QCOMPARE(w.tFiles().rowCount(), 1);
+}
+
+void TestItemsTab::notesButtonsAndPreview()
+{
+    Window w;
+    w.driveWizard([&](TfmItemWiz &wizard) {
+        auto *notes = in<QPlainTextEdit>(wizard, "edtNotes");
+        notes->setPlainText(QStringLiteral("xabcx\nsecond"));
+        QTest::mouseClick(in<QAbstractButton>(wizard, "btnItalic"), Qt::LeftButton); // no selection
+        QCOMPARE(notes->toPlainText(), QStringLiteral("xabcx\nsecond"));
+        QTextCursor cursor = notes->textCursor();
+        cursor.setPosition(1);
+        cursor.setPosition(4, QTextCursor::KeepAnchor);
+        notes->setTextCursor(cursor);
+        QTest::mouseClick(in<QAbstractButton>(wizard, "btnBold"), Qt::LeftButton);
+        QCOMPARE(notes->toPlainText(), QStringLiteral("x<b>abc</b>x\nsecond"));
+
+        auto *tabs = in<QTabWidget>(wizard, "pgcNotes");
+        auto *view = in<wf::MarkupViewer>(wizard, "edtView");
+        tabs->setCurrentIndex(1);
+        QCOMPARE(view->toPlainText(), QStringLiteral("xabcx\nsecond"));
+        QTextCursor bold(view->document());
+        bold.setPosition(2);
+        QCOMPARE(bold.charFormat().fontWeight(), int(QFont::Bold));
+        QCOMPARE(notes->toPlainText(), QStringLiteral("x<b>abc</b>x\nsecond"));
+
+        // Nothing is fetched for the viewer, not even a file beside us.
+        const QString picture = w.dir.filePath("picture.png");
+        QImage(4, 4, QImage::Format_RGB32).save(picture);
+        const QVariant loaded = view->document()->resource(QTextDocument::ImageResource, QUrl::fromLocalFile(picture));
+        QVERIFY(loaded.value<QPixmap>().isNull());
+    });
+    w.click("btnNew");
+    QCOMPARE(w.opened, 1);
+    QCOMPARE(w.tFiles().rowCount(), 0);
+}
+
+void TestItemsTab::browseFillsFileFields()
+{
+    Window w;
+    const QString chosen = w.dir.filePath("Files/setup.exe");
+    QFile file(chosen);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("abc");
+    file.close();
+    const QDate changed = QFileInfo(chosen).lastModified().date();
+    const QString gone = w.dir.filePath("Files/gone.exe");
+    QVERIFY(QFile::link(w.dir.filePath("Files/nothing.exe"), gone));
+
+    w.driveWizard([&](TfmItemWiz &wizard) {
+        QTest::keyClicks(in<QLineEdit>(wizard, "edtVersion"), "1.0");
+        w.prompts.expectOpen(chosen);
+        QTest::mouseClick(in<QAbstractButton>(wizard, "btnBrowse"), Qt::LeftButton);
+        QCOMPARE(in<QLineEdit>(wizard, "edtFilename")->text(), QStringLiteral("setup.exe"));
+        QCOMPARE(in<QLineEdit>(wizard, "edtSize")->text(), QStringLiteral("3"));
+        QCOMPARE(in<QLineEdit>(wizard, "edtDate")->text(), QLocale::system().toString(changed, QLocale::ShortFormat));
+        QCOMPARE(in<QLineEdit>(wizard, "edtVersion")->text(), QStringLiteral("1.0"));
+
+        w.prompts.expectOpen(gone);
+        w.prompts.expectAnyMessage(MessageIcon::Error);
+        QTest::mouseClick(in<QAbstractButton>(wizard, "btnBrowse"), Qt::LeftButton);
+        QCOMPARE(in<QLineEdit>(wizard, "edtFilename")->text(), QStringLiteral("setup.exe"));
+    });
+    w.click("btnNew");
+    QVERIFY(w.prompts.verifyAllUsed());
+    QCOMPARE(w.prompts.shown().first().options.folder, w.tSettings().text(u"LocalFileDirectory"));
+}
+
+QTEST_MAIN(TestItemsTab)
+#include "tst_itemstab.moc"

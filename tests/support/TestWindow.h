@@ -1,0 +1,32 @@
+#pragma once
+
+#include "app/Session.h"
+#include "app/TfmMain.h"
+
+#include "ScriptedPrompts.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+// A shown main window on a temporary ProgramFolder, with scripted prompts.
+struct TestWindow
+{
+    QTemporaryDir dir;
+    ScriptedPrompts prompts;
+    wf::Session session;
+    wf::TfmMain window{session};
+
+    // On `folder` when given, else on a temporary one.
+    explicit TestWindow(const QString &folder = QString())
+        : session(folder.isEmpty() ? dir.path() : folder, prompts)
+    {
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+    }
+
+    template <typename T>
+    T *find(const QString &name) const
+    {
+        return window.findChild<T *>(name);
+    }
+};
