@@ -305,12 +305,31 @@ void FtpClient::remove(const QString &name)
 
 QList<QByteArray> FtpClient::renameCommands(const QString &from, const QString &to) const
 {
+    if (m_server.transport() == Transport::Sftp)
+        return {"rename " + sftpPath(from) + ' ' + sftpPath(to)};
     return {"RNFR " + commandName(from), "RNTO " + commandName(to)};
 }
 
 QList<QByteArray> FtpClient::removeCommands(const QString &name) const
 {
+    if (m_server.transport() == Transport::Sftp)
+        return {"rm " + sftpPath(name)};
     return {"DELE " + commandName(name)};
+}
+
+// The file `name` of the working directory as an SFTP command names it.
+// SFTP has no working directory, so the path is whole: from the root when
+// the working directory begins with "/", else relative, which an SFTP server
+// reads from the log-on directory. Quoted, with "\" and the double quote
+// escaped, so that blanks and quotes stay part of the name.
+QByteArray FtpClient::sftpPath(const QString &name) const
+{
+    QString path = m_workingDirectory;
+    if (!path.isEmpty() && !path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    QByteArray quoted = commandName(path + name);
+    quoted.replace('\\', "\\\\").replace('"', "\\\"");
+    return '"' + quoted + '"';
 }
 
 // Sends `commands` from the working directory: libcurl goes there first and

@@ -120,11 +120,11 @@ public:
     RemoteFileInfo fileInfo(const QString &name);
 
     // Renames the file `from` of the working directory to `to` (RNFR and
-    // RNTO). Whether an existing file `to` is replaced is
+    // RNTO; over SFTP "rename"). Whether an existing file `to` is replaced is
     // the server's choice: many replace it in one step, some refuse.
     void rename(const QString &from, const QString &to);
 
-    // Deletes the file `name` of the working directory (DELE).
+    // Deletes the file `name` of the working directory (DELE; over SFTP "rm").
     void remove(const QString &name);
 
     // Says QUIT and closes the control connection. Afterwards the client is
@@ -189,11 +189,12 @@ private:
     void quit();
     [[noreturn]] void fail(int code, const QString &description);
 
-    // The commands that rename and delete a file of the working directory.
-    // FTP and FTPS say RNFR/RNTO and DELE; over SFTP libcurl takes "rename"
-    // and "rm" with quoted paths instead, which are still to come.
+    // The commands that rename and delete a file of the working directory:
+    // RNFR/RNTO and DELE over FTP and FTPS, "rename" and "rm" with quoted
+    // paths over SFTP.
     QList<QByteArray> renameCommands(const QString &from, const QString &to) const;
     QList<QByteArray> removeCommands(const QString &name) const;
+    QByteArray sftpPath(const QString &name) const;
 
     std::unique_ptr<CurlHandle> m_handle; // present while logged on
     ServerAddress m_server;

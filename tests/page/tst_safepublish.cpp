@@ -1,5 +1,6 @@
 #include "FtpTestServer.h"
 #include "HttpTestServer.h"
+#include "SftpTestServer.h"
 #include "ServerSession.h"
 #include "TestErrors.h"
 #include "TestFiles.h"
@@ -156,6 +157,45 @@ private slots:
             QCOMPARE(readBytes(server.filePath("Files.html")), QByteArray("old page"));
             QVERIFY(!lines.contains("Finished upload"));
         }
+        s.session.logOff();
+    }
+
+    void replacedOverSftp_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("the root") << "";
+        QTest::newRow("a folder with a blank") << "web site";
+    }
+
+    // Over SFTP the page is replaced the same way, with SFTP's own commands
+    // (and, as SFTP servers do not rename onto an existing name, with the old
+    // page moved aside first).
+    void replacedOverSftp()
+    {
+        QFETCH(QString, folder);
+        SftpTestServer sftp;
+        if (!sftp.start()) {
+            QVERIFY2(sftp.unavailable(), qPrintable(sftp.errorString()));
+            QSKIP("no SSH server can run here (python3-asyncssh is missing)");
+        }
+        QVERIFY(QDir(sftp.filePath(QString())).mkpath(folder.isEmpty() ? "." : folder));
+        const QString onServer = sftp.filePath(folder.isEmpty() ? "Files.html" : folder + "/Files.html");
+        QVERIFY(writeBytes(onServer, "old page"));
+        SessionOnServer s(sftp.host());
+        s.set(u"FileServerDir", folder);
+        s.prompts.expectTrust(wf::TrustAnswer::ThisTime);
+        QVERIFY(s.session.logOn());
+        s.session.getFile();
+        QVERIFY(writeBytes(s.local("Files.html"), "new page!"));
+
+        QVERIFY(s.session.sendFile());
+
+        QCOMPARE(readBytes(onServer), QByteArray("new page!"));
+        QCOMPARE(QDir(QFileInfo(onServer).path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Files.html"});
+        QVERIFY(inOrder(transferLines(s.session.lTrace()),
+                        {"Sending Files.html as .Files.html.wrenfold-part", "Size on the server: 9 Bytes, as sent",
+                         "Renamed .Files.html.wrenfold-part to Files.html", "Finished upload"}));
+        QVERIFY(s.prompts.verifyAllUsed());
         s.session.logOff();
     }
 
