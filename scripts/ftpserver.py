@@ -11,7 +11,8 @@ listens. It serves until its standard input reaches end of file (the test that
 started it closed the pipe, or ended), or until it is killed.
 
 --write-limit BYTES slows every download from the server to that many bytes a
-second, so that a test can break a transfer while it is still running.
+second, so that a test can break a transfer while it is still running;
+--read-limit BYTES does the same to every upload.
 
 --tls-cert FILE serves FTP over explicit TLS (AUTH TLS), required on the
 control and on the data connections, with the private key and the certificate
@@ -22,10 +23,16 @@ prints a second line: the certificate's SHA-256 fingerprint, as
 
 --port PORT listens on that port instead, so that a test can start the server
 again where a client expects it (with another certificate, say).
+
+Some servers behave worse than pyftpdlib; these flags make it one of them:
+--no-rename-over refuses to rename a file onto a name that exists,
+--refuse-rename PATTERN refuses to rename a file whose name matches the shell
+pattern, and --truncate-uploads drops the last byte of every file received.
 """
 
 import argparse
 import datetime
+import fnmatch
 import logging
 import os
 import sys
@@ -96,11 +103,19 @@ def main():
     parser.add_argument("--password", required=True)
     parser.add_argument("--write-limit", type=int, default=0,
                         help="bytes per second for downloads (0: no limit)")
+    parser.add_argument("--read-limit", type=int, default=0,
+                        help="bytes per second for uploads (0: no limit)")
+    parser.add_argument("--no-rename-over", action="store_true",
+                        help="refuse to rename onto an existing file")
+    parser.add_argument("--refuse-rename", metavar="PATTERN",
+                        help="refuse to rename files whose name matches PATTERN")
+    parser.add_argument("--truncate-uploads", action="store_true",
+                        help="drop the last byte of every file received")
     parser.add_argument("--tls-cert", help="PEM file with key and certificate (made when missing)")
     parser.add_argument("--port", type=int, default=0)
     args = parser.parse_args()
-    if args.tls_cert and args.write_limit:
-        parser.error("--write-limit serves plain FTP only")
+    if args.tls_cert and (args.write_limit or args.read_limit):
+        parser.error("--write-limit and --read-limit serve plain FTP only")
 
     logging.basicConfig(level=logging.WARNING, stream=sys.stderr)
     logging.getLogger("pyftpdlib").setLevel(logging.WARNING)
@@ -108,13 +123,33 @@ def main():
     authorizer = DummyAuthorizer()
     authorizer.add_user(args.user, args.password, os.path.abspath(args.root), perm="elradfmwMT")
 
-    handler = tls_handler() if args.tls_cert else FTPHandler
+    class Handler(tls_handler() if args.tls_cert else FTPHandler):
+        def ftp_RNTO(self, path):
+            source = self._rnfr
+            refused = None
+            if source and args.refuse_rename and fnmatch.fnmatch(os.path.basename(source), args.refuse_rename):
+                refused = "550 Renaming this file is not allowed."
+            elif source and args.no_rename_over and self.fs.lexists(path):
+                refused = "553 File exists."
+            if refused:
+                self._rnfr = None
+                self.respond(refused)
+                return None
+            return super().ftp_RNTO(path)
+
+        def on_file_received(self, file):
+            if args.truncate_uploads:
+                size = os.path.getsize(file)
+                os.truncate(file, max(0, size - 1))
+
+    handler = Handler
     handler.authorizer = authorizer
     # pyftpdlib waits 3 s before answering a wrong password; tests need not.
     handler.auth_failed_timeout = 0.05
-    if args.write_limit > 0:
+    if args.write_limit > 0 or args.read_limit > 0:
         dtp = ThrottledDTPHandler
         dtp.write_limit = args.write_limit
+        dtp.read_limit = args.read_limit
         handler.dtp_handler = dtp
     if args.tls_cert:
         if not os.path.exists(args.tls_cert):

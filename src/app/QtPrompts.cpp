@@ -1,5 +1,6 @@
 #include "app/QtPrompts.h"
 
+#include "app/ChoiceDialog.h"
 #include "app/TfmNewSetup.h"
 
 #include <QApplication>
@@ -97,6 +98,12 @@ QString QtPrompts::folderName(const FileDialogOptions &options)
 QString QtPrompts::askNewSetupName(const std::function<bool(const QString &)> &accept)
 {
     return m_newSetup ? m_newSetup->ask(accept) : QString();
+}
+
+int QtPrompts::chooseRow(const RowChoice &choice)
+{
+    ChoiceDialog dialog(choice, m_parent);
+    return dialog.exec() == QDialog::Accepted ? dialog.chosenRow() : -1;
 }
 
 TrustAnswer QtPrompts::askTrust(const PeerIdentity &peer)

@@ -26,6 +26,7 @@ public:
     QString saveFileName(const FileDialogOptions &options) override;
     QString folderName(const FileDialogOptions &options) override;
     QString askNewSetupName(const std::function<bool(const QString &)> &accept) override;
+    int chooseRow(const RowChoice &choice) override;
     TrustAnswer askTrust(const PeerIdentity &peer) override;
     void setBusy(bool busy) override;
     void openUrl(const QString &address) override;

@@ -12,6 +12,7 @@
 #include "model/SetupDefaults.h"
 #include "model/SetupFile.h"
 #include "net/FtpClient.h"
+#include "page/PageMerge.h"
 #include "page/PageTransfer.h"
 #include "page/TransferLog.h"
 #include "upload/FileUpload.h"
@@ -113,7 +114,9 @@ bool Session::startUp()
     if (QFileInfo::exists(appSettings)) {
         // An application settings file that cannot be read is shown and then
         // treated as absent: the default Setup opens instead.
-        clean = runCommand(m_prompts, [&] { lastFile = LoadAppSettingsFile(appSettings); });
+        bool verify = false;
+        clean = runCommand(m_prompts, [&] { lastFile = LoadAppSettingsFile(appSettings, &verify); });
+        setVerifyAfterSending(verify);
     }
     bool opened = false;
     if (!lastFile.isEmpty() && QFileInfo::exists(setupFilePath(lastFile))) {
@@ -185,7 +188,8 @@ bool Session::loadItemsAtStartUp()
 void Session::closeDown()
 {
     PostPendingEdits(*m_settings, *m_files);
-    SaveAppSettingsFile(m_programFolder + QStringLiteral("Wrenfold.wfa"), m_currentSetupName, m_prompts);
+    SaveAppSettingsFile(m_programFolder + QStringLiteral("Wrenfold.wfa"), m_currentSetupName, m_prompts,
+                        m_verifyAfterSending);
     saveBothFiles();
 }
 
@@ -314,9 +318,9 @@ void Session::getFile()
     m_pageTransfer->getFile();
 }
 
-void Session::sendFile()
+bool Session::sendFile()
 {
-    m_pageTransfer->sendFile();
+    return m_pageTransfer->sendFile();
 }
 
 void Session::logOff()
@@ -327,6 +331,34 @@ void Session::logOff()
 void Session::testPage()
 {
     m_pageTransfer->testPage();
+}
+
+bool Session::checkPage(QString &difference)
+{
+    return m_pageTransfer->checkPage(difference);
+}
+
+QList<PageBackup> Session::pageBackups()
+{
+    return m_pageTransfer->backups();
+}
+
+bool Session::restorePage()
+{
+    return m_pageTransfer->restorePage();
+}
+
+bool Session::restoreBackup(int number)
+{
+    return m_pageTransfer->restoreBackup(number);
+}
+
+void Session::setVerifyAfterSending(bool on)
+{
+    if (m_verifyAfterSending == on)
+        return;
+    m_verifyAfterSending = on;
+    emit verifyAfterSendingChanged(on);
 }
 
 bool Session::uploadLogOn()
@@ -351,9 +383,23 @@ void Session::chooseLocalFolder()
 
 // --- page, logs, order ----------------------------------------------------
 
-MergedPage Session::changeFile()
+PageChanges Session::changeFile()
 {
-    return ChangeFile(m_programFolder, *m_settings, *m_files, *m_trace);
+    const MergedPage merged = ChangeFile(m_programFolder, *m_settings, *m_files, *m_trace);
+    PageChanges changes{merged.fileLines(), LineDiff()};
+    changes.diff = LineDiff::compare(merged.original, changes.lines);
+    m_trace->AddStatusLine(changes.diff.summary());
+    return changes;
+}
+
+QString Session::diffPage()
+{
+    PostPendingEdits(*m_settings, *m_files);
+    const QString page = m_settings->text(u"Filename");
+    // The marker lines of a preview are no steps of the session.
+    SessionLog quiet;
+    const MergedPage merged = MergeLinkList(m_programFolder + page, *m_settings, *m_files, quiet);
+    return changesOf(merged).unified(page, page + QStringLiteral(" (after Change File)"));
 }
 
 void Session::saveLog(const SessionLog &log)

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "app/UserPrompts.h"
-#include "page/PageMerge.h"
+#include "page/LineDiff.h"
+#include "page/PageBackups.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -21,6 +22,14 @@ class PageTransfer;
 class SessionLog;
 class TransferLog;
 class TrustOnFirstUse;
+
+// What Change File did to the page: its lines now, as the written file holds
+// them, and how they differ from the page as it was before.
+struct PageChanges
+{
+    QStringList lines;
+    LineDiff diff;
+};
 
 // Everything that lives for a whole run of Wrenfold, and every command.
 //
@@ -91,17 +100,51 @@ public:
     void saveSetupAs();
 
     // --- the page ---
-    // Merges the generated list into the local page and writes it back.
-    MergedPage changeFile();
+    // Merges the generated list into the local page and writes it back; adds
+    // the status line "n lines added, m removed".
+    PageChanges changeFile();
+    // The difference Change File would make to the local page, in the
+    // unified format of diff -u; empty when it would change nothing. Writes
+    // nothing and adds no status line.
+    QString diffPage();
 
     // --- the page on the server (ftpGet) ---
     // Log On catches the FTP client's failure itself: it is reported in lTrace
     // ("EXCEPTION: ...") and in a message box, and false is returned.
     bool logOn();
+    // Also keeps a backup of the fetched page (see pageBackups()).
     void getFile();
-    void sendFile();
+    // Sends the page without ever leaving it half written on the server.
+    // Returns false when it stopped at the question whether to overwrite a
+    // page changed on the server (answered No), or when the check after
+    // sending found the page at URL without the new list; both are reported.
+    bool sendFile();
     void logOff();
     void testPage();
+    // Whether the page on the server already carries the list the Setup
+    // generates; `difference` gets the unified difference when it does not.
+    // Neither the local page nor the server's page is changed.
+    bool checkPage(QString &difference);
+
+    // --- backups of the page ---
+    // The copies of the page Filename that Get File kept, newest first.
+    QList<PageBackup> pageBackups();
+    // "Restore Previous Page...": asks which backup, asks for confirmation,
+    // then puts it in place of the local page and sends it as Send File
+    // does. Returns false when nothing was sent.
+    bool restorePage();
+    // The same without questions, for backup `number` (1 is the newest).
+    bool restoreBackup(int number);
+
+    // --- how the page is sent ---
+    // After each sending of the page, fetch it from URL and check that it
+    // carries the new list. Stored in the application settings file.
+    bool verifyAfterSending() const { return m_verifyAfterSending; }
+    void setVerifyAfterSending(bool on);
+    // Send a page that was changed on the server since Get File without
+    // asking (wrenfold-cli --force). Off unless set.
+    bool sendEvenIfChanged() const { return m_sendEvenIfChanged; }
+    void setSendEvenIfChanged(bool on) { m_sendEvenIfChanged = on; }
 
     // --- file upload (ftpSend) ---
     bool uploadLogOn(); // catches its failure like logOn()
@@ -127,6 +170,7 @@ signals:
     // whole: every bound control reads its field again.
     void setupChanged();
     void sortDirectionApplied(bool descending);
+    void verifyAfterSendingChanged(bool on);
 
 private:
     bool tryLoadSetup(const QString &setupName);
@@ -152,6 +196,8 @@ private:
     std::unique_ptr<FileUpload> m_fileUpload;
     std::unique_ptr<TrustOnFirstUse> m_trust;
     std::function<QDateTime()> m_clock;
+    bool m_verifyAfterSending = false;
+    bool m_sendEvenIfChanged = false;
 };
 
 } // namespace wf

@@ -14,6 +14,7 @@
 #include "page/PageEditor.h"
 #include "upload/UploadTab.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
@@ -75,6 +76,9 @@ void TfmMain::buildMenus()
     file->addAction(QStringLiteral("&Save"), QKeySequence::Save, this, [this] { run([this] { m_session.saveSetup(); }); });
     file->addAction(QStringLiteral("Save &As"), QKeySequence::SaveAs, this,
                     [this] { run([this] { m_session.saveSetupAs(); }); });
+    file->addSeparator();
+    QAction *restore = file->addAction(QStringLiteral("&Restore Previous Page..."), this, &TfmMain::mnuRestoreClick);
+    restore->setObjectName(QStringLiteral("mnuRestore"));
     file->addSeparator();
     file->addAction(QStringLiteral("E&xit"), QKeySequence::Quit, this, &QWidget::close);
 
@@ -150,6 +154,11 @@ QWidget *TfmMain::buildMainTab()
     connectAction("btnGLogoff", [this] { m_session.logOff(); });
     connectAction("btnTest", [this] { m_session.testPage(); });
 
+    QCheckBox *verify = m_actions->cbVerifyAfterSending();
+    verify->setChecked(m_session.verifyAfterSending());
+    connect(verify, &QCheckBox::toggled, &m_session, &Session::setVerifyAfterSending);
+    connect(&m_session, &Session::verifyAfterSendingChanged, verify, &QCheckBox::setChecked);
+
     auto *layout = new QHBoxLayout(tab);
     layout->addWidget(buildLogPanel(m_lTrace, QStringLiteral("btnLogPrint"), QStringLiteral("btnLogSave")));
     layout->addWidget(m_pcNotebook, 1);
@@ -163,8 +172,16 @@ SessionLog &TfmMain::activeLog() const
 
 void TfmMain::ChangeFileClick()
 {
-    // The editor shows what the command wrote, whether or not it got that far.
-    run([this] { m_memo1->setPageLines(m_session.changeFile().lines); });
+    run([this] {
+        const PageChanges changes = m_session.changeFile();
+        m_memo1->setPageLines(changes.lines);
+        m_memo1->markChanges(changes.diff);
+    });
+}
+
+void TfmMain::mnuRestoreClick()
+{
+    run([this] { m_session.restorePage(); });
 }
 
 void TfmMain::btnLogSaveClick()

@@ -41,6 +41,7 @@ public:
 
     // The commands of the window, as the buttons and menus run them.
     void ChangeFileClick();
+    void mnuRestoreClick();
     void btnLogSaveClick();
     void btnLogPrintClick();
     void mnuWFHelpClick();

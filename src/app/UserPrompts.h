@@ -2,7 +2,9 @@
 
 #include "net/PeerIdentity.h"
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -19,6 +21,15 @@ struct FileDialogOptions
     QString filter;       // Qt's form: "Settings Files (*.wfs)"
     QString folder;       // the folder the dialog opens in
     QString proposedName; // save dialogs: the file name proposed
+};
+
+// A list of rows to choose one from, in columns under their headings.
+struct RowChoice
+{
+    QString title;       // the window's title
+    QString text;        // what the choice is about, shown above the list
+    QStringList columns; // the headings
+    QList<QStringList> rows;
 };
 
 // The one door to the person using Wrenfold. Commands never show a dialog
@@ -47,6 +58,10 @@ public:
     // questions of its own); the dialog closes with that name once `accept`
     // returns true. Returns an empty name when the dialog was cancelled.
     virtual QString askNewSetupName(const std::function<bool(const QString &)> &accept) = 0;
+
+    // Shows the rows of `choice` and returns the index of the one chosen,
+    // or -1 when the choice was cancelled.
+    virtual int chooseRow(const RowChoice &choice) = 0;
 
     // The busy cursor, shown while `busy` is true.
     virtual void setBusy(bool busy) = 0;

@@ -56,6 +56,13 @@ QString ConsolePrompts::askNewSetupName(const std::function<bool(const QString &
     return QString();
 }
 
+int ConsolePrompts::chooseRow(const RowChoice &choice)
+{
+    print(QStringLiteral("question: ") + choice.text +
+          QStringLiteral(" (answered Cancel: the command line never asks)"));
+    return -1;
+}
+
 void ConsolePrompts::setBusy(bool) {}
 
 void ConsolePrompts::openUrl(const QString &address)

@@ -27,7 +27,8 @@ namespace {
 enum ExitCode { kSuccess = 0, kFailed = 1, kUsage = 2 };
 
 const char kUsageText[] =
-    "Usage: wrenfold-cli [--folder DIR] [--setup NAME] [--trust FINGERPRINT] COMMAND [FILE...]\n"
+    "Usage: wrenfold-cli [--folder DIR] [--setup NAME] [--trust FINGERPRINT] [--force] [--verify]\n"
+    "                    COMMAND [ARG...]\n"
     "\n"
     "Keeps the list of downloads on a web page up to date, without a window.\n"
     "\n"
@@ -41,21 +42,36 @@ const char kUsageText[] =
     "                 accept, for this run only, the server certificate or SSH\n"
     "                 host key with this SHA-256 fingerprint (as printed when it\n"
     "                 was refused); without it an unknown one is refused\n"
+    "  --force        send, publish, restore: send the page even when it was\n"
+    "                 changed on the server after it was fetched\n"
+    "  --verify       send, publish, restore: then fetch the page from its URL\n"
+    "                 and check that it carries the new list (exit status 1\n"
+    "                 when it does not)\n"
     "  -h, --help     show this help\n"
     "\n"
     "Commands:\n"
     "  generate   print the generated list of the Setup, as it would stand in the page\n"
     "  change     merge the list into the local copy of the page (Change File)\n"
+    "  diff       print how change would alter the local page, as diff -u does,\n"
+    "             without altering it\n"
     "  save       write the Setup's setup file and items file\n"
     "  show       print the Setup's settings as FIELD=VALUE (the password masked)\n"
     "  get        log on, fetch the page (and the items file when it is kept on\n"
-    "             the server), log off\n"
-    "  send       log on, send the page (and the items file), log off\n"
+    "             the server), keep a backup of the page, log off\n"
+    "  send       log on, send the page (and the items file), log off; the page\n"
+    "             on the server is replaced only once it has arrived whole\n"
     "  publish    log on, fetch the page, merge the list into it, send it, log off\n"
     "  upload FILE...\n"
     "             log on to the upload folder and send the named files of the\n"
     "             local folder (LocalFileDirectory) in the order given, log off\n"
     "  list       log on and print the names in the page's server folder, log off\n"
+    "  check      log on, fetch the page into a temporary file and compare it with\n"
+    "             the list of the Setup, log off: exit status 0 when the page\n"
+    "             carries that list, 1 when not (the difference is printed)\n"
+    "  restore    print the backups of the page that get keeps, numbered from 1\n"
+    "             (the newest)\n"
+    "  restore N  log on, put backup N in place of the local page and send it,\n"
+    "             log off\n"
     "  help       show this help\n"
     "\n"
     "Exit status: 0 on success, 1 when a command failed, 2 for a usage error.\n";
@@ -74,6 +90,11 @@ void generate(wf::Session &session, QString &out)
         out += line;
         out += QLatin1Char('\n');
     }
+}
+
+void diff(wf::Session &session, QString &out)
+{
+    out += session.diffPage();
 }
 
 void show(wf::Session &session, QString &out)
@@ -102,6 +123,27 @@ bool loggedOn(wf::Session &session, bool upload, const std::function<void()> &bo
     }
     logOff();
     return true;
+}
+
+// restore: prints the backups of the page, numbered from 1 (the newest);
+// restore N: puts backup N in place of the local page and sends it.
+bool restore(wf::Session &session, const QStringList &args, QString &out)
+{
+    const QList<wf::PageBackup> backups = session.pageBackups();
+    if (args.isEmpty()) {
+        for (qsizetype i = 0; i < backups.size(); ++i)
+            out += QStringLiteral("%1  %2  %3 Bytes\n")
+                       .arg(i + 1)
+                       .arg(backups.at(i).fetched.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+                       .arg(backups.at(i).size);
+        return true;
+    }
+    const int number = args.first().toInt();
+    // A number without a backup fails here, before any log-on.
+    if (number > backups.size())
+        return session.restoreBackup(number);
+    bool sent = false;
+    return loggedOn(session, false, [&] { sent = session.restoreBackup(number); }) && sent;
 }
 
 // A command: its name, how many arguments it takes, and what it does. What
@@ -133,21 +175,28 @@ const QList<Command> &commands()
     const auto online = [](void (*f)(wf::Session &)) -> Command::Run {
         return [f](wf::Session &s, const QStringList &, QString &) { return loggedOn(s, false, [&] { f(s); }); };
     };
+    // A command that sends the page fails also when the page was not sent or
+    // did not pass the check after sending.
+    const auto sending = [](bool (*f)(wf::Session &, const QStringList &)) -> Command::Run {
+        return [f](wf::Session &s, const QStringList &args, QString &) {
+            bool sent = false;
+            return loggedOn(s, false, [&] { sent = f(s, args); }) && sent;
+        };
+    };
     static const QList<Command> table = {
         {"generate", 0, 0, printing(generate)},
         {"change", 0, 0, command([](wf::Session &s) { s.changeFile(); })},
+        {"diff", 0, 0, printing(diff)},
         {"save", 0, 0, command([](wf::Session &s) { s.saveSetup(); })},
         {"show", 0, 0, printing(show)},
         {"get", 0, 0, online([](wf::Session &s) { s.getFile(); })},
-        {"send", 0, 0, online([](wf::Session &s) { s.sendFile(); })},
+        {"send", 0, 0, sending([](wf::Session &s, const QStringList &) { return s.sendFile(); })},
         {"publish", 0, 0,
-         [](wf::Session &s, const QStringList &, QString &) {
-             return loggedOn(s, false, [&] {
-                 s.getFile();
-                 s.changeFile();
-                 s.sendFile();
-             });
-         }},
+         sending([](wf::Session &s, const QStringList &) {
+             s.getFile();
+             s.changeFile();
+             return s.sendFile();
+         })},
         {"upload", 1, INT_MAX,
          [](wf::Session &s, const QStringList &files, QString &) {
              return loggedOn(s, true, [&] { s.sendFiles(files); });
@@ -159,6 +208,13 @@ const QList<Command> &commands()
                      out += name + QLatin1Char('\n');
              });
          }},
+        {"check", 0, 0,
+         [](wf::Session &s, const QStringList &, QString &out) {
+             bool current = false;
+             const bool checked = loggedOn(s, false, [&] { current = s.checkPage(out); });
+             return checked && current;
+         }},
+        {"restore", 0, 1, restore},
     };
     return table;
 }
@@ -181,7 +237,9 @@ int main(int argc, char *argv[])
     const QCommandLineOption setupOption(QStringLiteral("setup"), QString(), QStringLiteral("NAME"));
     const QCommandLineOption trustOption(QStringLiteral("trust"), QString(), QStringLiteral("FINGERPRINT"));
     const QCommandLineOption helpOption(QStringList{QStringLiteral("h"), QStringLiteral("help")});
-    parser.addOptions({folderOption, setupOption, trustOption, helpOption});
+    const QCommandLineOption forceOption(QStringLiteral("force"));
+    const QCommandLineOption verifyOption(QStringLiteral("verify"));
+    parser.addOptions({folderOption, setupOption, trustOption, helpOption, forceOption, verifyOption});
     if (!parser.parse(QCoreApplication::arguments()))
         return usageError(parser.errorText());
     const QStringList args = parser.positionalArguments();
@@ -202,7 +260,18 @@ int main(int argc, char *argv[])
     if (commandArgs.size() < command->minArgs)
         return usageError(QStringLiteral("the command \"%1\" needs at least one file name").arg(args.first()));
     if (commandArgs.size() > command->maxArgs)
-        return usageError(QStringLiteral("the command \"%1\" takes no arguments").arg(args.first()));
+        return usageError(command->maxArgs == 0
+                              ? QStringLiteral("the command \"%1\" takes no arguments").arg(args.first())
+                              : QStringLiteral("the command \"%1\" takes one argument").arg(args.first()));
+    const bool sends = QStringList{"send", "publish", "restore"}.contains(args.first()) &&
+                       (args.first() != QLatin1String("restore") || !commandArgs.isEmpty());
+    for (const QCommandLineOption *option : {&forceOption, &verifyOption}) {
+        if (parser.isSet(*option) && !sends)
+            return usageError(
+                QStringLiteral("--%1 goes with send, publish and restore N").arg(option->names().first()));
+    }
+    if (args.first() == QLatin1String("restore") && !commandArgs.isEmpty() && commandArgs.first().toInt() < 1)
+        return usageError(QStringLiteral("restore takes the number of a backup, 1 for the newest"));
     for (const QString &file : commandArgs) {
         // Files are sent from the local folder under their own names.
         if (file.contains(QLatin1Char('/')) || file.contains(QLatin1Char('\\')))
@@ -237,6 +306,9 @@ int main(int argc, char *argv[])
         opened = session.startUp();
     if (!opened)
         return kFailed;
+    // The window's stored choice does not count here: only the options do.
+    session.setVerifyAfterSending(parser.isSet(verifyOption));
+    session.setSendEvenIfChanged(parser.isSet(forceOption));
 
     bool succeeded = false;
     QString out;

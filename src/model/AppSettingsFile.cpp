@@ -27,21 +27,26 @@ QString bareSetupName(const QString &text)
 
 } // namespace
 
-void SaveAppSettingsFile(const QString &path, const QString &lastFile, UserPrompts &prompts)
+void SaveAppSettingsFile(const QString &path, const QString &lastFile, UserPrompts &prompts,
+                         bool verifyAfterSending)
 {
     writeReportingFailures(prompts, [&] {
         XmlWriter xml;
         xml.startElement(u"LocalSettings");
         xml.startElement(u"Application");
         xml.textElement(u"LastFile", lastFile);
+        if (verifyAfterSending)
+            xml.textElement(u"VerifyAfterSending", u"True");
         xml.endElement();
         xml.endElement();
         xml.save(path);
     });
 }
 
-QString LoadAppSettingsFile(const QString &path)
+QString LoadAppSettingsFile(const QString &path, bool *verifyAfterSending)
 {
+    if (verifyAfterSending)
+        *verifyAfterSending = false;
     if (!QFileInfo::exists(path))
         return QString();
     const XmlReader xml(path);
@@ -51,6 +56,8 @@ QString LoadAppSettingsFile(const QString &path)
             continue;
         if (const pugi::xml_node node = XmlReader::findChild(child, "LastFile"))
             lastFile = bareSetupName(xml.text(node));
+        if (const pugi::xml_node node = XmlReader::findChild(child, "VerifyAfterSending"); node && verifyAfterSending)
+            *verifyAfterSending = xml.text(node).compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
     }
     return lastFile;
 }

@@ -28,6 +28,14 @@ QString CurlHandle::errorDetail() const
     return QString::fromUtf8(m_error).trimmed();
 }
 
+QString CurlHandle::describe(CURLcode code, const QString &detail)
+{
+    QString text = QString::fromUtf8(curl_easy_strerror(code));
+    if (!detail.isEmpty() && detail != text)
+        text += QStringLiteral(" (%1)").arg(detail);
+    return text;
+}
+
 void CurlHandle::check(CURLcode code)
 {
     if (code != CURLE_OK)

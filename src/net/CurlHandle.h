@@ -36,6 +36,10 @@ public:
     // What libcurl wrote about the last failed perform(); empty when nothing.
     QString errorDetail() const;
 
+    // The text for a failure: libcurl's description of `code`, followed by
+    // `detail` in brackets when that adds anything.
+    static QString describe(CURLcode code, const QString &detail);
+
 private:
     void check(CURLcode code);
 

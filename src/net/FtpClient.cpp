@@ -6,14 +6,11 @@
 #include "net/PeerIdentity.h"
 #include "net/PeerProbe.h"
 #include "net/PeerTrust.h"
+#include "net/WorkerThread.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QSaveFile>
 #include <QThread>
-
-#include <system_error>
-#include <thread>
 
 namespace wf {
 
@@ -28,6 +25,15 @@ constexpr long kIdleConnectionSeconds = 24 * 60 * 60;
 bool hasLineBreak(const QString &text)
 {
     return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'));
+}
+
+// A name that goes to the server inside a command of its own, where a line
+// break would end it and start another command.
+QByteArray commandName(const QString &name)
+{
+    if (name.isEmpty() || hasLineBreak(name))
+        throw Error(QStringLiteral("\"%1\" is not a file name").arg(name));
+    return name.toUtf8();
 }
 
 // A handle with the options of every connection to `server`, and the
@@ -268,6 +274,73 @@ void FtpClient::upload(const QString &localPath, const QString &remoteName)
     finishTransfer(job);
 }
 
+RemoteFileInfo FtpClient::fileInfo(const QString &name)
+{
+    const Action action(*this, true);
+
+    FtpJob job(this, FtpJob::Kind::Info, m_server.fileUrl(m_workingDirectory, name));
+    if (attempt(job, *m_handle) == CURLE_REMOTE_FILE_NOT_FOUND)
+        return {};
+    if (job.code() != CURLE_OK)
+        fail(job.code(), job.description());
+    RemoteFileInfo info;
+    info.exists = true;
+    info.size = job.remoteSize();
+    if (job.remoteTime() >= 0)
+        info.modified = QDateTime::fromSecsSinceEpoch(job.remoteTime(), Qt::UTC);
+    return info;
+}
+
+void FtpClient::rename(const QString &from, const QString &to)
+{
+    const Action action(*this, true);
+    sendCommands(renameCommands(from, to));
+}
+
+void FtpClient::remove(const QString &name)
+{
+    const Action action(*this, true);
+    sendCommands(removeCommands(name));
+}
+
+QList<QByteArray> FtpClient::renameCommands(const QString &from, const QString &to) const
+{
+    if (m_server.transport() == Transport::Sftp)
+        return {"rename " + sftpPath(from) + ' ' + sftpPath(to)};
+    return {"RNFR " + commandName(from), "RNTO " + commandName(to)};
+}
+
+QList<QByteArray> FtpClient::removeCommands(const QString &name) const
+{
+    if (m_server.transport() == Transport::Sftp)
+        return {"rm " + sftpPath(name)};
+    return {"DELE " + commandName(name)};
+}
+
+// The file `name` of the working directory as an SFTP command names it.
+// SFTP has no working directory, so the path is whole: from the root when
+// the working directory begins with "/", else relative, which an SFTP server
+// reads from the log-on directory. Quoted, with "\" and the double quote
+// escaped, so that blanks and quotes stay part of the name.
+QByteArray FtpClient::sftpPath(const QString &name) const
+{
+    QString path = m_workingDirectory;
+    if (!path.isEmpty() && !path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    QByteArray quoted = commandName(path + name);
+    quoted.replace('\\', "\\\\").replace('"', "\\\"");
+    return '"' + quoted + '"';
+}
+
+// Sends `commands` from the working directory: libcurl goes there first and
+// sends them after it.
+void FtpClient::sendCommands(const QList<QByteArray> &commands)
+{
+    FtpJob job(this, FtpJob::Kind::Command, m_server.directoryUrl(m_workingDirectory));
+    job.setCommands(commands);
+    execute(job, *m_handle);
+}
+
 void FtpClient::logOff()
 {
     const Action action(*this, false);
@@ -299,28 +372,12 @@ FtpClient::Action::~Action()
 }
 
 // Runs the job on a worker thread and processes this thread's events until it
-// has ended: the job's events first, then the worker's end, which is posted
-// after them. Returns the job's code; a failed job is not reported here.
+// has ended, the job's events included. Returns the job's code; a failed
+// job is not reported here.
 int FtpClient::attempt(FtpJob &job, CurlHandle &handle)
 {
-    bool ended = false;
-    std::thread worker;
-    try {
-        worker = std::thread([this, &job, &handle, &ended] {
-            job.run(handle);
-            QMetaObject::invokeMethod(this, [&ended] { ended = true; }, Qt::QueuedConnection);
-        });
-    } catch (const std::system_error &) {
+    if (!runOnWorkerThread([&job, &handle] { job.run(handle); }))
         fail(CURLE_FAILED_INIT, QStringLiteral("Cannot start a network thread"));
-    }
-    // Not QEventLoop::exec(): once the application has been asked to quit,
-    // exec() returns at once, and the worker still has to be waited for.
-    while (!ended)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    // join(), unlike QThread::wait(), returns only once the thread is gone,
-    // with what the TLS library keeps per thread freed: a program that ends
-    // right after an action leaves nothing of the worker behind.
-    worker.join();
     return job.code();
 }
 

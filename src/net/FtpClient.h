@@ -3,6 +3,8 @@
 #include "net/ServerAddress.h"
 
 #include <QByteArray>
+#include <QDateTime>
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -25,6 +27,16 @@ struct FtpLogOn
     QString user;
     QString password; // handed to the server only; never shown or logged
     bool passive = true; // true: the client opens the data connections; false: active mode
+};
+
+// What the server tells about one file.
+struct RemoteFileInfo
+{
+    bool exists = false;
+    qint64 size = -1;   // in bytes; -1 when the server does not tell
+    QDateTime modified; // UTC; invalid when the server does not tell
+
+    bool operator==(const RemoteFileInfo &) const = default;
 };
 
 // An FTP client with a control connection of its own, kept open from logOn()
@@ -102,6 +114,19 @@ public:
     // replacing a file of that name.
     void upload(const QString &localPath, const QString &remoteName);
 
+    // Asks for the size and the modification time of the file `name` in the
+    // working directory (MDTM and SIZE; over SFTP its attributes). A file
+    // that does not exist is no failure: it comes back with `exists` false.
+    RemoteFileInfo fileInfo(const QString &name);
+
+    // Renames the file `from` of the working directory to `to` (RNFR and
+    // RNTO; over SFTP "rename"). Whether an existing file `to` is replaced is
+    // the server's choice: many replace it in one step, some refuse.
+    void rename(const QString &from, const QString &to);
+
+    // Deletes the file `name` of the working directory (DELE; over SFTP "rm").
+    void remove(const QString &name);
+
     // Says QUIT and closes the control connection. Afterwards the client is
     // not logged on, even when this fails. Does nothing when not logged on.
     void logOff();
@@ -159,9 +184,17 @@ private:
 
     int attempt(FtpJob &job, CurlHandle &handle);
     void execute(FtpJob &job, CurlHandle &handle);
+    void sendCommands(const QList<QByteArray> &commands);
     void finishTransfer(const FtpJob &job);
     void quit();
     [[noreturn]] void fail(int code, const QString &description);
+
+    // The commands that rename and delete a file of the working directory:
+    // RNFR/RNTO and DELE over FTP and FTPS, "rename" and "rm" with quoted
+    // paths over SFTP.
+    QList<QByteArray> renameCommands(const QString &from, const QString &to) const;
+    QList<QByteArray> removeCommands(const QString &name) const;
+    QByteArray sftpPath(const QString &name) const;
 
     std::unique_ptr<CurlHandle> m_handle; // present while logged on
     ServerAddress m_server;

@@ -34,6 +34,23 @@ FtpJob::FtpJob(FtpClient *client, Kind kind, const QByteArray &url)
 {
 }
 
+FtpJob::~FtpJob()
+{
+    curl_slist_free_all(m_commands);
+}
+
+void FtpJob::setCommands(const QList<QByteArray> &commands)
+{
+    curl_slist_free_all(m_commands);
+    m_commands = nullptr;
+    for (const QByteArray &command : commands) {
+        curl_slist *longer = curl_slist_append(m_commands, command.constData());
+        if (!longer)
+            throw Error(QStringLiteral("Out of memory"));
+        m_commands = longer;
+    }
+}
+
 void FtpJob::setLocalFile(QIODevice *device, const QString &path, qint64 size)
 {
     m_device = device;
@@ -45,10 +62,7 @@ QString FtpJob::description() const
 {
     if (!m_localError.isEmpty())
         return m_localError;
-    QString text = QString::fromUtf8(curl_easy_strerror(static_cast<CURLcode>(m_code)));
-    if (!m_detail.isEmpty() && m_detail != text)
-        text += QStringLiteral(" (%1)").arg(m_detail);
-    return text;
+    return CurlHandle::describe(static_cast<CURLcode>(m_code), m_detail);
 }
 
 void FtpJob::run(CurlHandle &handle)
@@ -63,6 +77,14 @@ void FtpJob::run(CurlHandle &handle)
         const CURLINFO info = m_kind == Kind::Upload ? CURLINFO_SIZE_UPLOAD_T : CURLINFO_SIZE_DOWNLOAD_T;
         if (curl_easy_getinfo(handle.get(), info, &bytes) == CURLE_OK)
             m_transferred = bytes;
+        if (m_kind == Kind::Info && m_code == CURLE_OK) {
+            curl_off_t value = -1;
+            if (curl_easy_getinfo(handle.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &value) == CURLE_OK)
+                m_remoteSize = value;
+            value = -1;
+            if (curl_easy_getinfo(handle.get(), CURLINFO_FILETIME_T, &value) == CURLE_OK)
+                m_remoteTime = value;
+        }
     } catch (const Error &e) {
         m_code = CURLE_FAILED_INIT;
         m_localError = e.message();
@@ -75,7 +97,10 @@ void FtpJob::run(CurlHandle &handle)
 void FtpJob::attach(CurlHandle &handle)
 {
     handle.set(CURLOPT_URL, m_url.constData());
-    handle.set(CURLOPT_NOBODY, long(m_kind == Kind::Command));
+    // Info: no body, with MDTM (FILETIME) before the SIZE that NOBODY asks for.
+    handle.set(CURLOPT_NOBODY, long(m_kind == Kind::Command || m_kind == Kind::Info));
+    handle.set(CURLOPT_FILETIME, long(m_kind == Kind::Info));
+    handle.set(CURLOPT_POSTQUOTE, m_commands);
     handle.set(CURLOPT_DIRLISTONLY, long(m_kind == Kind::Listing || m_kind == Kind::DirectoryCheck));
     handle.set(CURLOPT_UPLOAD, long(m_kind == Kind::Upload));
     handle.set(CURLOPT_INFILESIZE_LARGE, curl_off_t(m_kind == Kind::Upload ? m_size : -1));
@@ -108,6 +133,7 @@ void FtpJob::detach(CurlHandle &handle)
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
     curl_easy_setopt(curl, CURLOPT_READFUNCTION, nullptr);
     curl_easy_setopt(curl, CURLOPT_READDATA, nullptr);
+    curl_easy_setopt(curl, CURLOPT_POSTQUOTE, static_cast<curl_slist *>(nullptr));
 }
 
 template<typename Send>
@@ -140,6 +166,7 @@ size_t FtpJob::onWrite(char *data, size_t size, size_t count, void *self)
         case Kind::Command:
         case Kind::DirectoryCheck:
         case Kind::Upload:
+        case Kind::Info: // libcurl's own header lines for a file's size and time
             return length;
         }
     } catch (...) {

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QList>
 #include <QString>
 
 #include <curl/curl.h>
@@ -14,7 +15,8 @@ class CurlHandle;
 class FtpClient;
 
 // One request on an FtpClient's connection: a command without data (log-on,
-// change of directory, log-off), a name listing, a check that a directory
+// change of directory, rename, delete, log-off), a question about one file
+// (its size and modification time), a name listing, a check that a directory
 // can be listed, a download or an upload.
 // FtpClient builds the job on its own thread, run() performs it on a worker
 // thread, and FtpClient reads the outcome after the worker has ended.
@@ -28,12 +30,13 @@ class FtpJob
 public:
     // DirectoryCheck lists a directory and drops the names: how a server
     // without a change of directory (SFTP) shows that a directory is there.
-    enum class Kind { Command, Listing, DirectoryCheck, Download, Upload };
+    enum class Kind { Command, Listing, DirectoryCheck, Download, Upload, Info };
 
     // `client` receives the events and must outlive the job. `url` names the
     // directory (ending in "/") or the file the request is about.
     FtpJob(FtpClient *client, Kind kind, const QByteArray &url);
 
+    ~FtpJob();
     FtpJob(const FtpJob &) = delete;
     FtpJob &operator=(const FtpJob &) = delete;
 
@@ -43,6 +46,10 @@ public:
     void setLocalFile(QIODevice *device, const QString &path, qint64 size = -1);
     // Closes the connection once the request is done; libcurl then says QUIT.
     void setCloseConnection(bool close) { m_closeConnection = close; }
+    // Commands sent as they are, in order, once the request has reached its
+    // directory. A reply of 400 or above stops them and fails the request.
+    // Each must be a single line.
+    void setCommands(const QList<QByteArray> &commands);
     // Listing: leaves out the entries "." and "..", which an SFTP server
     // lists and an FTP name listing does not.
     void setSkipDotEntries(bool skip) { m_skipDotEntries = skip; }
@@ -64,6 +71,11 @@ public:
     bool transferStarted() const { return m_started; }
     qint64 reportedBytes() const { return m_reported; }
     qint64 transferredBytes() const { return m_transferred; }
+
+    // Info: the file's size in bytes and its modification time in seconds
+    // since 1970 (UTC), each -1 when the server did not tell.
+    qint64 remoteSize() const { return m_remoteSize; }
+    qint64 remoteTime() const { return m_remoteTime; }
 
 private:
     static size_t onWrite(char *data, size_t size, size_t count, void *job);
@@ -87,6 +99,7 @@ private:
     Kind m_kind;
     QByteArray m_url;
     bool m_closeConnection = false;
+    curl_slist *m_commands = nullptr; // owned
     bool m_skipDotEntries = false;
 
     QIODevice *m_device = nullptr;
@@ -98,6 +111,8 @@ private:
     bool m_started = false;
     qint64 m_reported = -1;
     qint64 m_transferred = 0;
+    qint64 m_remoteSize = -1;
+    qint64 m_remoteTime = -1;
 
     int m_code = 0;
     QString m_detail;

@@ -1,5 +1,6 @@
 #include "page/ActionsPanel.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QtMath>
@@ -25,8 +26,13 @@ const QList<ActionsPanel::Action> &ActionsPanel::actions()
     return list;
 }
 
-ActionsPanel::ActionsPanel(QWidget *parent) : QWidget(parent), m_title(new QLabel(QStringLiteral("Wrenfold"), this))
+ActionsPanel::ActionsPanel(QWidget *parent)
+    : QWidget(parent), m_title(new QLabel(QStringLiteral("Wrenfold"), this)),
+      m_verify(new QCheckBox(QStringLiteral("Verify after sending"), this))
 {
+    m_verify->setObjectName(QStringLiteral("cbVerifyAfterSending"));
+    m_verify->setToolTip(
+        QStringLiteral("After Send File, fetch the page from its URL and check that it carries the new list"));
     QFont titleFont = m_title->font();
     titleFont.setPointSize(22);
     titleFont.setBold(true);
@@ -73,6 +79,9 @@ void ActionsPanel::resizeEvent(QResizeEvent *event)
     }
     const QSize title = m_title->sizeHint();
     m_title->setGeometry(QRect(QPoint(0, 0), title).translated((centre - QPointF(title.width(), title.height()) / 2).toPoint()));
+    const QSize verify = m_verify->sizeHint();
+    m_verify->setGeometry(QRect(QPoint(0, 0), verify)
+                              .translated(qRound(centre.x() - verify.width() / 2.0), m_title->geometry().bottom() + 6));
 }
 
 } // namespace wf

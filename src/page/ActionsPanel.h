@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class QCheckBox;
 class QLabel;
 class QPushButton;
 
@@ -9,8 +10,9 @@ namespace wf {
 
 // The Actions tab: six large round buttons, numbered in the order of a
 // working session and laid out clockwise in that order around the name
-// "Wrenfold" in large letters. The panel only lays them out; the main window
-// connects each button to its Session command.
+// "Wrenfold" in large letters, with the check box "Verify after sending"
+// under the name. The panel only lays them out; the main window connects
+// each button to its Session command and binds the check box.
 class ActionsPanel : public QWidget
 {
     Q_OBJECT
@@ -29,6 +31,7 @@ public:
 
     QPushButton *button(int index) const { return m_buttons.at(index); }
     QPushButton *button(const QString &name) const;
+    QCheckBox *cbVerifyAfterSending() const { return m_verify; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -36,6 +39,7 @@ protected:
 private:
     QList<QPushButton *> m_buttons;
     QLabel *m_title;
+    QCheckBox *m_verify;
 };
 
 } // namespace wf

@@ -8,6 +8,9 @@
 #include "model/Windows1252.h"
 #include "page/LinkList.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include <QDir>
 #include <QFile>
 #include <QStringBuilder>
@@ -32,10 +35,11 @@ QByteArray readPage(const QString &path)
     return bytes;
 }
 
-// The page's text, read as UTF-8 when its bytes are valid UTF-8 and as
-// Windows-1252 otherwise; `utf8` tells which. One decoding both checks and
-// converts, which counts on a page of many megabytes. A byte order mark stays
-// in the text as its character, so that the page is written back with it.
+} // namespace
+
+// One decoding both checks and converts, which counts on a page of many
+// megabytes. A byte order mark stays in the text as its character, so that
+// the page is written back with it.
 QString decodePage(const QByteArray &bytes, bool &utf8)
 {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
@@ -44,7 +48,41 @@ QString decodePage(const QByteArray &bytes, bool &utf8)
     return utf8 ? text : fromWindows1252(bytes);
 }
 
-} // namespace
+QStringList readPageLines(const QString &path, bool *utf8)
+{
+    bool isUtf8 = false;
+    QStringList lines = splitPageLines(decodePage(readPage(path), isUtf8));
+    if (utf8)
+        *utf8 = isUtf8;
+    return lines;
+}
+
+LineDiff changesOf(const MergedPage &merged)
+{
+    return LineDiff::compare(merged.original, merged.fileLines());
+}
+
+QStringList MergedPage::fileLines() const
+{
+    const auto hasBreak = [](const QString &line) {
+        return line.contains(QLatin1Char('\r')) || line.contains(QLatin1Char('\n'));
+    };
+    // Only the generated lines can hold breaks.
+    const auto listBegin = lines.cbegin() + (startLine + 1);
+    const auto listStop = lines.cbegin() + std::max(listEnd, startLine + 1);
+    if (std::none_of(listBegin, listStop, hasBreak))
+        return lines;
+    QStringList result(lines.cbegin(), listBegin);
+    for (auto line = listBegin; line != listStop; ++line) {
+        // Split as the written file will be read back: the line and its CR LF.
+        if (hasBreak(*line))
+            result.append(splitPageLines(*line + QStringLiteral("\r\n")));
+        else
+            result.append(*line);
+    }
+    std::copy(listStop, lines.cend(), std::back_inserter(result));
+    return result;
+}
 
 QStringList splitPageLines(QString text)
 {
@@ -124,14 +162,12 @@ QStringList deleteBetweenMarkers(QStringList &lines, int startLine, int endLine)
     return report;
 }
 
-MergedPage ChangeFile(const QString &programFolder, DataTable &tSettings, DataTable &tFiles, SessionLog &lTrace)
+MergedPage MergeLinkList(const QString &path, DataTable &tSettings, DataTable &tFiles, SessionLog &lTrace)
 {
-    PostPendingEdits(tSettings, tFiles);
-    const QString path = programFolder + tSettings.text(u"Filename");
     const QString shownPath = QDir::toNativeSeparators(path);
-
     bool utf8 = false;
-    QStringList lines = splitPageLines(decodePage(readPage(path), utf8));
+    QStringList lines = readPageLines(path, &utf8);
+    const QStringList original = lines;
 
     const QString startTag = tSettings.text(u"StartTag");
     const QString endTag = tSettings.text(u"EndTag");
@@ -149,15 +185,22 @@ MergedPage ChangeFile(const QString &programFolder, DataTable &tSettings, DataTa
     lTrace.AddStatusLines(deleteBetweenMarkers(lines, markers.startLine, markers.endLine));
     const int listEnd = GenerateLinkList(tSettings, tFiles, lines, markers.startLine);
     expandTabs(lines, markers.startLine + 1, listEnd);
+    return {std::move(lines), markers.startLine, markers.endLine, listEnd, original, utf8};
+}
 
-    const QString text = joinPageLines(lines);
+MergedPage ChangeFile(const QString &programFolder, DataTable &tSettings, DataTable &tFiles, SessionLog &lTrace)
+{
+    PostPendingEdits(tSettings, tFiles);
+    const QString path = programFolder + tSettings.text(u"Filename");
+    MergedPage merged = MergeLinkList(path, tSettings, tFiles, lTrace);
+    const QString text = joinPageLines(merged.lines);
     try {
-        saveWholeFile(path, utf8 ? text.toUtf8() : toWindows1252(text));
+        saveWholeFile(path, merged.utf8 ? text.toUtf8() : toWindows1252(text));
     } catch (const Error &) {
-        throw Error(QStringLiteral("Cannot create file %1").arg(shownPath));
+        throw Error(QStringLiteral("Cannot create file %1").arg(QDir::toNativeSeparators(path)));
     }
     lTrace.AddStatusLine(QStringLiteral("File change completed.: "));
-    return {std::move(lines), markers.startLine, markers.endLine};
+    return merged;
 }
 
 } // namespace wf

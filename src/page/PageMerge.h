@@ -1,5 +1,8 @@
 #pragma once
 
+#include "page/LineDiff.h"
+
+#include <QByteArray>
 #include <QStringList>
 
 namespace wf {
@@ -46,15 +49,41 @@ MarkerScan scanMarkers(const QStringList &lines, const QString &startTag, const 
 // 1 as it stood on the page: from startLine + 2 up to endLine.
 QStringList deleteBetweenMarkers(QStringList &lines, int startLine, int endLine);
 
+// The text of a page's bytes: UTF-8 when they are valid UTF-8, else
+// Windows-1252; `utf8` tells which. A byte order mark stays in the text.
+QString decodePage(const QByteArray &bytes, bool &utf8);
+
+// The lines of the page file at `path`, decoded as decodePage() does and split
+// as splitPageLines() does; `utf8`, when given, tells the encoding. Throws
+// wf::Error "Cannot open file <path>" when it cannot be read.
+QStringList readPageLines(const QString &path, bool *utf8 = nullptr);
+
 // The page after a merge, and where its marker lines stood before the old
 // list was removed (indices from 0). The start marker line is still at
-// startLine; the LinkList follows it.
+// startLine; the LinkList follows it, up to listEnd.
 struct MergedPage
 {
     QStringList lines;
     int startLine = -1;
     int endLine = -1;
+    int listEnd = -1;
+    QStringList original; // the page's lines as loaded, before the merge
+    bool utf8 = true;     // the page's encoding, which the written page keeps
+
+    // The lines as the written file holds them: a generated line with line
+    // breaks of its own counts as the lines it becomes.
+    QStringList fileLines() const;
 };
+
+// The merge of Change File without writing anything: loads the page at
+// `path`, reports the marker lines and the removed lines in `lTrace`, and
+// returns the merged page. Fails as ChangeFile does, except that it never
+// writes. Pending edits are not committed here.
+MergedPage MergeLinkList(const QString &path, DataTable &tSettings, DataTable &tFiles, SessionLog &lTrace);
+
+// How a merge changed the page: its lines as loaded against its lines as
+// the written file holds them.
+LineDiff changesOf(const MergedPage &merged);
 
 // Change File: merges the LinkList of the Setup in force into the local copy
 // of its web page, ProgramFolder + Filename (`programFolder` ends with a

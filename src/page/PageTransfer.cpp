@@ -5,12 +5,18 @@
 #include "model/DataTable.h"
 #include "model/Error.h"
 #include "model/ItemsFile.h"
+#include "model/SaveFile.h"
 #include "model/SetupDefaults.h"
-#include "net/FtpClient.h"
+#include "net/HttpFetch.h"
+#include "page/PageMerge.h"
+#include "page/PageVerify.h"
+#include "page/ServerReplace.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringListModel>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -30,6 +36,13 @@ public:
 private:
     UserPrompts &m_prompts;
 };
+
+const QString kChangedOnServer = QStringLiteral("The page on the server has changed since it was fetched");
+
+QString whenFetched(const PageBackup &backup)
+{
+    return backup.fetched.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
 
 } // namespace
 
@@ -63,6 +76,8 @@ bool logOnAndList(Session &session, FtpClient &ftp, const QString &directory, QS
 
 bool PageTransfer::logOn()
 {
+    // A new session on the server: nothing fetched in it yet.
+    m_fetched.reset();
     return logOnAndList(m_session, m_session.ftpGet(), m_session.tSettings().text(u"FileServerDir"),
                         m_session.lFiles());
 }
@@ -72,12 +87,33 @@ void PageTransfer::getFile()
     DataTable &settings = m_session.tSettings();
     PostPendingEdits(settings, m_session.tFiles());
     const QString page = settings.text(u"Filename");
-    if (!page.isEmpty())
-        m_session.ftpGet().download(page, m_session.programFolder() + page);
+    if (!page.isEmpty()) {
+        FtpClient &ftp = m_session.ftpGet();
+        // Asked before the download, so that a change in between shows as a
+        // change at Send File rather than going unnoticed.
+        const RemoteFileInfo info = ftp.fileInfo(page);
+        const QString local = m_session.programFolder() + page;
+        ftp.download(page, local);
+        m_fetched = Fetched{page, info};
+        keepBackup(page, local);
+    }
     if (settings.yesNo(u"FileOnServer"))
         fetchItemsFile();
     relist(m_session.ftpGet(), m_session.lFiles());
     m_session.lTrace().AddStatusLine(QStringLiteral("Finished download"));
+}
+
+// A backup that cannot be written is reported and Get File goes on: the
+// page itself was fetched.
+void PageTransfer::keepBackup(const QString &page, const QString &localPage)
+{
+    try {
+        const QString path = PageBackups(m_session.programFolder()).keep(page, localPage, m_session.now());
+        m_session.lTrace().AddStatusLine(QStringLiteral("Backup kept as ") +
+                                         QDir(m_session.programFolder()).relativeFilePath(path));
+    } catch (const Error &e) {
+        warn(m_session.prompts(), QStringLiteral("No backup of the page could be kept: ") + e.message());
+    }
 }
 
 void PageTransfer::fetchItemsFile()
@@ -105,19 +141,21 @@ void PageTransfer::fetchItemsFile()
     m_session.tFiles().takeRowsFrom(*items);
 }
 
-void PageTransfer::sendFile()
+bool PageTransfer::sendFile()
 {
     DataTable &settings = m_session.tSettings();
     const QString name = m_session.currentSetupName();
     SaveItemsFile(m_session.itemsFilePath(name), m_session.tFiles(), m_session.prompts());
     PostPendingEdits(settings, m_session.tFiles());
     const QString page = settings.text(u"Filename");
-    if (!page.isEmpty())
-        m_session.ftpGet().upload(m_session.programFolder() + page, page);
+    if (!page.isEmpty() && !sendPage(page))
+        return false;
     if (settings.yesNo(u"FileOnServer"))
-        m_session.ftpGet().upload(m_session.itemsFilePath(name), name + QStringLiteral(".wfi"));
+        replaceOnServer(m_session.ftpGet(), m_session.itemsFilePath(name), name + QStringLiteral(".wfi"),
+                        m_session.lTrace());
     relist(m_session.ftpGet(), m_session.lFiles());
     m_session.lTrace().AddStatusLine(QStringLiteral("Finished upload"));
+    return page.isEmpty() || verifyIfAsked();
 }
 
 void PageTransfer::logOff()
@@ -131,6 +169,177 @@ void PageTransfer::testPage()
     const QString url = m_session.tSettings().text(u"URL");
     if (!url.trimmed().isEmpty())
         m_session.prompts().openUrl(url);
+}
+
+bool PageTransfer::sendPage(const QString &page)
+{
+    if (!confirmUnchanged(page))
+        return false;
+    replacePage(page);
+    return true;
+}
+
+void PageTransfer::replacePage(const QString &page)
+{
+    FtpClient &ftp = m_session.ftpGet();
+    replaceOnServer(ftp, m_session.programFolder() + page, page, m_session.lTrace());
+    // The page on the server is now this session's own.
+    m_fetched = Fetched{page, ftp.fileInfo(page)};
+}
+
+// Someone else may have changed the page since Get File fetched it; sending
+// would throw their change away.
+bool PageTransfer::confirmUnchanged(const QString &page)
+{
+    if (!m_fetched || m_fetched->name != page)
+        return true;
+    if (m_session.ftpGet().fileInfo(page) == m_fetched->info)
+        return true;
+    SessionLog &log = m_session.lTrace();
+    log.AddStatusLine(kChangedOnServer);
+    if (m_session.sendEvenIfChanged())
+        return true;
+    const Answer answer = m_session.prompts().message(
+        MessageIcon::Warning, kChangedOnServer + QStringLiteral(". Send anyway?"), MessageButtons::YesNo);
+    if (answer == Answer::Yes)
+        return true;
+    log.AddStatusLine(QStringLiteral("Not sent: the page on the server stays as it is"));
+    return false;
+}
+
+bool PageTransfer::verifyIfAsked()
+{
+    return !m_session.verifyAfterSending() || verifyPage();
+}
+
+bool PageTransfer::verifyPage()
+{
+    DataTable &settings = m_session.tSettings();
+    const QString url = settings.text(u"URL");
+    QString problem;
+    if (url.trimmed().isEmpty()) {
+        problem = QStringLiteral("Not verified: the Setup has no URL");
+    } else {
+        const QString address = httpAddressOf(url);
+        try {
+            const QStringList sent = readPageLines(m_session.programFolder() + settings.text(u"Filename"));
+            bool utf8 = false;
+            const QStringList served = splitPageLines(decodePage(httpFetch(url), utf8));
+            const QString difference =
+                listDifference(sent, served, settings.text(u"StartTag"), settings.text(u"EndTag"));
+            if (difference.isEmpty()) {
+                m_session.lTrace().AddStatusLine(
+                    QStringLiteral("Verified: the page at %1 carries the new list").arg(address));
+                return true;
+            }
+            problem = QStringLiteral("The page at %1 does not carry the new list: %2").arg(address, difference);
+        } catch (const Error &e) {
+            problem = QStringLiteral("Not verified: ") + e.message();
+        }
+    }
+    m_session.lTrace().AddStatusLine(QStringLiteral("Warning: ") + problem);
+    warn(m_session.prompts(), problem);
+    return false;
+}
+
+QList<PageBackup> PageTransfer::backups()
+{
+    PostPendingEdits(m_session.tSettings(), m_session.tFiles());
+    return PageBackups(m_session.programFolder()).list(m_session.tSettings().text(u"Filename"));
+}
+
+bool PageTransfer::restorePage()
+{
+    const QList<PageBackup> list = backups();
+    const QString page = m_session.tSettings().text(u"Filename");
+    UserPrompts &prompts = m_session.prompts();
+    if (list.isEmpty()) {
+        prompts.message(
+            MessageIcon::Information,
+            QStringLiteral("There is no backup of %1 yet: Get File keeps one each time it fetches the page.").arg(page),
+            MessageButtons::Ok);
+        return false;
+    }
+    RowChoice choice;
+    choice.title = QStringLiteral("Restore Previous Page");
+    choice.text = QStringLiteral("The copies of %1 that Get File kept, newest first. The one you choose replaces "
+                                 "the local page and is sent to the server.")
+                      .arg(page);
+    choice.columns = QStringList{QStringLiteral("Fetched"), QStringLiteral("Size")};
+    for (const PageBackup &backup : list)
+        choice.rows.append({whenFetched(backup), QStringLiteral("%1 Bytes").arg(backup.size)});
+    const int chosen = prompts.chooseRow(choice);
+    if (chosen < 0 || chosen >= list.size())
+        return false;
+    const PageBackup &backup = list.at(chosen);
+    const Answer answer = prompts.message(
+        MessageIcon::Question,
+        QStringLiteral("Replace the local page %1 with the copy fetched on %2 and send it to the server?")
+            .arg(page, whenFetched(backup)),
+        MessageButtons::YesNo);
+    return answer == Answer::Yes && restore(backup);
+}
+
+bool PageTransfer::restoreBackup(int number)
+{
+    const QList<PageBackup> list = backups();
+    const QString page = m_session.tSettings().text(u"Filename");
+    if (list.isEmpty())
+        throw Error(QStringLiteral("There is no backup of %1").arg(page));
+    if (number < 1 || number > list.size())
+        throw Error(QStringLiteral("There is no backup %1 of %2: there are %3, numbered from 1 (the newest)")
+                        .arg(number)
+                        .arg(page)
+                        .arg(list.size()));
+    return restore(list.at(number - 1));
+}
+
+bool PageTransfer::restore(const PageBackup &backup)
+{
+    // Both checked first, so that the local page is not replaced for nothing.
+    if (!m_session.ftpGet().isLoggedOn())
+        throw Error(QStringLiteral("Not logged on: Log On before restoring a page"));
+    const QString page = m_session.tSettings().text(u"Filename");
+    if (!confirmUnchanged(page))
+        return false;
+    const QString local = m_session.programFolder() + page;
+    QFile copy(backup.path);
+    if (!copy.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("Cannot open file %1").arg(QDir::toNativeSeparators(backup.path)));
+    try {
+        saveWholeFile(local, copy.readAll());
+    } catch (const Error &) {
+        throw Error(QStringLiteral("Cannot create file %1").arg(QDir::toNativeSeparators(local)));
+    }
+    m_session.lTrace().AddStatusLine(
+        QStringLiteral("Local page %1 restored from the copy fetched on %2").arg(page, whenFetched(backup)));
+    replacePage(page);
+    relist(m_session.ftpGet(), m_session.lFiles());
+    m_session.lTrace().AddStatusLine(QStringLiteral("Finished restore"));
+    return verifyIfAsked();
+}
+
+bool PageTransfer::checkPage(QString &difference)
+{
+    DataTable &settings = m_session.tSettings();
+    PostPendingEdits(settings, m_session.tFiles());
+    const QString page = settings.text(u"Filename");
+    if (page.isEmpty())
+        throw Error(QStringLiteral("The Setup names no page (Filename is empty)"));
+    const QTemporaryDir folder;
+    if (!folder.isValid())
+        throw Error(QStringLiteral("Cannot create a temporary folder: ") + folder.errorString());
+    const QString fetched = folder.filePath(QStringLiteral("page"));
+    m_session.ftpGet().download(page, fetched);
+    // The marker lines of a check are no steps of the session.
+    SessionLog quiet;
+    const LineDiff changes = changesOf(MergeLinkList(fetched, settings, m_session.tFiles(), quiet));
+    difference = changes.unified(page + QStringLiteral(" (on the server)"), page + QStringLiteral(" (with the list)"));
+    m_session.lTrace().AddStatusLine(changes.isEmpty()
+                                         ? QStringLiteral("The page on the server carries the list")
+                                         : QStringLiteral("The page on the server does not carry the list: ") +
+                                               changes.summary() + QStringLiteral(" by Change File"));
+    return changes.isEmpty();
 }
 
 } // namespace wf

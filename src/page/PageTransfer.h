@@ -1,12 +1,16 @@
 #pragma once
 
+#include "net/FtpClient.h"
+#include "page/PageBackups.h"
+
 #include <QString>
+
+#include <optional>
 
 class QStringListModel;
 
 namespace wf {
 
-class FtpClient;
 class Session;
 class SessionLog;
 
@@ -23,6 +27,11 @@ void relist(FtpClient &ftp, QStringListModel &listing);
 // The page transfer commands of the Actions tab, on the client ftpGet:
 // moving the page (and, with FileOnServer, the items file) between the
 // server and the ProgramFolder. Failures throw wf::Error, except Log On's.
+//
+// Sending never leaves a half-written page on the server (see
+// replaceOnServer()), every page fetched is kept as a backup that Restore
+// can send again, and a page that someone else changed on the server since
+// Get File fetched it is not overwritten without asking.
 class PageTransfer
 {
 public:
@@ -30,14 +39,49 @@ public:
 
     bool logOn();
     void getFile();
-    void sendFile();
+    // Returns false when the user chose not to send, or when the check after
+    // sending found the page at URL without the new list; both are reported.
+    bool sendFile();
     void logOff();
     void testPage();
 
+    // The backups of the page Filename, newest first.
+    QList<PageBackup> backups();
+    // Restore Previous Page: lets the user choose a backup, asks for a
+    // confirmation, and restores it. False when nothing was sent.
+    bool restorePage();
+    // Copies backup `number` (1 is the newest) to the local page and sends it
+    // as Send File sends the page, without asking first.
+    bool restoreBackup(int number);
+
+    // Fetches the page from the server into a temporary file, without
+    // touching the local page, and compares it with the same page after a
+    // Change File. True when the page already carries the list; otherwise
+    // `difference` gets the unified difference.
+    bool checkPage(QString &difference);
+
 private:
     void fetchItemsFile();
+    void keepBackup(const QString &page, const QString &localPage);
+    bool confirmUnchanged(const QString &page);
+    bool sendPage(const QString &page);
+    void replacePage(const QString &page);
+    bool restore(const PageBackup &backup);
+    bool verifyIfAsked();
+    // Fetches the page at URL over HTTP(S) and tells whether the lines
+    // between its markers are those of the local page: a status line, and a
+    // warning when they are not (or when that cannot be found out).
+    bool verifyPage();
+
+    // What the server told of the page when Get File fetched it.
+    struct Fetched
+    {
+        QString name;
+        RemoteFileInfo info;
+    };
 
     Session &m_session;
+    std::optional<Fetched> m_fetched;
 };
 
 } // namespace wf

@@ -48,6 +48,9 @@ private slots:
     void typedSettingIsSaved();
     void tagToggleReachesTheList();
     void changeFileFromActionsTab();
+    void changeFileMarksWhatChanged();
+    void verifyAfterSendingIsKept();
+    void restoreFromTheFileMenu();
     void actionsAreClockwise();
     void hintRows();
     void newestLineStaysVisible();
@@ -124,13 +127,81 @@ void TestMainWindow::changeFileFromActionsTab()
     QCOMPARE(w.window.memo1()->text(), QStringLiteral("<html>\r\n<!-- LINKSTART -->\r\n<!-- LINKEND -->\r\n</html>\r\n"));
     QCOMPARE(w.session.lTrace().lines(),
              (QStringList{"Start Line found at : 2", "End Line found at : 4", "Line : 3 deleted.",
-                          "File change completed.: "}));
+                          "File change completed.: ", "0 lines added, 1 removed"}));
 
     // A missing page is shown in the error box.
     QFile::remove(w.dir.filePath("Files.html"));
     w.prompts.expectMessage(MessageIcon::Error,
                             "Cannot open file " + QDir::toNativeSeparators(w.dir.filePath("Files.html")) + ".");
     w.window.actions()->button(QStringLiteral("btnChangeFile"))->click();
+    QVERIFY(w.prompts.verifyAllUsed());
+}
+
+void TestMainWindow::changeFileMarksWhatChanged()
+{
+    Window w;
+    w.session.tFiles().insert();
+    w.session.tFiles().setText(u"Title", QStringLiteral("Alpha"));
+    w.session.tFiles().post();
+    QFile page(w.dir.filePath("Files.html"));
+    QVERIFY(page.open(QIODevice::WriteOnly));
+    page.write("<html>\n<!-- LINKSTART -->\nold\n<!-- LINKEND -->\n</html>\n");
+    page.close();
+    const qsizetype added =
+        wf::buildLinkList(wf::LinkListSettings::fromTable(w.session.tSettings()), w.session.tFiles()).size();
+
+    w.window.actions()->button(QStringLiteral("btnChangeFile"))->click();
+
+    wf::PageEditor *editor = w.window.memo1();
+    const auto marked = [&](int marker) {
+        QList<int> lines;
+        for (int line = editor->markerFindNext(0, 1 << marker); line >= 0;
+             line = editor->markerFindNext(line + 1, 1 << marker))
+            lines << line;
+        return lines;
+    };
+    QList<int> addedLines;
+    for (int line = 2; line < 2 + added; ++line)
+        addedLines << line;
+    QCOMPARE(marked(wf::PageEditor::kAddedMarker), addedLines);
+    QCOMPARE(marked(wf::PageEditor::kAddedLineMarker), addedLines);
+    QCOMPARE(marked(wf::PageEditor::kRemovedMarker), QList<int>{2});
+    QCOMPARE(w.session.lTrace().lines().last(), QStringLiteral("%1 lines added, 1 removed").arg(added));
+
+    // The same merge again changes nothing, and the marks go.
+    w.window.actions()->button(QStringLiteral("btnChangeFile"))->click();
+    QCOMPARE(w.session.lTrace().lines().last(), QStringLiteral("0 lines added, 0 removed"));
+    QCOMPARE(editor->markerFindNext(0, ~0), -1);
+}
+
+void TestMainWindow::verifyAfterSendingIsKept()
+{
+    QTemporaryDir dir;
+    {
+        Window w(dir.path());
+        auto *verify = w.find<QCheckBox>("cbVerifyAfterSending");
+        QVERIFY(verify && verify->isVisible());
+        QCOMPARE(verify->text(), QStringLiteral("Verify after sending"));
+        QVERIFY(!verify->isChecked());
+        QTest::mouseClick(verify, Qt::LeftButton, {}, QPoint(8, verify->height() / 2));
+        QVERIFY(w.session.verifyAfterSending());
+        w.window.close();
+    }
+    QVERIFY(readAll(dir.filePath("Wrenfold.wfa")).contains("<VerifyAfterSending>True</VerifyAfterSending>"));
+    Window again(dir.path());
+    QVERIFY(again.find<QCheckBox>("cbVerifyAfterSending")->isChecked());
+    QVERIFY(again.session.verifyAfterSending());
+}
+
+void TestMainWindow::restoreFromTheFileMenu()
+{
+    Window w;
+    auto *restore = w.window.findChild<QAction *>(QStringLiteral("mnuRestore"));
+    QVERIFY(restore);
+    QCOMPARE(restore->text(), QStringLiteral("&Restore Previous Page..."));
+    w.prompts.expectMessage(MessageIcon::Information,
+                            "There is no backup of Files.html yet: Get File keeps one each time it fetches the page.");
+    restore->trigger();
     QVERIFY(w.prompts.verifyAllUsed());
 }
 

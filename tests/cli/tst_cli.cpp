@@ -4,12 +4,14 @@
 #include "net/CurlGlobal.h"
 
 #include "FtpTestServer.h"
+#include "HttpTestServer.h"
 #include "ScriptedPrompts.h"
 #include "ServerSession.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -37,12 +39,28 @@ QByteArray readAll(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// Saves the default Setup in `folder`, logging on to `host` as the test
-// server's user, with one item.
-void saveSetupFor(const QString &folder, const QString &host)
+void writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+const QByteArray kStalePage = "<html>\n<!-- LINKSTART -->\nold list\n<!-- LINKEND -->\n</html>\n";
+
+// Saves the default Setup in `folder`, replacing one saved before: logging
+// on to `host` as the test server's user, the address `url` when given, and
+// one item, Alpha.
+void saveSetupFor(const QString &folder, const QString &host, const QString &url = QString())
 {
     ScriptedPrompts prompts;
     const std::unique_ptr<wf::Session> session = serverSession(folder, prompts, host);
+    if (!url.isEmpty()) {
+        session->tSettings().edit();
+        session->tSettings().setText(u"URL", url);
+        session->tSettings().post();
+    }
+    session->tFiles().clear();
     session->tFiles().insert();
     session->tFiles().setInteger(u"Order", 1);
     session->tFiles().setText(u"Title", "Alpha");
@@ -50,7 +68,29 @@ void saveSetupFor(const QString &folder, const QString &host)
     session->tFiles().post();
     prompts.expectMessage(wf::MessageIcon::Warning, "Settings file \"WFDefault\" saved successfully.");
     session->saveSetup();
+    QVERIFY(prompts.verifyAllUsed());
 }
+
+// A test FTP server holding the stale page, and a Wrenfold folder whose
+// Setup points at it.
+struct Site
+{
+    FtpTestServer server;
+    QTemporaryDir dir;
+
+    Site()
+    {
+        QVERIFY2(server.start(), qPrintable(server.errorString()));
+        writeAll(server.filePath("Files.html"), kStalePage);
+        saveSetupFor(dir.path(), server.host());
+    }
+};
+
+// What Change File makes of the stale page's list for the item Alpha.
+const QString kStaleToCurrent = "@@ -1,5 +1,10 @@\n <html>\n <!-- LINKSTART -->\n-old list\n"
+                                "+<strong>Alpha</strong>\n+   \n+   <br />\n+<br />\n"
+                                "+&nbsp;<a href=\"http://www.example.com/Files/alpha.zip\">alpha.zip</a></a>\n"
+                                "+<br /><br />\n <!-- LINKEND -->\n </html>\n";
 
 } // namespace
 
@@ -68,6 +108,8 @@ private slots:
     void showMasksPassword();
     void generatePrintsTheList();
     void publishEndToEnd();
+    void diffAndCheck();
+    void restoreAndVerify();
     void trustOnlyWhenTold();
 };
 
@@ -96,7 +138,7 @@ void TestCli::changeMergesThePage()
     const Run run = runCli({"--folder", dir.path(), "--setup", "WFDefault", "change"});
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.out, QStringLiteral("Start Line found at : 2\nEnd Line found at : 4\nLine : 3 deleted.\n"
-                                     "File change completed.: \n"));
+                                     "File change completed.: \n0 lines added, 1 removed\n"));
     QCOMPARE(readAll(dir.filePath("Files.html")),
              QByteArray("<html>\r\n<!-- LINKSTART -->\r\n<!-- LINKEND -->\r\n</html>\r\n"));
 }
@@ -111,6 +153,16 @@ void TestCli::failuresAndUsage_data()
     QTest::newRow("unknown command") << QStringList{"frobnicate"} << 2 << "wrenfold-cli: unknown command";
     QTest::newRow("no command") << QStringList{} << 2 << "wrenfold-cli: no command given";
     QTest::newRow("unknown option") << QStringList{"--frob", "show"} << 2 << "wrenfold-cli: Unknown option";
+    QTest::newRow("restore of no number") << QStringList{"restore", "first"} << 2
+                                          << "wrenfold-cli: restore takes the number of a backup";
+    QTest::newRow("restore of two") << QStringList{"restore", "1", "2"} << 2
+                                    << "wrenfold-cli: the command \"restore\" takes one argument";
+    QTest::newRow("--force without sending") << QStringList{"--force", "check"} << 2
+                                             << "wrenfold-cli: --force goes with send, publish and restore N";
+    QTest::newRow("--verify with a listing") << QStringList{"--verify", "restore"} << 2
+                                             << "wrenfold-cli: --verify goes with send, publish and restore N";
+    QTest::newRow("restore of a missing backup") << QStringList{"restore", "1"} << 1
+                                                 << "error: There is no backup of Files.html";
 }
 
 void TestCli::failuresAndUsage()
@@ -151,15 +203,9 @@ void TestCli::generatePrintsTheList()
 
 void TestCli::publishEndToEnd()
 {
-    FtpTestServer server;
-    QVERIFY2(server.start(), qPrintable(server.errorString()));
-    QFile page(server.filePath("Files.html"));
-    QVERIFY(page.open(QIODevice::WriteOnly));
-    page.write("<html>\n<!-- LINKSTART -->\nold list\n<!-- LINKEND -->\n</html>\n");
-    page.close();
-
-    QTemporaryDir dir;
-    saveSetupFor(dir.path(), server.host());
+    Site site;
+    FtpTestServer &server = site.server;
+    const QTemporaryDir &dir = site.dir;
 
     const Run run = runCli({"--folder", dir.path(), "publish"});
     QCOMPARE(run.exitCode, 0);
@@ -184,6 +230,81 @@ void TestCli::publishEndToEnd()
     QCOMPARE(failed.exitCode, 1);
     QVERIFY2(failed.err.startsWith("error: FTP error"), qPrintable(failed.err));
     QVERIFY(failed.out.contains("EXCEPTION: FTP error"));
+}
+
+// diff shows what change would do to the local page; check does the same for
+// the page on the server and tells by its exit status whether it is stale.
+// Neither changes a page or keeps a backup.
+void TestCli::diffAndCheck()
+{
+    Site site;
+    const FtpTestServer &server = site.server;
+    const QTemporaryDir &dir = site.dir;
+    writeAll(dir.filePath("Files.html"), kStalePage);
+
+    const Run diff = runCli({"--folder", dir.path(), "diff"});
+    QCOMPARE(diff.exitCode, 0);
+    QCOMPARE(diff.out, "--- Files.html\n+++ Files.html (after Change File)\n" + kStaleToCurrent);
+    QCOMPARE(readAll(dir.filePath("Files.html")), kStalePage);
+
+    const Run stale = runCli({"--folder", dir.path(), "check"});
+    QCOMPARE(stale.exitCode, 1);
+    QVERIFY2(stale.out.endsWith("--- Files.html (on the server)\n+++ Files.html (with the list)\n" + kStaleToCurrent),
+             qPrintable(stale.out));
+    QVERIFY(stale.out.contains("The page on the server does not carry the list: 6 lines added, 1 removed by Change File\n"));
+    QCOMPARE(readAll(server.filePath("Files.html")), kStalePage);
+    QCOMPARE(readAll(dir.filePath("Files.html")), kStalePage);
+    QVERIFY(!QFileInfo::exists(dir.filePath("Backups")));
+
+    QCOMPARE(runCli({"--folder", dir.path(), "publish"}).exitCode, 0);
+    const Run current = runCli({"--folder", dir.path(), "check"});
+    QCOMPARE(current.exitCode, 0);
+    QVERIFY2(current.out.contains("\nThe page on the server carries the list\n"), qPrintable(current.out));
+    QVERIFY(!current.out.contains("@@"));
+    const Run noDiff = runCli({"--folder", dir.path(), "diff"});
+    QCOMPARE(noDiff.exitCode, 0);
+    QCOMPARE(noDiff.out, QString());
+}
+
+// restore lists the backups that get kept and sends one back; publish
+// --verify fetches the page from its URL afterwards.
+void TestCli::restoreAndVerify()
+{
+    Site site;
+    const FtpTestServer &server = site.server;
+    const QTemporaryDir &dir = site.dir;
+    QTemporaryDir staleSite;
+    writeAll(staleSite.filePath("Files.html"), kStalePage);
+    HttpTestServer web;
+    HttpTestServer staleWeb;
+    QVERIFY2(web.start(server.filePath(QString())), qPrintable(web.errorString()));
+    QVERIFY2(staleWeb.start(staleSite.path()), qPrintable(staleWeb.errorString()));
+    saveSetupFor(dir.path(), server.host(), web.url("Files.html"));
+
+    const Run published = runCli({"--folder", dir.path(), "--verify", "publish"});
+    QCOMPARE(published.exitCode, 0);
+    QVERIFY2(published.out.contains("Verified: the page at " + web.url("Files.html") + " carries the new list\n"),
+             qPrintable(published.out));
+
+    const Run listed = runCli({"--folder", dir.path(), "restore"});
+    QCOMPARE(listed.exitCode, 0);
+    QVERIFY2(QRegularExpression("^1  \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d  60 Bytes\n$").match(listed.out).hasMatch(),
+             qPrintable(listed.out));
+
+    const Run restored = runCli({"--folder", dir.path(), "restore", "1"});
+    QCOMPARE(restored.exitCode, 0);
+    QCOMPARE(readAll(server.filePath("Files.html")), kStalePage);
+    QVERIFY(restored.out.contains("Finished restore\n"));
+
+    // A page that the web server does not serve as sent fails the command,
+    // though it was sent.
+    saveSetupFor(dir.path(), server.host(), staleWeb.url("Files.html"));
+    const Run unverified = runCli({"--folder", dir.path(), "--verify", "publish"});
+    QCOMPARE(unverified.exitCode, 1);
+    QVERIFY2(unverified.err.startsWith("warning: The page at " + staleWeb.url("Files.html") +
+                                       " does not carry the new list: line 1 of the list is \"old list\""),
+             qPrintable(unverified.err));
+    QVERIFY(readAll(server.filePath("Files.html")).contains("<strong>Alpha</strong>"));
 }
 
 // The command line never trusts a server on its own: it prints the unknown

@@ -36,6 +36,49 @@ private slots:
         QCOMPARE(wf::LoadAppSettingsFile(path()), QString());
     }
 
+    // Off, the element is not written at all, so the file is the one the
+    // test above checks byte for byte.
+    void verifyAfterSendingOnlyWhenOn()
+    {
+        ScriptedPrompts prompts;
+        wf::SaveAppSettingsFile(path(), QStringLiteral("WFDefault"), prompts, true);
+        QCOMPARE(testfiles::readBytes(path()),
+                 testfiles::kDeclaration + "<LocalSettings><Application><LastFile>WFDefault</LastFile>"
+                                           "<VerifyAfterSending>True</VerifyAfterSending></Application></LocalSettings>");
+        bool verify = false;
+        QCOMPARE(wf::LoadAppSettingsFile(path(), &verify), QStringLiteral("WFDefault"));
+        QVERIFY(verify);
+
+        wf::SaveAppSettingsFile(path(), QStringLiteral("WFDefault"), prompts, false);
+        QCOMPARE(testfiles::readBytes(path()), testfiles::fixture("wfdefault.wfa"));
+        QCOMPARE(wf::LoadAppSettingsFile(path(), &verify), QStringLiteral("WFDefault"));
+        QVERIFY(!verify);
+    }
+
+    void verifyAfterSendingIsRead_data()
+    {
+        QTest::addColumn<QByteArray>("element");
+        QTest::addColumn<bool>("on");
+        QTest::newRow("True") << QByteArray("<VerifyAfterSending>True</VerifyAfterSending>") << true;
+        QTest::newRow("letter case aside") << QByteArray("<verifyaftersending>TRUE</verifyaftersending>") << true;
+        QTest::newRow("False") << QByteArray("<VerifyAfterSending>False</VerifyAfterSending>") << false;
+        QTest::newRow("empty") << QByteArray("<VerifyAfterSending/>") << false;
+        QTest::newRow("missing") << QByteArray() << false;
+    }
+
+    void verifyAfterSendingIsRead()
+    {
+        QFETCH(QByteArray, element);
+        QFETCH(bool, on);
+        bool verify = !on;
+        QCOMPARE(wf::LoadAppSettingsFile(
+                     fileWith("<LocalSettings><Application><LastFile>Shop</LastFile>" + element +
+                              "</Application></LocalSettings>"),
+                     &verify),
+                 QStringLiteral("Shop"));
+        QCOMPARE(verify, on);
+    }
+
     void lastFileIsReducedToBareName_data()
     {
         QTest::addColumn<QString>("text");

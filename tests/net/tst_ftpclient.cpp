@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -399,6 +400,10 @@ private slots:
         QTest::newRow("working directory") << 0;
         QTest::newRow("download") << 1;
         QTest::newRow("upload") << 2;
+        QTest::newRow("rename from") << 3;
+        QTest::newRow("rename to") << 4;
+        QTest::newRow("delete") << 5;
+        QTest::newRow("file info") << 6;
     }
 
     // A line break in a name would end the command and start another one.
@@ -415,17 +420,78 @@ private slots:
         client.logOn(account());
 
         const QString message = errorOf([&] {
-            if (action == 0)
-                client.setWorkingDirectory(injected);
-            else if (action == 1)
-                client.download(injected, localFile);
-            else
-                client.upload(localFile, injected);
+            switch (action) {
+            case 0:
+                return client.setWorkingDirectory(injected);
+            case 1:
+                return client.download(injected, localFile);
+            case 2:
+                return client.upload(localFile, injected);
+            case 3:
+                return client.rename(injected, "renamed.txt");
+            case 4:
+                return client.rename("page.html", injected);
+            case 5:
+                return client.remove(injected);
+            default:
+                client.fileInfo(injected);
+            }
         });
 
         QVERIFY2(!message.isEmpty(), "no error");
         QVERIFY(QFile::exists(victim));
         QVERIFY(!recorder.sent("DELE"));
+    }
+
+    // Size and time as the server tells them; a missing file is an answer, not
+    // a failure.
+    void fileInfo()
+    {
+        FtpClient client;
+        Recorder recorder(client);
+        client.logOn(account());
+        const QDateTime written = QFileInfo(m_server.filePath("big.bin")).lastModified().toUTC();
+
+        const wf::RemoteFileInfo big = client.fileInfo("big.bin");
+        client.setWorkingDirectory("list");
+        const wf::RemoteFileInfo nested = client.fileInfo("sub/x.txt");
+        const wf::RemoteFileInfo missing = client.fileInfo("no-such-file.txt");
+
+        QVERIFY(big.exists);
+        QCOMPARE(big.size, m_big.size());
+        QVERIFY2(qAbs(big.modified.secsTo(written)) <= 1, qPrintable(big.modified.toString(Qt::ISODate)));
+        QVERIFY(nested.exists);
+        QCOMPARE(nested.size, 1);
+        QCOMPARE(missing, wf::RemoteFileInfo{});
+        QVERIFY(recorder.events.isEmpty());
+        QVERIFY(recorder.sent("MDTM big.bin") && recorder.sent("SIZE big.bin"));
+    }
+
+    // Rename and delete act in the working directory; a refused step fails
+    // the action and leaves the files as they were.
+    void renameAndRemove()
+    {
+        QDir(m_server.filePath(QString())).mkpath("moves");
+        writeFile(m_server.filePath("moves/a.txt"), "a");
+        writeFile(m_server.filePath("moves/b.txt"), "b");
+        FtpClient client;
+        Recorder recorder(client);
+        client.logOn(account());
+        client.setWorkingDirectory("moves");
+
+        client.rename("a.txt", "c.txt");
+        client.rename("c.txt", "b.txt"); // pyftpdlib replaces an existing file
+        QCOMPARE(readFile(m_server.filePath("moves/b.txt")), QByteArray("a"));
+        QVERIFY(!QFile::exists(m_server.filePath("moves/a.txt")));
+        QVERIFY(!QFile::exists(m_server.filePath("moves/c.txt")));
+
+        QVERIFY(errorOf([&] { client.rename("gone.txt", "d.txt"); }).startsWith("FTP error 21"));
+        QVERIFY(!recorder.sent("RNTO d.txt"));
+        client.remove("b.txt");
+        QVERIFY(!QFile::exists(m_server.filePath("moves/b.txt")));
+        QVERIFY(errorOf([&] { client.remove("b.txt"); }).startsWith("FTP error 21"));
+        QCOMPARE(recorder.errors.size(), 2);
+        QVERIFY(client.isLoggedOn());
     }
 
     void refusedWithoutLogOn()
@@ -438,6 +504,9 @@ private slots:
             [&] { client.listDirectory(); },
             [&] { client.download("page.html", local.filePath("page.html")); },
             [&] { client.upload(local.filePath("page.html"), "page.html"); },
+            [&] { client.fileInfo("page.html"); },
+            [&] { client.rename("page.html", "other.html"); },
+            [&] { client.remove("page.html"); },
         };
         for (const auto &action : actions)
             QCOMPARE(errorOf(action), "Not logged on");

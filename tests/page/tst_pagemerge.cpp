@@ -231,16 +231,19 @@ void TestPageMerge::workedExampleTwiceGivesTheSamePage()
     m.setup.items->clear();
     addWorkedExampleItems(m.setup);
 
-    m.run();
+    const wf::MergedPage first = m.run();
     QCOMPARE(m.error, QString());
     QCOMPARE(m.page(), expected);
     // The notes line, one line of the list, is three lines of the written page.
     const QStringList written = wf::splitPageLines(QString::fromUtf8(m.page()));
     QCOMPARE(written.mid(13, 3), (QStringList{"First", "<br />", "Second<br />"}));
+    QCOMPARE(first.fileLines(), written);
 
     const wf::MergedPage second = m.run();
     QCOMPARE(m.error, QString());
     QCOMPARE(m.page(), expected);
+    QCOMPARE(second.original, written);
+    QCOMPARE(second.fileLines(), written);
     QCOMPARE(second.startLine, 4);
     // Below the 24 lines of the list, with the notes line read back as three.
     QCOMPARE(second.endLine, 4 + 26 + 1);

@@ -57,6 +57,7 @@ class TestPageTransfer : public QObject
         m_folder = std::make_unique<QTemporaryDir>();
         m_prompts = std::make_unique<ScriptedPrompts>();
         m_session = serverSession(m_folder->path(), *m_prompts, m_server.host(), password);
+        m_session->setClock([] { return QDateTime(QDate(2025, 3, 7), QTime(14, 5, 9)); });
         return *m_session;
     }
 
@@ -126,14 +127,16 @@ private slots:
         QCOMPARE(readAll(local("Files.html")), page);
         QCOMPARE(transferLines(s.lTrace()),
                  (QStringList{"TRANSFER BEGIN.", QStringLiteral("TRANSFER: %1 Bytes").arg(page.size()), "TRANSFER END.",
-                              "Finished download"}));
+                              "Backup kept as Backups/Files.html.2025-03-07_14-05-09", "Finished download"}));
 
         writeAll(local("Files.html"), "changed");
-        s.sendFile();
+        QVERIFY(s.sendFile());
         QCOMPARE(readAll(m_server.filePath("Files.html")), QByteArray("changed"));
         QVERIFY(QFileInfo::exists(local("WFDefault.wfi"))); // written on every Send File
-        QCOMPARE(transferLines(s.lTrace()).mid(4),
-                 (QStringList{"TRANSFER BEGIN.", "TRANSFER: 7 Bytes", "TRANSFER END.", "Finished upload"}));
+        QCOMPARE(transferLines(s.lTrace()).mid(5),
+                 (QStringList{"Sending Files.html as .Files.html.wrenfold-part", "TRANSFER BEGIN.", "TRANSFER: 7 Bytes",
+                              "TRANSFER END.", "Size on the server: 7 Bytes, as sent",
+                              "Renamed .Files.html.wrenfold-part to Files.html", "Finished upload"}));
         QVERIFY(!QFileInfo::exists(m_server.filePath("WFDefault.wfi"))); // FileOnServer is no
         s.logOff();
     }
@@ -153,7 +156,8 @@ private slots:
         QCOMPARE(readAll(local("WFDefault.wfi")), kItemsFile);
         // Two transfers in one command: each its own block with one count line.
         QCOMPARE(transferLines(s.lTrace()),
-                 (QStringList{"TRANSFER BEGIN.", "TRANSFER: 4 Bytes", "TRANSFER END.", "TRANSFER BEGIN.",
+                 (QStringList{"TRANSFER BEGIN.", "TRANSFER: 4 Bytes", "TRANSFER END.",
+                              "Backup kept as Backups/Files.html.2025-03-07_14-05-09", "TRANSFER BEGIN.",
                               QStringLiteral("TRANSFER: %1 Bytes").arg(kItemsFile.size()), "TRANSFER END.",
                               "Finished download"}));
 
@@ -163,6 +167,9 @@ private slots:
         s.tFiles().post();
         s.sendFile();
         QVERIFY(readAll(m_server.filePath("WFDefault.wfi")).contains("<Title>Three</Title>"));
+        // The items file is replaced the same way as the page.
+        QVERIFY(s.lTrace().lines().contains("CLIENT: STOR .WFDefault.wfi.wrenfold-part"));
+        QVERIFY(s.lTrace().lines().contains("Renamed .WFDefault.wfi.wrenfold-part to WFDefault.wfi"));
         s.logOff();
     }
 

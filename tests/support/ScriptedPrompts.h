@@ -13,11 +13,12 @@ class ScriptedPrompts : public wf::UserPrompts
 public:
     struct Prompt
     {
-        QString kind; // "message", "open", "save", "folder", "new setup", "trust"
+        QString kind; // "message", "open", "save", "folder", "new setup", "trust", "choice"
         wf::MessageIcon icon = wf::MessageIcon::Information;
         QString text;
         wf::MessageButtons buttons = wf::MessageButtons::Ok;
         wf::FileDialogOptions options;
+        wf::RowChoice choice;
     };
 
     // Expects a message box with exactly this icon and text, answered with `answer`.
@@ -49,6 +50,14 @@ public:
     {
         Step step = makeStep(QStringLiteral("new setup"));
         step.typed = typed;
+        m_script.append(step);
+    }
+
+    // Expects a list to choose from, answered with the row `chosen` (-1: cancelled).
+    void expectChoice(int chosen)
+    {
+        Step step = makeStep(QStringLiteral("choice"));
+        step.row = chosen;
         m_script.append(step);
     }
 
@@ -86,7 +95,7 @@ public:
 
     wf::Answer message(wf::MessageIcon icon, const QString &text, wf::MessageButtons buttons) override
     {
-        m_shown.append({QStringLiteral("message"), icon, text, buttons, {}});
+        m_shown.append({QStringLiteral("message"), icon, text, buttons, {}, {}});
         const Step *step = take(QStringLiteral("message"), text);
         if (!step)
             return buttons == wf::MessageButtons::YesNo ? wf::Answer::No : wf::Answer::Cancel;
@@ -122,6 +131,16 @@ public:
         }
         return QString();
     }
+    int chooseRow(const wf::RowChoice &choice) override
+    {
+        Prompt p;
+        p.kind = QStringLiteral("choice");
+        p.text = choice.text;
+        p.choice = choice;
+        m_shown.append(p);
+        const Step *step = take(p.kind, QString());
+        return step ? step->row : -1;
+    }
     void setBusy(bool busy) override { busyCount += busy ? 1 : -1; }
     void openUrl(const QString &address) override { openedUrls << address; }
     wf::TrustAnswer askTrust(const wf::PeerIdentity &peer) override
@@ -145,6 +164,7 @@ private:
         QString chosen;
         bool anyText = false;
         QStringList typed;
+        int row = -1;
         wf::TrustAnswer trust = wf::TrustAnswer::Cancel;
     };
 

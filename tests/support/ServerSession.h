@@ -6,7 +6,9 @@
 #include "ScriptServer.h"
 #include "ScriptedPrompts.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -27,3 +29,31 @@ inline std::unique_ptr<wf::Session> serverSession(const QString &folder, Scripte
     settings.post();
     return session;
 }
+
+// A session from serverSession() on a fresh temporary ProgramFolder, with
+// scripted prompts. Its clock stands still at `now` until a test moves it.
+struct SessionOnServer
+{
+    QTemporaryDir folder;
+    ScriptedPrompts prompts;
+    QDateTime now{QDate(2025, 3, 7), QTime(14, 5, 9)};
+    std::unique_ptr<wf::Session> owned;
+    wf::Session &session;
+
+    explicit SessionOnServer(const QString &host, const QString &password = ScriptServer::kPassword)
+        : owned(serverSession(folder.path(), prompts, host, password)), session(*owned)
+    {
+        session.setClock([this] { return now; });
+    }
+
+    QString local(const QString &name) const { return folder.filePath(name); }
+
+    // Sets one field of the Setup's settings.
+    void set(const char16_t *field, const QVariant &value)
+    {
+        wf::DataTable &settings = session.tSettings();
+        settings.edit();
+        settings.setValue(settings.field(QStringView(field)), value);
+        settings.post();
+    }
+};

@@ -13,10 +13,12 @@ struct TestWindow
 {
     QTemporaryDir dir;
     ScriptedPrompts prompts;
-    wf::Session session{dir.path(), prompts};
+    wf::Session session;
     wf::TfmMain window{session};
 
-    TestWindow()
+    // On `folder` when given, else on a temporary one.
+    explicit TestWindow(const QString &folder = QString())
+        : session(folder.isEmpty() ? dir.path() : folder, prompts)
     {
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));

@@ -1,0 +1,93 @@
+#include "net/HttpFetch.h"
+
+#include "model/Error.h"
+#include "net/CurlHandle.h"
+#include "net/WorkerThread.h"
+
+#include <QUrl>
+
+namespace wf {
+
+namespace {
+
+constexpr long kConnectTimeoutSeconds = 30;
+constexpr long kSilenceTimeoutSeconds = 60;
+constexpr long kMaxRedirects = 10;
+
+// The libcurl write callback: appends to the QByteArray behind `target`.
+size_t append(char *data, size_t size, size_t count, void *target)
+{
+    try {
+        static_cast<QByteArray *>(target)->append(data, qsizetype(size * count));
+        return size * count;
+    } catch (...) {
+        return 0;
+    }
+}
+
+// Owns the header list of one request.
+class HeaderList
+{
+public:
+    explicit HeaderList(std::initializer_list<const char *> lines)
+    {
+        for (const char *line : lines) {
+            curl_slist *longer = curl_slist_append(m_list, line);
+            if (!longer)
+                throw Error(QStringLiteral("Out of memory"));
+            m_list = longer;
+        }
+    }
+    ~HeaderList() { curl_slist_free_all(m_list); }
+    HeaderList(const HeaderList &) = delete;
+    HeaderList &operator=(const HeaderList &) = delete;
+
+    curl_slist *get() const { return m_list; }
+
+private:
+    curl_slist *m_list = nullptr;
+};
+
+} // namespace
+
+QString httpAddressOf(const QString &address)
+{
+    const QString trimmed = address.trimmed();
+    return trimmed.contains(QStringLiteral("://")) ? trimmed : QStringLiteral("http://") + trimmed;
+}
+
+QByteArray httpFetch(const QString &address)
+{
+    const QString shown = httpAddressOf(address);
+    const QUrl url(shown, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        throw Error(QStringLiteral("\"%1\" is not a web address").arg(shown));
+
+    CurlHandle handle;
+    const HeaderList headers{"Cache-Control: no-cache", "Pragma: no-cache"};
+    QByteArray body;
+    handle.set(CURLOPT_URL, url.toEncoded().constData());
+    handle.set(CURLOPT_NOSIGNAL, 1L);
+    handle.set(CURLOPT_PROTOCOLS_STR, "http,https");
+    handle.set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    handle.set(CURLOPT_FOLLOWLOCATION, 1L);
+    handle.set(CURLOPT_MAXREDIRS, kMaxRedirects);
+    handle.set(CURLOPT_FAILONERROR, 1L);
+    handle.set(CURLOPT_HTTPHEADER, headers.get());
+    handle.set(CURLOPT_ACCEPT_ENCODING, ""); // whatever libcurl can decode
+    handle.set(CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+    handle.set(CURLOPT_LOW_SPEED_LIMIT, 1L);
+    handle.set(CURLOPT_LOW_SPEED_TIME, kSilenceTimeoutSeconds);
+    handle.set(CURLOPT_WRITEFUNCTION, static_cast<curl_write_callback>(&append));
+    handle.set(CURLOPT_WRITEDATA, static_cast<void *>(&body));
+
+    CURLcode code = CURLE_FAILED_INIT;
+    if (!runOnWorkerThread([&] { code = handle.perform(); }))
+        throw Error(QStringLiteral("Cannot start a network thread"));
+    if (code != CURLE_OK)
+        throw Error(QStringLiteral("Cannot fetch %1: %2").arg(shown, CurlHandle::describe(code, handle.errorDetail())));
+    return body;
+}
+
+} // namespace wf

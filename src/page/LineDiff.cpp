@@ -1,0 +1,219 @@
+#include "page/LineDiff.h"
+
+#include <algorithm>
+#include <climits>
+#include <optional>
+#include <vector>
+
+namespace wf {
+
+namespace {
+
+constexpr int kContext = 3;
+
+enum class Step : char { Same, Removed, Added };
+
+// Walks back from the end through the rounds that found it; trace[d] holds
+// the furthest x of every diagonal k in [-d, d] at the start of round d.
+std::vector<Step> backtrack(const std::vector<std::vector<int>> &trace, int n, int m)
+{
+    std::vector<Step> steps;
+    int x = n;
+    int y = m;
+    for (int d = static_cast<int>(trace.size()) - 1; d > 0; --d) {
+        const std::vector<int> &start = trace[static_cast<size_t>(d)];
+        const auto furthest = [&](int k) { return start[static_cast<size_t>(k + d)]; };
+        const int k = x - y;
+        const bool down = k == -d || (k != d && furthest(k - 1) < furthest(k + 1));
+        const int previousK = down ? k + 1 : k - 1;
+        const int previousX = furthest(previousK);
+        const int previousY = previousX - previousK;
+        for (; x > previousX && y > previousY; --x, --y)
+            steps.push_back(Step::Same);
+        steps.push_back(down ? Step::Added : Step::Removed);
+        x = previousX;
+        y = previousY;
+    }
+    for (; x > 0; --x)
+        steps.push_back(Step::Same);
+    std::reverse(steps.begin(), steps.end());
+    return steps;
+}
+
+// The shortest edit from a[0, n) to b[0, m) (Myers, "An O(ND) Difference
+// Algorithm and Its Variations"), or nothing when it takes more than
+// `maxEdits` removals and additions.
+std::optional<std::vector<Step>> shortestEdit(const QString *a, int n, const QString *b, int m, int maxEdits)
+{
+    const int limit = std::min(n + m, maxEdits);
+    const int offset = limit + 1;
+    std::vector<int> furthest(static_cast<size_t>(2 * limit + 3), 0);
+    std::vector<std::vector<int>> trace;
+    for (int d = 0; d <= limit; ++d) {
+        trace.emplace_back(furthest.begin() + (offset - d), furthest.begin() + (offset + d + 1));
+        for (int k = -d; k <= d; k += 2) {
+            const auto at = [&](int diagonal) -> int & { return furthest[static_cast<size_t>(offset + diagonal)]; };
+            int x = (k == -d || (k != d && at(k - 1) < at(k + 1))) ? at(k + 1) : at(k - 1) + 1;
+            int y = x - k;
+            while (x < n && y < m && a[x] == b[y]) {
+                ++x;
+                ++y;
+            }
+            at(k) = x;
+            if (x >= n && y >= m)
+                return backtrack(trace, n, m);
+        }
+    }
+    return std::nullopt;
+}
+
+// A range of a hunk header: "start,length" counted from 1, "start" alone
+// for one line, and the line before it for none.
+QString hunkRange(qsizetype start, qsizetype length)
+{
+    if (length == 0)
+        return QStringLiteral("%1,0").arg(start);
+    if (length == 1)
+        return QString::number(start + 1);
+    return QStringLiteral("%1,%2").arg(start + 1).arg(length);
+}
+
+} // namespace
+
+LineDiff LineDiff::compare(const QStringList &before, const QStringList &after)
+{
+    LineDiff diff;
+    diff.m_before = before;
+    diff.m_after = after;
+    const qsizetype shorter = std::min(before.size(), after.size());
+    qsizetype head = 0;
+    while (head < shorter && before.at(head) == after.at(head))
+        ++head;
+    qsizetype tail = 0;
+    while (tail < shorter - head && before.at(before.size() - 1 - tail) == after.at(after.size() - 1 - tail))
+        ++tail;
+    const qsizetype n = before.size() - head - tail;
+    const qsizetype m = after.size() - head - tail;
+
+    diff.addRun(Run::Same, 0, 0, head);
+    const std::optional<std::vector<Step>> steps =
+        n + m > 0 && n <= INT_MAX / 2 && m <= INT_MAX / 2
+            ? shortestEdit(before.constData() + head, int(n), after.constData() + head, int(m), kMaxEdits)
+            : std::nullopt;
+    if (steps) {
+        qsizetype i = head;
+        qsizetype j = head;
+        for (const Step step : *steps) {
+            if (step == Step::Same)
+                diff.addRun(Run::Same, i++, j++, 1);
+            else if (step == Step::Removed)
+                diff.addRun(Run::Removed, i++, j, 1);
+            else
+                diff.addRun(Run::Added, i, j++, 1);
+        }
+    } else {
+        diff.addRun(Run::Removed, head, head, n);
+        diff.addRun(Run::Added, head + n, head, m);
+    }
+    diff.addRun(Run::Same, head + n, head + m, tail);
+    return diff;
+}
+
+// Appends a run, joining it to the last one where it continues it, and keeps
+// every changed stretch in the order removed, then added.
+void LineDiff::addRun(Run::Kind kind, qsizetype before, qsizetype after, qsizetype count)
+{
+    if (count == 0)
+        return;
+    if (kind == Run::Removed)
+        m_removed += count;
+    else if (kind == Run::Added)
+        m_added += count;
+    if (!m_runs.isEmpty()) {
+        Run &last = m_runs.last();
+        if (last.kind == kind) {
+            last.count += count;
+            return;
+        }
+        // An addition followed by a removal at the same place: the removal
+        // goes first (or joins the removal before the addition).
+        if (kind == Run::Removed && last.kind == Run::Added) {
+            const Run added = last;
+            m_runs.removeLast();
+            if (!m_runs.isEmpty() && m_runs.last().kind == Run::Removed)
+                m_runs.last().count += count;
+            else
+                m_runs.append({Run::Removed, before, added.after, count});
+            m_runs.append({Run::Added, before + count, added.after, added.count});
+            return;
+        }
+    }
+    m_runs.append({kind, before, after, count});
+}
+
+QString LineDiff::summary() const
+{
+    return QStringLiteral("%1 %2 added, %3 removed")
+        .arg(m_added)
+        .arg(m_added == 1 ? QStringLiteral("line") : QStringLiteral("lines"))
+        .arg(m_removed);
+}
+
+QString LineDiff::unified(const QString &beforeName, const QString &afterName) const
+{
+    if (isEmpty())
+        return QString();
+
+    // The changed stretches: lines [b0, b0 + bl) of the first replaced by
+    // lines [a0, a0 + al) of the second.
+    struct Change
+    {
+        qsizetype b0, bl, a0, al;
+    };
+    QList<Change> changes;
+    for (const Run &run : m_runs) {
+        if (run.kind == Run::Removed) {
+            changes.append({run.before, run.count, run.after, 0});
+        } else if (run.kind == Run::Added) {
+            if (!changes.isEmpty() && changes.last().b0 + changes.last().bl == run.before &&
+                changes.last().a0 == run.after && changes.last().al == 0)
+                changes.last().al = run.count;
+            else
+                changes.append({run.before, 0, run.after, run.count});
+        }
+    }
+
+    QString out = QStringLiteral("--- ") + beforeName + QStringLiteral("\n+++ ") + afterName + QLatin1Char('\n');
+    for (qsizetype first = 0; first < changes.size();) {
+        // Changes closer than twice the context share one hunk.
+        qsizetype last = first;
+        while (last + 1 < changes.size() &&
+               changes.at(last + 1).b0 - (changes.at(last).b0 + changes.at(last).bl) <= 2 * kContext)
+            ++last;
+        const Change &from = changes.at(first);
+        const Change &to = changes.at(last);
+        const qsizetype bStart = std::max<qsizetype>(0, from.b0 - kContext);
+        const qsizetype aStart = from.a0 - (from.b0 - bStart);
+        const qsizetype bEnd = std::min(m_before.size(), to.b0 + to.bl + kContext);
+        const qsizetype aEnd = to.a0 + to.al + (bEnd - (to.b0 + to.bl));
+        out += QStringLiteral("@@ -") + hunkRange(bStart, bEnd - bStart) + QStringLiteral(" +") +
+               hunkRange(aStart, aEnd - aStart) + QStringLiteral(" @@\n");
+        qsizetype b = bStart;
+        for (qsizetype c = first; c <= last; ++c) {
+            const Change &change = changes.at(c);
+            for (; b < change.b0; ++b)
+                out += QLatin1Char(' ') + m_before.at(b) + QLatin1Char('\n');
+            for (qsizetype i = 0; i < change.bl; ++i)
+                out += QLatin1Char('-') + m_before.at(change.b0 + i) + QLatin1Char('\n');
+            for (qsizetype i = 0; i < change.al; ++i)
+                out += QLatin1Char('+') + m_after.at(change.a0 + i) + QLatin1Char('\n');
+            b = change.b0 + change.bl;
+        }
+        for (; b < bEnd; ++b)
+            out += QLatin1Char(' ') + m_before.at(b) + QLatin1Char('\n');
+        first = last + 1;
+    }
+    return out;
+}
+
+} // namespace wf

@@ -1,0 +1,394 @@
+#include "FtpTestServer.h"
+#include "HttpTestServer.h"
+#include "SftpTestServer.h"
+#include "ServerSession.h"
+#include "TestErrors.h"
+#include "TestFiles.h"
+#include "TransferLines.h"
+
+#include "net/CurlGlobal.h"
+#include "net/FtpClient.h"
+#include "page/PageBackups.h"
+
+#include <QDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+using testfiles::readBytes;
+using testfiles::writeBytes;
+using wf::Answer;
+using wf::MessageIcon;
+
+namespace {
+
+// Whether `lines` holds `expected` in this order, other lines between them.
+bool inOrder(const QStringList &lines, const QStringList &expected)
+{
+    qsizetype at = 0;
+    for (const QString &line : lines) {
+        if (at < expected.size() && line == expected.at(at))
+            ++at;
+    }
+    return at == expected.size();
+}
+
+// The names in a server folder, hidden ones included.
+QStringList namesIn(const FtpTestServer &server)
+{
+    return QDir(server.filePath(QString())).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+QByteArray pageWithList(const QByteArray &list)
+{
+    return "<html>\r\n<!-- LINKSTART -->\r\n" + list + "\r\n<!-- LINKEND -->\r\n</html>\r\n";
+}
+
+} // namespace
+
+class TestSafePublish : public QObject
+{
+    Q_OBJECT
+
+    wf::CurlGlobal m_curl;
+    FtpTestServer m_server;
+
+    void putOnServer(const QByteArray &page) { QVERIFY(writeBytes(m_server.filePath("Files.html"), page)); }
+
+private slots:
+    void initTestCase() { QVERIFY2(m_server.start(), qPrintable(m_server.errorString())); }
+
+    // A second client that asks for the page again and again while it is
+    // sent finds the old page or the new one, each whole; never a missing or
+    // a partial page. It asks for the size (a page written in place would
+    // show every size on its way), which needs no data connection and so
+    // can ask often.
+    void othersNeverSeeAHalfSentPage()
+    {
+        FtpTestServer slow;
+        QVERIFY2(slow.start({"--read-limit", "131072"}), qPrintable(slow.errorString()));
+        const QByteArray oldPage = QByteArray(100 * 1024, 'o');
+        const QByteArray newPage = QByteArray(256 * 1024, 'n');
+        QVERIFY(writeBytes(slow.filePath("Files.html"), oldPage));
+        SessionOnServer s(slow.host());
+        QVERIFY(writeBytes(s.local("Files.html"), newPage));
+        QVERIFY(s.session.logOn());
+        wf::FtpClient poller;
+        poller.logOn({slow.host(), FtpTestServer::kUser, FtpTestServer::kPassword, true});
+
+        QList<qint64> seen; // -1: missing
+        int whileSending = 0;
+        bool sending = true;
+        std::function<void()> poll = [&] {
+            if (!sending)
+                return;
+            const bool partThere = QFileInfo::exists(slow.filePath(".Files.html.wrenfold-part"));
+            const wf::RemoteFileInfo page = poller.fileInfo("Files.html");
+            seen << (page.exists ? page.size : -1);
+            whileSending += partThere ? 1 : 0;
+            QTimer::singleShot(5, &poller, poll);
+        };
+        QTimer::singleShot(0, &poller, poll);
+
+        QVERIFY(s.session.sendFile());
+        sending = false;
+
+        QCOMPARE(readBytes(slow.filePath("Files.html")), newPage);
+        QCOMPARE(seen.first(), oldPage.size());
+        for (const qint64 size : seen)
+            QVERIFY2(size == oldPage.size() || size == newPage.size(), qPrintable(QString::number(size)));
+        QVERIFY2(whileSending >= 10, qPrintable(QString::number(whileSending)));
+        QCOMPARE(namesIn(slow), QStringList{"Files.html"});
+        poller.logOff();
+        s.session.logOff();
+    }
+
+    void misbehavingServers_data()
+    {
+        QTest::addColumn<QStringList>("serverArguments");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QStringList>("steps");
+        const QString part = ".Files.html.wrenfold-part";
+        const QString aside = ".Files.html.wrenfold-old";
+        QTest::newRow("refuses to rename over a file")
+            << QStringList{"--no-rename-over"} << QString()
+            << QStringList{"The server did not rename over Files.html; moving it aside first",
+                           "Renamed Files.html to " + aside, "Renamed " + part + " to Files.html", "Deleted " + aside,
+                           "Finished upload"};
+        QTest::newRow("refuses every rename")
+            << QStringList{"--refuse-rename", "*"} << "FTP error 21: "
+            << QStringList{"The server did not rename over Files.html; moving it aside first", "Deleted " + part,
+                           "Files.html on the server is unchanged"};
+        QTest::newRow("refuses once the old page is aside")
+            << QStringList{"--no-rename-over", "--refuse-rename", "*.wrenfold-part"} << "FTP error 21: "
+            << QStringList{"Renamed Files.html to " + aside, "Renamed " + aside + " to Files.html", "Deleted " + part,
+                           "Files.html on the server is unchanged"};
+        QTest::newRow("keeps fewer bytes than were sent")
+            << QStringList{"--truncate-uploads"} << "The server holds 8 Bytes of " + part + ", but 9 were sent"
+            << QStringList{"Deleted " + part, "Files.html on the server is unchanged"};
+    }
+
+    // Whatever the server refuses or spoils, the page on it is either the
+    // new one or still the old one, and nothing of ours is left beside it.
+    void misbehavingServers()
+    {
+        QFETCH(QStringList, serverArguments);
+        QFETCH(QString, error);
+        QFETCH(QStringList, steps);
+        FtpTestServer server;
+        QVERIFY2(server.start(serverArguments), qPrintable(server.errorString()));
+        QVERIFY(writeBytes(server.filePath("Files.html"), "old page"));
+        SessionOnServer s(server.host());
+        QVERIFY(writeBytes(s.local("Files.html"), "new page!"));
+        QVERIFY(s.session.logOn());
+
+        bool sent = false;
+        const QString message = errorOf([&] { sent = s.session.sendFile(); });
+
+        const QStringList lines = transferLines(s.session.lTrace());
+        QVERIFY2(inOrder(lines, steps), qPrintable(lines.join('\n')));
+        QCOMPARE(namesIn(server), QStringList{"Files.html"});
+        if (error.isEmpty()) {
+            QVERIFY2(sent, qPrintable(message));
+            QCOMPARE(readBytes(server.filePath("Files.html")), QByteArray("new page!"));
+        } else {
+            QVERIFY2(message.startsWith(error), qPrintable(message));
+            QCOMPARE(readBytes(server.filePath("Files.html")), QByteArray("old page"));
+            QVERIFY(!lines.contains("Finished upload"));
+        }
+        s.session.logOff();
+    }
+
+    void replacedOverSftp_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("the root") << "";
+        QTest::newRow("a folder with a blank") << "web site";
+    }
+
+    // Over SFTP the page is replaced the same way, with SFTP's own commands
+    // (and, as SFTP servers do not rename onto an existing name, with the old
+    // page moved aside first).
+    void replacedOverSftp()
+    {
+        QFETCH(QString, folder);
+        SftpTestServer sftp;
+        if (!sftp.start()) {
+            QVERIFY2(sftp.unavailable(), qPrintable(sftp.errorString()));
+            QSKIP("no SSH server can run here (python3-asyncssh is missing)");
+        }
+        QVERIFY(QDir(sftp.filePath(QString())).mkpath(folder.isEmpty() ? "." : folder));
+        const QString onServer = sftp.filePath(folder.isEmpty() ? "Files.html" : folder + "/Files.html");
+        QVERIFY(writeBytes(onServer, "old page"));
+        SessionOnServer s(sftp.host());
+        s.set(u"FileServerDir", folder);
+        s.prompts.expectTrust(wf::TrustAnswer::ThisTime);
+        QVERIFY(s.session.logOn());
+        s.session.getFile();
+        QVERIFY(writeBytes(s.local("Files.html"), "new page!"));
+
+        QVERIFY(s.session.sendFile());
+
+        QCOMPARE(readBytes(onServer), QByteArray("new page!"));
+        QCOMPARE(QDir(QFileInfo(onServer).path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Files.html"});
+        QVERIFY(inOrder(transferLines(s.session.lTrace()),
+                        {"Sending Files.html as .Files.html.wrenfold-part", "Size on the server: 9 Bytes, as sent",
+                         "Renamed .Files.html.wrenfold-part to Files.html", "Finished upload"}));
+        QVERIFY(s.prompts.verifyAllUsed());
+        s.session.logOff();
+    }
+
+    // Get File keeps each page it fetches; the 21st backup removes the
+    // oldest, and only backups of the page are counted or removed.
+    void getFileKeepsTheNewestTwenty()
+    {
+        SessionOnServer s(m_server.host());
+        const wf::PageBackups backups(s.folder.path() + '/');
+        QVERIFY(writeBytes(s.local("earlier.html"), "earlier"));
+        const QDateTime oldest = s.now.addDays(-30);
+        for (int i = 0; i < wf::PageBackups::kKept; ++i)
+            backups.keep("Files.html", s.local("earlier.html"), oldest.addDays(i));
+        for (const char *other : {"Backups/Files.html.bak", "Backups/Other.html.2020-01-01_00-00-00"})
+            QVERIFY(writeBytes(s.local(other), "not ours"));
+        putOnServer("fetched");
+        QVERIFY(s.session.logOn());
+
+        s.session.getFile();
+
+        const QList<wf::PageBackup> kept = s.session.pageBackups();
+        QCOMPARE(kept.size(), wf::PageBackups::kKept);
+        QCOMPARE(kept.first().path, s.local("Backups/Files.html.2025-03-07_14-05-09"));
+        QCOMPARE(kept.first().fetched, s.now);
+        QCOMPARE(kept.first().size, 7);
+        QCOMPARE(readBytes(kept.first().path), QByteArray("fetched"));
+        QCOMPARE(kept.last().fetched, oldest.addDays(1));
+        QVERIFY(!QFileInfo::exists(s.local("Backups/Files.html.2025-02-05_14-05-09")));
+        QCOMPARE(QDir(s.local("Backups")).entryList(QDir::Files).size(), wf::PageBackups::kKept + 2);
+        QVERIFY(transferLines(s.session.lTrace()).contains("Backup kept as Backups/Files.html.2025-03-07_14-05-09"));
+        s.session.logOff();
+    }
+
+    void restoreSendsTheChosenBackup()
+    {
+        SessionOnServer s(m_server.host());
+        s.prompts.expectMessage(MessageIcon::Information,
+                                "There is no backup of Files.html yet: Get File keeps one each time it fetches the page.");
+        QVERIFY(!s.session.restorePage());
+        QVERIFY(s.session.logOn());
+        for (int i = 1; i <= 3; ++i) {
+            putOnServer("page " + QByteArray::number(i));
+            s.session.getFile();
+            s.now = s.now.addSecs(60);
+        }
+        const QString question =
+            "Replace the local page Files.html with the copy fetched on 2025-03-07 14:06:09 and send it to the server?";
+
+        s.prompts.expectChoice(-1);
+        s.prompts.expectChoice(1);
+        s.prompts.expectMessage(MessageIcon::Question, question, Answer::No);
+        QVERIFY(!s.session.restorePage());
+        QVERIFY(!s.session.restorePage());
+        QCOMPARE(readBytes(m_server.filePath("Files.html")), QByteArray("page 3"));
+        QCOMPARE(readBytes(s.local("Files.html")), QByteArray("page 3"));
+
+        s.prompts.expectChoice(1);
+        s.prompts.expectMessage(MessageIcon::Question, question, Answer::Yes);
+        QVERIFY(s.session.restorePage());
+        QCOMPARE(readBytes(m_server.filePath("Files.html")), QByteArray("page 2"));
+        QCOMPARE(readBytes(s.local("Files.html")), QByteArray("page 2"));
+        const wf::RowChoice &shown = s.prompts.shown().at(1).choice;
+        QCOMPARE(shown.columns, (QStringList{"Fetched", "Size"}));
+        QCOMPARE(shown.rows, (QList<QStringList>{{"2025-03-07 14:07:09", "6 Bytes"},
+                                                  {"2025-03-07 14:06:09", "6 Bytes"},
+                                                  {"2025-03-07 14:05:09", "6 Bytes"}}));
+        QVERIFY(inOrder(transferLines(s.session.lTrace()),
+                        {"Local page Files.html restored from the copy fetched on 2025-03-07 14:06:09",
+                         "Renamed .Files.html.wrenfold-part to Files.html", "Finished restore"}));
+
+        // By number, without questions; the oldest is 3.
+        QVERIFY(s.session.restoreBackup(3));
+        QCOMPARE(readBytes(m_server.filePath("Files.html")), QByteArray("page 1"));
+        QCOMPARE(errorOf([&] { s.session.restoreBackup(4); }),
+                 "There is no backup 4 of Files.html: there are 3, numbered from 1 (the newest)");
+
+        // Someone else's page is not overwritten unasked, and the question
+        // comes before the local page is touched.
+        putOnServer("their page");
+        s.prompts.expectMessage(MessageIcon::Warning,
+                                "The page on the server has changed since it was fetched. Send anyway?", Answer::No);
+        QVERIFY(!s.session.restoreBackup(2));
+        QCOMPARE(readBytes(m_server.filePath("Files.html")), QByteArray("their page"));
+        QCOMPARE(readBytes(s.local("Files.html")), QByteArray("page 1"));
+
+        // Not logged on: the local page is left alone.
+        s.session.logOff();
+        QCOMPARE(errorOf([&] { s.session.restoreBackup(1); }), "Not logged on: Log On before restoring a page");
+        QCOMPARE(readBytes(s.local("Files.html")), QByteArray("page 1"));
+        QVERIFY(s.prompts.verifyAllUsed());
+    }
+
+    void changedOnServer_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("force");
+        QTest::addColumn<int>("answer"); // -1: no question
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("unchanged") << "none" << false << -1 << true;
+        QTest::newRow("changed, sent anyway") << "size" << false << int(Answer::Yes) << true;
+        QTest::newRow("changed, kept") << "size" << false << int(Answer::No) << false;
+        QTest::newRow("same size, later time, kept") << "time" << false << int(Answer::No) << false;
+        QTest::newRow("changed, forced") << "size" << true << -1 << true;
+    }
+
+    // Someone else's change since Get File is not overwritten unasked.
+    void changedOnServer()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, force);
+        QFETCH(int, answer);
+        QFETCH(bool, sent);
+        putOnServer("as fetched");
+        SessionOnServer s(m_server.host());
+        s.session.setSendEvenIfChanged(force);
+        QVERIFY(s.session.logOn());
+        s.session.getFile();
+        const QString onServer = m_server.filePath("Files.html");
+        if (change == "size")
+            putOnServer("their own change");
+        if (change == "time") {
+            QFile file(onServer);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(3600), QFileDevice::FileModificationTime));
+        }
+        const QByteArray theirs = readBytes(onServer);
+        QVERIFY(writeBytes(s.local("Files.html"), "our new page"));
+        if (answer >= 0)
+            s.prompts.expectMessage(MessageIcon::Warning,
+                                    "The page on the server has changed since it was fetched. Send anyway?",
+                                    Answer(answer));
+
+        QCOMPARE(s.session.sendFile(), sent);
+
+        QCOMPARE(readBytes(onServer), sent ? QByteArray("our new page") : theirs);
+        const QStringList lines = transferLines(s.session.lTrace());
+        QCOMPARE(lines.contains("The page on the server has changed since it was fetched"), change != "none");
+        QCOMPARE(lines.contains("Not sent: the page on the server stays as it is"), !sent);
+        QCOMPARE(lines.contains("Finished upload"), sent);
+        QVERIFY(s.prompts.verifyAllUsed());
+        s.session.logOff();
+    }
+
+    void verifyAfterSending_data()
+    {
+        QTest::addColumn<QString>("served");  // "sent", "stale" or "nothing"
+        QTest::addColumn<QString>("url");     // "page", "missing" or empty
+        QTest::addColumn<QString>("outcome"); // the status line, "%1" for the address
+        QTest::newRow("carries the new list") << "sent" << "page" << "Verified: the page at %1 carries the new list";
+        QTest::newRow("a stale copy")
+            << "stale" << "page"
+            << "Warning: The page at %1 does not carry the new list: line 2 of the list is \"<li>Old</li>\" where "
+               "\"<li>New</li>\" was sent";
+        QTest::newRow("not found") << "sent" << "missing"
+                                   << "Warning: Not verified: Cannot fetch %1: HTTP response code said error";
+        QTest::newRow("no URL") << "sent" << "" << "Warning: Not verified: the Setup has no URL";
+    }
+
+    // After sending, the page is fetched where visitors fetch it, and its
+    // list compared with the one sent.
+    void verifyAfterSending()
+    {
+        QFETCH(QString, served);
+        QFETCH(QString, url);
+        QFETCH(QString, outcome);
+        const QByteArray sentPage = pageWithList("<li>Same</li>\r\n<li>New</li>");
+        QTemporaryDir staleSite;
+        QVERIFY(writeBytes(staleSite.filePath("Files.html"), pageWithList("<li>Same</li>\r\n<li>Old</li>")));
+        HttpTestServer web;
+        QVERIFY2(web.start(served == "stale" ? staleSite.path() : m_server.filePath(QString())),
+                 qPrintable(web.errorString()));
+        putOnServer(pageWithList("<li>Before</li>"));
+        SessionOnServer s(m_server.host());
+        const QString address = url.isEmpty() ? QString() : web.url(url == "page" ? "Files.html" : "missing.html");
+        s.set(u"URL", address);
+        s.session.setVerifyAfterSending(true);
+        QVERIFY(writeBytes(s.local("Files.html"), sentPage));
+        QVERIFY(s.session.logOn());
+        const bool verified = outcome.startsWith("Verified");
+        if (!verified)
+            s.prompts.expectAnyMessage(MessageIcon::Warning);
+
+        QCOMPARE(s.session.sendFile(), verified);
+
+        QCOMPARE(readBytes(m_server.filePath("Files.html")), sentPage);
+        const QString last = transferLines(s.session.lTrace()).last();
+        QVERIFY2(last.startsWith(QString(outcome).replace("%1", address)), qPrintable(last));
+        if (!verified)
+            QCOMPARE("Warning: " + s.prompts.shown().last().text, last);
+        QVERIFY(s.prompts.verifyAllUsed());
+        s.session.logOff();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSafePublish)
+#include "tst_safepublish.moc"
