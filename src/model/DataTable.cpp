@@ -86,12 +86,17 @@ QVariant DataTable::value(int field) const
         return m_buffer[static_cast<std::size_t>(field)];
     if (m_current < 0)
         return QVariant();
-    return m_rows.at(m_current)[static_cast<std::size_t>(field)];
+    return m_rows.at(m_current).value(field);
 }
 
 QVariant DataTable::rowValue(int row, int field) const
 {
-    return m_rows.at(row)[static_cast<std::size_t>(field)];
+    return m_rows.at(row).value(field);
+}
+
+QStringView DataTable::rowText(int row, int field) const
+{
+    return m_rows.at(row).text(field);
 }
 
 QString DataTable::textOf(const QVariant &value)
@@ -225,7 +230,7 @@ void DataTable::edit()
         insert();
         return;
     }
-    m_buffer = m_rows.at(m_current);
+    m_buffer = m_rows.at(m_current).values();
     m_modified = false;
     setState(State::Edit);
 }
@@ -281,7 +286,7 @@ int DataTable::sortedPosition(const QVariant &key, int ignoreRow) const
     int hi = m_rows.size() - (ignoreRow >= 0 ? 1 : 0);
     const auto keyAt = [&](int i) {
         const int row = (ignoreRow >= 0 && i >= ignoreRow) ? i + 1 : i;
-        return m_rows.at(row)[static_cast<std::size_t>(m_sortField)];
+        return m_rows.at(row).value(m_sortField);
     };
     while (lo < hi) {
         const int mid = lo + (hi - lo) / 2;
@@ -306,24 +311,24 @@ void DataTable::post()
         const int at = isSorted() ? sortedPosition(row[static_cast<std::size_t>(m_sortField)], -1) : m_rows.size();
         if (signalsPerRow())
             emit aboutToInsertRow(at);
-        m_rows.insert(at, std::move(row));
+        m_rows.insert(at, PackedRow(row));
         m_current = at;
         if (signalsPerRow())
             emit rowInserted(at);
     } else {
         const int from = m_current;
         const bool keyChanged =
-            isSorted() && row[static_cast<std::size_t>(m_sortField)] != m_rows.at(from)[static_cast<std::size_t>(m_sortField)];
+            isSorted() && row[static_cast<std::size_t>(m_sortField)] != m_rows.at(from).value(m_sortField);
         const int to = keyChanged ? sortedPosition(row[static_cast<std::size_t>(m_sortField)], from) : from;
         if (to == from) {
-            m_rows.at(from) = std::move(row);
+            m_rows.at(from) = PackedRow(row);
             if (signalsPerRow())
                 emit rowChanged(from);
         } else {
             if (signalsPerRow())
                 emit aboutToMoveRow(from, to);
             m_rows.remove(from);
-            m_rows.insert(to, std::move(row));
+            m_rows.insert(to, PackedRow(row));
             m_current = to;
             if (signalsPerRow()) {
                 emit rowMoved(from, to);
@@ -429,14 +434,21 @@ void DataTable::resort()
     if (signalsPerRow())
         emit aboutToReset();
     // Sort the row positions, so the current row can be found again afterwards.
-    std::vector<Row> rows = m_rows.takeAll();
+    std::vector<PackedRow> rows = m_rows.takeAll();
+    std::vector<QVariant> keys;
+    keys.reserve(rows.size());
+    for (const PackedRow &row : rows)
+        keys.push_back(row.value(m_sortField));
     std::vector<int> order(rows.size());
     for (std::size_t i = 0; i < order.size(); ++i)
         order[i] = static_cast<int>(i);
-    const auto key = static_cast<std::size_t>(m_sortField);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](int a, int b) { return sortsBefore(rows[static_cast<std::size_t>(a)][key], rows[static_cast<std::size_t>(b)][key]); });
-    std::vector<Row> sorted;
+    const auto before = [&](int a, int b) {
+        return sortsBefore(keys[static_cast<std::size_t>(a)], keys[static_cast<std::size_t>(b)]);
+    };
+    // A table read in its own order needs no sorting.
+    if (!std::is_sorted(order.begin(), order.end(), before))
+        std::stable_sort(order.begin(), order.end(), before);
+    std::vector<PackedRow> sorted;
     sorted.reserve(rows.size());
     int newCurrent = -1;
     for (std::size_t i = 0; i < order.size(); ++i) {

@@ -67,6 +67,9 @@ public:
 
     // A stored row's value, without moving the cursor (for views and the generator).
     QVariant rowValue(int row, int field) const;
+    // A stored row's text without a copy: empty for a field without value or
+    // not of kind Text. Valid until the table changes.
+    QStringView rowText(int row, int field) const;
 
     // Reading a value in its text form: empty for no value, "True"/"False",
     // a whole number in decimal.

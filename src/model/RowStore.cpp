@@ -13,13 +13,13 @@ RowStore::Position RowStore::locate(int index) const
     return {chunk, index - m_starts[chunk]};
 }
 
-const Row &RowStore::at(int index) const
+const PackedRow &RowStore::at(int index) const
 {
     const Position p = locate(index);
     return m_chunks[p.chunk][static_cast<std::size_t>(p.offset)];
 }
 
-Row &RowStore::at(int index)
+PackedRow &RowStore::at(int index)
 {
     const Position p = locate(index);
     return m_chunks[p.chunk][static_cast<std::size_t>(p.offset)];
@@ -35,7 +35,7 @@ void RowStore::renumberFrom(std::size_t chunk)
     }
 }
 
-void RowStore::insert(int index, Row row)
+void RowStore::insert(int index, PackedRow row)
 {
     if (m_chunks.empty()) {
         m_chunks.emplace_back();
@@ -53,7 +53,7 @@ void RowStore::insert(int index, Row row)
     ++m_size;
     if (chunk.size() > static_cast<std::size_t>(kChunkSize)) {
         // Split the full chunk in two halves.
-        std::vector<Row> upper;
+        std::vector<PackedRow> upper;
         upper.reserve(kChunkSize);
         const auto half = chunk.begin() + static_cast<std::ptrdiff_t>(chunk.size() / 2);
         std::move(half, chunk.end(), std::back_inserter(upper));
@@ -81,9 +81,9 @@ void RowStore::clear()
     m_size = 0;
 }
 
-std::vector<Row> RowStore::takeAll()
+std::vector<PackedRow> RowStore::takeAll()
 {
-    std::vector<Row> rows;
+    std::vector<PackedRow> rows;
     rows.reserve(static_cast<std::size_t>(m_size));
     for (auto &chunk : m_chunks)
         std::move(chunk.begin(), chunk.end(), std::back_inserter(rows));
@@ -91,12 +91,12 @@ std::vector<Row> RowStore::takeAll()
     return rows;
 }
 
-void RowStore::assign(std::vector<Row> rows)
+void RowStore::assign(std::vector<PackedRow> rows)
 {
     clear();
     for (std::size_t first = 0; first < rows.size(); first += kChunkSize) {
         const std::size_t last = std::min(rows.size(), first + kChunkSize);
-        std::vector<Row> chunk;
+        std::vector<PackedRow> chunk;
         chunk.reserve(kChunkSize);
         std::move(rows.begin() + static_cast<std::ptrdiff_t>(first), rows.begin() + static_cast<std::ptrdiff_t>(last),
                   std::back_inserter(chunk));
