@@ -2,6 +2,7 @@
 
 #include "model/DataTable.h"
 #include "model/XmlReader.h"
+#include "model/XmlRootChildren.h"
 #include "model/XmlWriter.h"
 
 #include <QFileInfo>
@@ -76,26 +77,38 @@ void LoadItemsFile(const QString &path, DataTable &tFiles)
 {
     if (!QFileInfo::exists(path))
         return;
-    const XmlReader xml(path);
+    XmlRootChildren xml(path);
 
     DataTable staged(tFiles.name(), tFiles.fields());
     const QList<int> fields = layoutFields(staged);
+    const QList<ItemValue> &layout = itemLayout();
     const int order = staged.field(u"Order");
     const int oldOrder = staged.field(u"OldOrder");
-    for (pugi::xml_node link = xml.root().first_child(); link; link = link.next_sibling()) {
-        if (link.type() != pugi::node_element || !XmlReader::hasName(link, "Link"))
-            continue;
+    QList<pugi::xml_node> found(layout.size());
+    const auto readLink = [&](pugi::xml_node link) {
+        if (!XmlReader::hasName(link, "Link"))
+            return;
+        // One pass over the children finds the first of each name.
+        found.fill(pugi::xml_node());
+        for (pugi::xml_node child = link.first_child(); child; child = child.next_sibling()) {
+            if (child.type() != pugi::node_element)
+                continue;
+            for (qsizetype i = 0; i < layout.size(); ++i) {
+                if (!found.at(i) && qstricmp(child.name(), layout.at(i).element) == 0) {
+                    found[i] = child;
+                    break;
+                }
+            }
+        }
         staged.insert();
         for (qsizetype i = 0; i < fields.size(); ++i) {
-            if (fields.at(i) < 0)
-                continue;
-            const pugi::xml_node node = XmlReader::findChild(link, itemLayout().at(i).element);
-            if (node)
-                staged.setFromText(fields.at(i), xml.text(node));
+            if (fields.at(i) >= 0 && found.at(i))
+                staged.setFromText(fields.at(i), xml.text(found.at(i)));
         }
         staged.setValue(oldOrder, staged.value(order));
         staged.post();
-    }
+    };
+    xml.forEach(readLink, [&] { staged.clear(); });
     tFiles.takeRowsFrom(staged);
 }
 

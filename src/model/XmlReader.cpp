@@ -13,11 +13,6 @@ namespace wf {
 
 namespace {
 
-// Whitespace-only text is kept when it is an element's only content, a CR
-// stays a CR, entities are left to resolveReferences(), and the bytes pass
-// through unconverted. The declaration is kept to learn the encoding.
-constexpr unsigned kParseFlags = pugi::parse_cdata | pugi::parse_ws_pcdata_single | pugi::parse_declaration;
-
 constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
 
 struct Entity
@@ -155,9 +150,14 @@ XmlReader::XmlReader(const QString &path)
                         .arg(column));
     }
 
-    const pugi::xml_node declaration = m_document.first_child();
+    m_utf8 = isUtf8Document(m_document, bytes);
+}
+
+bool XmlReader::isUtf8Document(const pugi::xml_document &document, QByteArrayView bytes)
+{
+    const pugi::xml_node declaration = document.first_child();
     const char *encoding = declaration.type() == pugi::node_declaration ? declaration.attribute("encoding").value() : "";
-    m_utf8 = bytes.startsWith(kUtf8Bom) || qstricmp(encoding, "utf-8") == 0 || qstricmp(encoding, "utf8") == 0;
+    return bytes.startsWith(kUtf8Bom) || qstricmp(encoding, "utf-8") == 0 || qstricmp(encoding, "utf8") == 0;
 }
 
 bool XmlReader::hasName(pugi::xml_node element, const char *name)
@@ -174,17 +174,22 @@ pugi::xml_node XmlReader::findChild(pugi::xml_node parent, const char *name)
     return {};
 }
 
-QString XmlReader::decoded(const char *bytes) const
+QString XmlReader::textOf(pugi::xml_node element, bool utf8)
 {
-    return m_utf8 ? QString::fromUtf8(bytes) : fromWindows1252(QByteArrayView(bytes));
-}
-
-QString XmlReader::text(pugi::xml_node element) const
-{
+    const auto decoded = [utf8](const char *bytes) {
+        return utf8 ? QString::fromUtf8(bytes) : fromWindows1252(QByteArrayView(bytes));
+    };
+    const auto pcdata = [&](const char *bytes) {
+        return std::strchr(bytes, '&') ? resolveReferences(decoded(bytes)) : decoded(bytes);
+    };
+    const pugi::xml_node first = element.first_child();
+    // Nearly every element holds one piece of text, which needs no joining.
+    if (first && !first.next_sibling() && first.type() == pugi::node_pcdata)
+        return pcdata(first.value());
     QString out;
-    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
+    for (pugi::xml_node child = first; child; child = child.next_sibling()) {
         if (child.type() == pugi::node_pcdata)
-            out += resolveReferences(decoded(child.value()));
+            out += pcdata(child.value());
         else if (child.type() == pugi::node_cdata)
             out += decoded(child.value());
     }
