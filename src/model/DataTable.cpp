@@ -3,6 +3,7 @@
 #include "model/Error.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace wf {
 
@@ -435,15 +436,20 @@ void DataTable::resort()
         emit aboutToReset();
     // Sort the row positions, so the current row can be found again afterwards.
     std::vector<PackedRow> rows = m_rows.takeAll();
-    std::vector<QVariant> keys;
+    // The keys once, as numbers; a row without a key sorts as the lowest.
+    std::vector<qint64> keys;
     keys.reserve(rows.size());
-    for (const PackedRow &row : rows)
-        keys.push_back(row.value(m_sortField));
+    for (const PackedRow &row : rows) {
+        const QVariant key = row.value(m_sortField);
+        keys.push_back(key.isNull() ? std::numeric_limits<qint64>::min() : key.toInt());
+    }
     std::vector<int> order(rows.size());
     for (std::size_t i = 0; i < order.size(); ++i)
         order[i] = static_cast<int>(i);
     const auto before = [&](int a, int b) {
-        return sortsBefore(keys[static_cast<std::size_t>(a)], keys[static_cast<std::size_t>(b)]);
+        const qint64 x = keys[static_cast<std::size_t>(a)];
+        const qint64 y = keys[static_cast<std::size_t>(b)];
+        return m_descending ? y < x : x < y;
     };
     // A table read in its own order needs no sorting.
     if (!std::is_sorted(order.begin(), order.end(), before))

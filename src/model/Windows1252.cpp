@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <array>
 
 namespace wf {
@@ -41,10 +42,17 @@ int byteOf(char32_t c)
 
 QString fromWindows1252(QByteArrayView bytes)
 {
-    QString text(bytes.size(), Qt::Uninitialized);
-    QChar *out = text.data();
-    for (qsizetype i = 0; i < bytes.size(); ++i)
-        out[i] = QChar(charOf(static_cast<unsigned char>(bytes[i])));
+    // Windows-1252 is Latin-1 but for bytes 0x80 to 0x9F: convert as Latin-1
+    // (fast), then put those few right.
+    QString text = QString::fromLatin1(bytes);
+    const auto isHighControl = [](char byte) { return static_cast<unsigned char>(byte) - 0x80u < 0x20u; };
+    if (std::any_of(bytes.begin(), bytes.end(), isHighControl)) {
+        QChar *out = text.data();
+        for (qsizetype i = 0; i < bytes.size(); ++i) {
+            if (isHighControl(bytes[i]))
+                out[i] = QChar(charOf(static_cast<unsigned char>(bytes[i])));
+        }
+    }
     return text;
 }
 

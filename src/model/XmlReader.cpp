@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -78,8 +79,20 @@ QString resolve(QStringView text, Resolve which)
     qsizetype i = 0;
     while (i < text.size()) {
         const QChar c = text[i];
-        const qsizetype semicolon = c == u'&' ? text.indexOf(u';', i + 1) : -1;
-        if (semicolon < 0 || semicolon - i - 1 > kLongestReference) {
+        if (c != u'&') {
+            // The run up to the next ampersand, as it is.
+            qsizetype next = text.indexOf(u'&', i);
+            if (next < 0)
+                next = text.size();
+            out += text.sliced(i, next - i);
+            i = next;
+            continue;
+        }
+        // Only a semicolon close enough can end a reference.
+        const QStringView window = text.sliced(i + 1, std::min(text.size() - i - 1, kLongestReference + 1));
+        const qsizetype found = window.indexOf(u';');
+        const qsizetype semicolon = found < 0 ? -1 : i + 1 + found;
+        if (semicolon < 0) {
             out += c;
             ++i;
             continue;

@@ -63,9 +63,9 @@ Scanned scan(QByteArrayView bytes, qsizetype at)
     }
     if (at + 1 >= size)
         return {Token::Incomplete};
-    const QByteArrayView rest = bytes.sliced(at);
     switch (bytes[at + 1]) {
-    case '!':
+    case '!': {
+        const QByteArrayView rest = bytes.sliced(at);
         for (const QByteArrayView open : {QByteArrayView("<!--"), QByteArrayView("<![CDATA[")}) {
             if (rest.startsWith(open))
                 return until(bytes, at + open.size(), open.size() == 4 ? "-->" : "]]>", Token::Other);
@@ -73,6 +73,7 @@ Scanned scan(QByteArrayView bytes, qsizetype at)
                 return {Token::Incomplete};
         }
         return {Token::Refused}; // a document type declaration
+    }
     case '?': {
         const Scanned pi = until(bytes, at + 2, "?>", Token::Other);
         if (pi.kind == Token::Incomplete)
@@ -83,8 +84,10 @@ Scanned scan(QByteArrayView bytes, qsizetype at)
         const bool declaration = nameEnd - at - 2 == 3 && qstrnicmp(bytes.data() + at + 2, "xml", 3) == 0;
         return {declaration ? Token::Declaration : Token::Other, pi.end};
     }
-    case '/':
-        return until(bytes, at + 2, ">", Token::EndTag);
+    case '/': {
+        const qsizetype gt = bytes.indexOf('>', at + 2);
+        return gt < 0 ? Scanned{Token::Incomplete} : Scanned{Token::EndTag, gt + 1};
+    }
     default:
         break;
     }
