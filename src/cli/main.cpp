@@ -71,19 +71,8 @@ public:
 
     void hold(const QString &text) { m_held += text; }
 
-    void write(QStringView text)
-    {
-        if (!m_writing) {
-            m_flushLogs();
-            m_writing = true;
-        }
-        const qsizetype had = m_buffer.size();
-        m_buffer.resize(had + m_encoder.requiredSpace(text.size()));
-        char *end = m_encoder.appendToBuffer(m_buffer.data() + had, text);
-        m_buffer.resize(end - m_buffer.constData());
-        if (m_buffer.size() >= kBufferSize)
-            writeBuffer();
-    }
+    void write(QStringView text) { write(text, false); }
+    void writeLine(QStringView text) { write(text, true); }
 
     // Writes what is held, after the status lines.
     void finish()
@@ -96,6 +85,22 @@ public:
 
 private:
     static constexpr qsizetype kBufferSize = 1 << 16;
+
+    void write(QStringView text, bool lineEnd)
+    {
+        if (!m_writing) {
+            m_flushLogs();
+            m_writing = true;
+        }
+        const qsizetype had = m_buffer.size();
+        m_buffer.resize(had + m_encoder.requiredSpace(text.size()) + 1);
+        char *end = m_encoder.appendToBuffer(m_buffer.data() + had, text);
+        if (lineEnd)
+            *end++ = '\n';
+        m_buffer.resize(end - m_buffer.constData());
+        if (m_buffer.size() >= kBufferSize)
+            writeBuffer();
+    }
 
     void writeBuffer()
     {
@@ -112,10 +117,8 @@ private:
 
 void generate(wf::Session &session, CommandOutput &out)
 {
-    wf::writeLinkList(wf::LinkListSettings::fromTable(session.tSettings()), session.tFiles(), [&](QStringView line) {
-        out.write(line);
-        out.write(u"\n");
-    });
+    wf::writeLinkList(wf::LinkListSettings::fromTable(session.tSettings()), session.tFiles(),
+                      [&](QStringView line) { out.writeLine(line); });
 }
 
 void show(wf::Session &session, CommandOutput &out)

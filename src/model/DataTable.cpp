@@ -181,36 +181,60 @@ void DataTable::clearValue(QStringView fieldName)
     setValue(field(fieldName), QVariant());
 }
 
-void DataTable::setFromText(int field, const QString &text)
+PackedValue DataTable::parseText(int field, QStringView text) const
 {
     const FieldDef &def = m_fields.at(field);
-    if (text.isEmpty() && def.kind != FieldKind::Text) {
-        setValue(field, QVariant());
-        return;
+    PackedValue value;
+    if (def.kind == FieldKind::Text) {
+        value.kind = PackedValue::Text;
+        value.text = text;
+        return value;
     }
-    switch (def.kind) {
-    case FieldKind::Text:
-        setValue(field, text);
-        return;
-    case FieldKind::YesNo:
-        if (QStringLiteral("False").startsWith(text, Qt::CaseInsensitive))
-            setValue(field, false);
-        else if (QStringLiteral("True").startsWith(text, Qt::CaseInsensitive))
-            setValue(field, true);
+    if (text.isEmpty())
+        return value;
+    if (def.kind == FieldKind::YesNo) {
+        if (QStringView(u"False").startsWith(text, Qt::CaseInsensitive))
+            value.kind = PackedValue::False;
+        else if (QStringView(u"True").startsWith(text, Qt::CaseInsensitive))
+            value.kind = PackedValue::True;
         else
             fail(QStringLiteral("'%1' is not a valid boolean value for field '%2'").arg(text, def.name));
-        return;
-    case FieldKind::Integer: {
-        bool ok = false;
-        const qint32 number = text.toInt(&ok, 10);
-        // toInt accepts surrounding blanks; a whole number here is only an
-        // optional sign followed by digits.
-        if (!ok || text.trimmed() != text)
-            fail(QStringLiteral("'%1' is not a valid integer value for field '%2'").arg(text, def.name));
-        setValue(field, number);
-        return;
+        return value;
     }
+    bool ok = false;
+    value.number = text.toInt(&ok, 10);
+    // toInt accepts surrounding blanks; a whole number here is only an
+    // optional sign followed by digits.
+    if (!ok || text.trimmed().size() != text.size())
+        fail(QStringLiteral("'%1' is not a valid integer value for field '%2'").arg(text, def.name));
+    value.kind = PackedValue::Integer;
+    return value;
+}
+
+void DataTable::setFromText(int field, const QString &text)
+{
+    const PackedValue value = parseText(field, text);
+    setValue(field, value.kind == PackedValue::Text ? QVariant(text) : value.toVariant());
+}
+
+void DataTable::insertFromTexts(const std::vector<std::optional<QStringView>> &texts)
+{
+    Q_ASSERT(texts.size() == static_cast<std::size_t>(m_fields.size()));
+    std::vector<PackedValue> values(texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (!texts[i])
+            continue;
+        const int field = static_cast<int>(i);
+        values[i] = parseText(field, *texts[i]);
+        if (values[i].kind == PackedValue::Text)
+            values[i].text = values[i].text.first(cutLength(values[i].text, m_fields.at(field).width));
     }
+    endPendingEdit();
+    const QVariant key = isSorted() ? values[static_cast<std::size_t>(m_sortField)].toVariant() : QVariant();
+    storeNewRow(PackedRow(values), key);
+    emit stateChanged();
+    emit currentRowChanged(m_current);
+    emit valueChanged(-1);
 }
 
 // --- states ---------------------------------------------------------------
@@ -309,13 +333,7 @@ void DataTable::post()
     m_state = State::Browse;
 
     if (inserting) {
-        const int at = isSorted() ? sortedPosition(row[static_cast<std::size_t>(m_sortField)], -1) : m_rows.size();
-        if (signalsPerRow())
-            emit aboutToInsertRow(at);
-        m_rows.insert(at, PackedRow(row));
-        m_current = at;
-        if (signalsPerRow())
-            emit rowInserted(at);
+        storeNewRow(PackedRow(row), isSorted() ? row[static_cast<std::size_t>(m_sortField)] : QVariant());
     } else {
         const int from = m_current;
         const bool keyChanged =
@@ -341,6 +359,20 @@ void DataTable::post()
     emit stateChanged();
     emit currentRowChanged(m_current);
     emit valueChanged(-1);
+}
+
+// Puts a new row at its place in the order (`key` is its sort key) and
+// makes it current.
+void DataTable::storeNewRow(PackedRow row, const QVariant &key)
+{
+    const int at = isSorted() ? sortedPosition(key, -1) : m_rows.size();
+    if (signalsPerRow())
+        emit aboutToInsertRow(at);
+    m_rows.insert(at, std::move(row));
+    m_current = at;
+    m_atEnd = false;
+    if (signalsPerRow())
+        emit rowInserted(at);
 }
 
 void DataTable::remove()

@@ -8,6 +8,7 @@
 #include <QVariant>
 
 #include <optional>
+#include <vector>
 
 namespace wf {
 
@@ -90,6 +91,15 @@ public:
     // Any other text throws wf::Error naming the value and the field.
     void setFromText(int field, const QString &text);
 
+    // For file readers: adds a row made from the text forms of its values, as
+    // setFromText() reads them (`texts[i]` for field i; a field without text
+    // stays without value), at its place in the order. The same as insert(),
+    // setFromText() for each field with a text, in field order, and post(),
+    // and the same errors, without the row buffer: a table of 100,000 rows
+    // is read without a string per value. Throws wf::Error, adding nothing,
+    // for a text its field cannot take.
+    void insertFromTexts(const std::vector<std::optional<QStringView>> &texts);
+
     // --- states ---
     State state() const { return m_state; }
     bool isEditing() const { return m_state != State::Browse; }
@@ -139,6 +149,10 @@ signals:
 
 private:
     [[noreturn]] void fail(const QString &message) const;
+    // A field's value from its text form (see setFromText()); a text is
+    // returned as given, not yet cut to the field's width.
+    PackedValue parseText(int field, QStringView text) const;
+    void storeNewRow(PackedRow row, const QVariant &key);
     void requireEditing() const;
     void endPendingEdit();
     void moveTo(int row);

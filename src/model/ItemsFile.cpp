@@ -82,9 +82,13 @@ void LoadItemsFile(const QString &path, DataTable &tFiles)
     DataTable staged(tFiles.name(), tFiles.fields());
     const QList<int> fields = layoutFields(staged);
     const QList<ItemValue> &layout = itemLayout();
-    const int order = staged.field(u"Order");
-    const int oldOrder = staged.field(u"OldOrder");
+    const auto order = static_cast<std::size_t>(staged.field(u"Order"));
+    const auto oldOrder = static_cast<std::size_t>(staged.field(u"OldOrder"));
     QList<pugi::xml_node> found(layout.size());
+    // The texts of one item, one after another in one string.
+    QString texts;
+    QList<std::pair<qsizetype, qsizetype>> spans(layout.size());
+    std::vector<std::optional<QStringView>> values(static_cast<std::size_t>(staged.fields().size()));
     const auto readLink = [&](pugi::xml_node link) {
         if (!XmlReader::hasName(link, "Link"))
             return;
@@ -100,13 +104,21 @@ void LoadItemsFile(const QString &path, DataTable &tFiles)
                 }
             }
         }
-        staged.insert();
-        for (qsizetype i = 0; i < fields.size(); ++i) {
+        texts.resize(0);
+        for (qsizetype i = 0; i < layout.size(); ++i) {
+            const qsizetype start = texts.size();
             if (fields.at(i) >= 0 && found.at(i))
-                staged.setFromText(fields.at(i), xml.text(found.at(i)));
+                xml.appendText(texts, found.at(i));
+            spans[i] = {start, texts.size() - start};
         }
-        staged.setValue(oldOrder, staged.value(order));
-        staged.post();
+        std::fill(values.begin(), values.end(), std::nullopt);
+        for (qsizetype i = 0; i < layout.size(); ++i) {
+            if (fields.at(i) >= 0 && found.at(i))
+                values[static_cast<std::size_t>(fields.at(i))] = QStringView(texts).sliced(spans[i].first, spans[i].second);
+        }
+        // OldOrder starts equal to Order, both without value when it is missing.
+        values[oldOrder] = values[order];
+        staged.insertFromTexts(values);
     };
     xml.forEach(readLink, [&] { staged.clear(); });
     tFiles.takeRowsFrom(staged);

@@ -13,6 +13,19 @@ namespace wf {
 // holds a QString, a bool or a qint32.
 using Row = std::vector<QVariant>;
 
+// One value of a row as it is packed: its kind and its number or its text
+// (a view: the text must live until the row is packed).
+struct PackedValue
+{
+    enum Kind : char16_t { Null, False, True, Integer, Text };
+    Kind kind = Null;
+    qint32 number = 0;
+    QStringView text;
+
+    static PackedValue of(const QVariant &value);
+    QVariant toVariant() const;
+};
+
 // One stored row of a DataTable, packed into a single block of memory: the
 // kind of each value, the numbers, and the characters of all texts one after
 // another. A table of 100,000 items thus costs one allocation per row instead
@@ -24,6 +37,7 @@ class PackedRow
 public:
     PackedRow() = default;
     explicit PackedRow(const Row &values);
+    explicit PackedRow(const std::vector<PackedValue> &values);
 
     PackedRow(PackedRow &&) noexcept = default;
     PackedRow &operator=(PackedRow &&) noexcept = default;
@@ -39,7 +53,7 @@ public:
     Row values() const;
 
 private:
-    enum Kind : char16_t { kNull, kFalse, kTrue, kInteger, kText };
+    using Kind = PackedValue::Kind;
 
     // m_data[0] is the field count n; then n kinds; then two units per field
     // (a qint32 for an integer, the end of its characters for a text); then

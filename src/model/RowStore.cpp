@@ -7,9 +7,15 @@ namespace wf {
 
 RowStore::Position RowStore::locate(int index) const
 {
+    if (m_lastChunk < m_chunks.size()) {
+        const int offset = index - m_starts[m_lastChunk];
+        if (offset >= 0 && offset < static_cast<int>(m_chunks[m_lastChunk].size()))
+            return {m_lastChunk, offset};
+    }
     // The last chunk whose first row is at or before `index`.
     auto it = std::upper_bound(m_starts.begin(), m_starts.end(), index);
     const auto chunk = static_cast<std::size_t>(std::distance(m_starts.begin(), it) - 1);
+    m_lastChunk = chunk;
     return {chunk, index - m_starts[chunk]};
 }
 

@@ -42,6 +42,8 @@ private:
 
     std::vector<std::vector<PackedRow>> m_chunks;
     std::vector<int> m_starts; // index of each chunk's first row
+    // The chunk found last: rows are mostly visited in order.
+    mutable std::size_t m_lastChunk = 0;
     int m_size = 0;
 };
 

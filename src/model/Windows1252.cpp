@@ -3,7 +3,6 @@
 #include <QHash>
 #include <QStringDecoder>
 
-#include <algorithm>
 #include <array>
 
 namespace wf {
@@ -42,18 +41,29 @@ int byteOf(char32_t c)
 
 QString fromWindows1252(QByteArrayView bytes)
 {
+    QString text;
+    appendWindows1252(text, bytes);
+    return text;
+}
+
+void appendWindows1252(QString &text, QByteArrayView bytes)
+{
     // Windows-1252 is Latin-1 but for bytes 0x80 to 0x9F: convert as Latin-1
     // (fast), then put those few right.
-    QString text = QString::fromLatin1(bytes);
+    const qsizetype start = text.size();
+    text.append(QLatin1StringView(bytes.data(), bytes.size()));
     const auto isHighControl = [](char byte) { return static_cast<unsigned char>(byte) - 0x80u < 0x20u; };
-    if (std::any_of(bytes.begin(), bytes.end(), isHighControl)) {
-        QChar *out = text.data();
+    // A plain loop without an early exit: the compiler makes it wide.
+    bool any = false;
+    for (const char byte : bytes)
+        any |= isHighControl(byte);
+    if (any) {
+        QChar *out = text.data() + start;
         for (qsizetype i = 0; i < bytes.size(); ++i) {
             if (isHighControl(bytes[i]))
                 out[i] = QChar(charOf(static_cast<unsigned char>(bytes[i])));
         }
     }
-    return text;
 }
 
 QByteArray toWindows1252(QStringView text)

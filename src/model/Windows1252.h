@@ -15,6 +15,8 @@ namespace wf {
 // control characters of the same value, as Windows itself reads them, so any
 // byte string survives a decode and an encode unchanged.
 QString fromWindows1252(QByteArrayView bytes);
+// The same, appended to `text`.
+void appendWindows1252(QString &text, QByteArrayView bytes);
 
 // Encodes a text. A character that Windows-1252 cannot hold is written as a
 // numeric character reference ("&#8364;" style, decimal), which both XML and

@@ -189,24 +189,28 @@ pugi::xml_node XmlReader::findChild(pugi::xml_node parent, const char *name)
 
 QString XmlReader::textOf(pugi::xml_node element, bool utf8)
 {
+    QString out;
+    appendTextOf(out, element, utf8);
+    return out;
+}
+
+void XmlReader::appendTextOf(QString &out, pugi::xml_node element, bool utf8)
+{
     const auto decoded = [utf8](const char *bytes) {
         return utf8 ? QString::fromUtf8(bytes) : fromWindows1252(QByteArrayView(bytes));
     };
-    const auto pcdata = [&](const char *bytes) {
-        return std::strchr(bytes, '&') ? resolveReferences(decoded(bytes)) : decoded(bytes);
-    };
-    const pugi::xml_node first = element.first_child();
-    // Nearly every element holds one piece of text, which needs no joining.
-    if (first && !first.next_sibling() && first.type() == pugi::node_pcdata)
-        return pcdata(first.value());
-    QString out;
-    for (pugi::xml_node child = first; child; child = child.next_sibling()) {
-        if (child.type() == pugi::node_pcdata)
-            out += pcdata(child.value());
-        else if (child.type() == pugi::node_cdata)
-            out += decoded(child.value());
+    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
+        const bool pcdata = child.type() == pugi::node_pcdata;
+        if (!pcdata && child.type() != pugi::node_cdata)
+            continue;
+        const char *bytes = child.value();
+        if (pcdata && std::strchr(bytes, '&'))
+            out += resolveReferences(decoded(bytes));
+        else if (utf8)
+            out += QString::fromUtf8(bytes);
+        else
+            appendWindows1252(out, QByteArrayView(bytes));
     }
-    return out;
 }
 
 QString XmlReader::resolveReferences(QStringView text)

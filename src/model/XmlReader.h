@@ -53,6 +53,9 @@ public:
     // The same, for an element of a file whose bytes are UTF-8 (`utf8`) or
     // Windows-1252.
     static QString textOf(pugi::xml_node element, bool utf8);
+    // The same, appended to `out`: a reader of many values can keep one
+    // string for them all.
+    static void appendTextOf(QString &out, pugi::xml_node element, bool utf8);
     bool isUtf8() const { return m_utf8; }
     // Whether the bytes of a parsed document are UTF-8: they begin with its
     // byte-order mark, or the declaration names UTF-8.

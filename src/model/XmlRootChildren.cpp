@@ -53,12 +53,19 @@ Scanned until(QByteArrayView bytes, qsizetype from, QByteArrayView close, Token 
     return at < 0 ? Scanned{Token::Incomplete} : Scanned{kind, at + close.size()};
 }
 
+// The first `c` in bytes [from, size), or -1.
+qsizetype find(QByteArrayView bytes, char c, qsizetype from)
+{
+    const void *at = std::memchr(bytes.data() + from, c, static_cast<std::size_t>(bytes.size() - from));
+    return at ? static_cast<const char *>(at) - bytes.data() : -1;
+}
+
 // The token at `at`. A text runs to the next "<" or to the end of the bytes.
 Scanned scan(QByteArrayView bytes, qsizetype at)
 {
     const qsizetype size = bytes.size();
     if (bytes[at] != '<') {
-        const qsizetype lt = bytes.indexOf('<', at);
+        const qsizetype lt = find(bytes, '<', at);
         return {Token::Text, lt < 0 ? size : lt};
     }
     if (at + 1 >= size)
@@ -85,12 +92,20 @@ Scanned scan(QByteArrayView bytes, qsizetype at)
         return {declaration ? Token::Declaration : Token::Other, pi.end};
     }
     case '/': {
-        const qsizetype gt = bytes.indexOf('>', at + 2);
+        const qsizetype gt = find(bytes, '>', at + 2);
         return gt < 0 ? Scanned{Token::Incomplete} : Scanned{Token::EndTag, gt + 1};
     }
     default:
         break;
     }
+    // A start tag without attributes, as in nearly every file of ours, ends
+    // at its first ">"; only a quote before it needs a closer look.
+    const qsizetype gt = find(bytes, '>', at + 1);
+    if (gt < 0)
+        return {Token::Incomplete};
+    const QByteArrayView tag = bytes.sliced(at, gt - at);
+    if (!tag.contains('"') && !tag.contains('\''))
+        return {bytes[gt - 1] == '/' ? Token::EmptyTag : Token::StartTag, gt + 1};
     char quote = 0;
     for (qsizetype i = at + 1; i < size; ++i) {
         const char c = bytes[i];
@@ -133,6 +148,11 @@ private:
 QString XmlRootChildren::text(pugi::xml_node element) const
 {
     return XmlReader::textOf(element, m_utf8);
+}
+
+void XmlRootChildren::appendText(QString &out, pugi::xml_node element) const
+{
+    XmlReader::appendTextOf(out, element, m_utf8);
 }
 
 void XmlRootChildren::forEach(const std::function<void(pugi::xml_node)> &visit, const std::function<void()> &restart)

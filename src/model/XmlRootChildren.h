@@ -38,6 +38,7 @@ public:
 
     // The text of an element handed to `visit`, as XmlReader::text().
     QString text(pugi::xml_node element) const;
+    void appendText(QString &out, pugi::xml_node element) const;
 
 private:
     bool readInBatches(const std::function<void(pugi::xml_node)> &visit, bool &visited);

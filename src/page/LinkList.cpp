@@ -2,6 +2,8 @@
 
 #include "model/DataTable.h"
 
+#include <string>
+
 namespace wf {
 
 namespace {
@@ -16,26 +18,44 @@ LinkListSettings::TagPair tagPair(const DataTable &t, const QString &property, b
     return pair;
 }
 
+// The line under construction, one buffer for every line of the list, so
+// that a line costs no allocation of its own.
+class LineBuffer
+{
+public:
+    LineBuffer &operator+=(QStringView text)
+    {
+        m_text.append(text.utf16(), static_cast<std::size_t>(text.size()));
+        return *this;
+    }
+    bool endsWith(char16_t c) const { return !m_text.empty() && m_text.back() == c; }
+    QStringView view() const { return QStringView(m_text.data(), static_cast<qsizetype>(m_text.size())); }
+    void clear() { m_text.clear(); }
+
+private:
+    std::u16string m_text;
+};
+
 // Appends the address of an item's file to the line under construction. The
 // "/" test looks at the whole line so far, so an empty prefix still gives a
 // target that begins with "/".
-void appendLinkTarget(QString &line, const QString &prefix, QStringView fileName, bool full)
+void appendLinkTarget(LineBuffer &line, const QString &prefix, QStringView fileName, bool full)
 {
     if (!full) {
         line += prefix;
-        if (!line.endsWith(QLatin1Char('/')))
-            line += QLatin1Char('/');
+        if (!line.endsWith(u'/'))
+            line += u"/";
     }
     line += fileName;
 }
 
 // Appends notes with "<br />" after each CR: each CR LF break of the notes
 // shows on the page as well as in its source.
-void appendNotes(QString &line, QStringView notes)
+void appendNotes(LineBuffer &line, QStringView notes)
 {
     for (qsizetype cr; (cr = notes.indexOf(QLatin1Char('\r'))) >= 0; notes = notes.sliced(cr + 1)) {
         line += notes.first(cr + 1);
-        line += QLatin1String("<br />");
+        line += u"<br />";
     }
     line += notes;
 }
@@ -82,11 +102,10 @@ void writeLinkList(const LinkListSettings &s, const DataTable &tFiles, const Lin
     const QString anchorClose = QStringLiteral("</a>");
     const ItemFieldIndex f(tFiles);
 
-    // One buffer for every line, so that a line costs no allocation of its own.
-    QString line;
+    LineBuffer line;
     const auto emitLine = [&] {
-        sink(line);
-        line.resize(0);
+        sink(line.view());
+        line.clear();
     };
 
     if (s.pre.show)
@@ -147,10 +166,7 @@ void writeLinkList(const LinkListSettings &s, const DataTable &tFiles, const Lin
             appendLinkTarget(line, s.fileUrlPrefix, fileName, full);
             line += anchorMiddle;
             line += s.fileName.start;
-            if (s.useAltText)
-                line += s.altLinkText;
-            else
-                line += fileName;
+            line += s.useAltText ? QStringView(s.altLinkText) : fileName;
             line += anchorClose;
             line += s.fileName.end;
             emitLine();
