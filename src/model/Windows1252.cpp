@@ -70,8 +70,18 @@ QByteArray toWindows1252(QStringView text)
 {
     QByteArray bytes;
     bytes.reserve(text.size());
+    appendToWindows1252(bytes, text);
+    return bytes;
+}
+
+void appendToWindows1252(QByteArray &bytes, QStringView text)
+{
     for (qsizetype i = 0; i < text.size(); ++i) {
         char32_t c = text[i].unicode();
+        if (c < 0x80) {
+            bytes.append(static_cast<char>(c));
+            continue;
+        }
         if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
             c = QChar::surrogateToUcs4(text[i], text[i + 1]);
             ++i;
@@ -82,7 +92,6 @@ QByteArray toWindows1252(QStringView text)
         else
             bytes.append("&#" + QByteArray::number(static_cast<uint>(c)) + ';');
     }
-    return bytes;
 }
 
 bool isValidUtf8(QByteArrayView bytes)

@@ -22,6 +22,8 @@ void appendWindows1252(QString &text, QByteArrayView bytes);
 // numeric character reference ("&#8364;" style, decimal), which both XML and
 // HTML read back as that character, so nothing typed is lost.
 QByteArray toWindows1252(QStringView text);
+// The same, appended to `bytes`.
+void appendToWindows1252(QByteArray &bytes, QStringView text);
 
 // True when the bytes are well-formed UTF-8 (a page is then kept in UTF-8).
 bool isValidUtf8(QByteArrayView bytes);

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QStringList>
+#include <QStringView>
+
+#include <vector>
 
 namespace wf {
 
@@ -12,16 +15,26 @@ class SessionLog;
 // is one entry without its line break; a generated line may hold breaks of
 // its own and still counts as one line.
 
-// Splits the text of a page into lines at CR LF, at a lone CR and at a lone
-// LF. A break at the very end ends the last line and starts no new one, so
-// an empty text has no lines. Every tab becomes four spaces.
+// Where a line of a page stands in the page's text, without its break.
+struct LineSpan
+{
+    qsizetype start;
+    qsizetype length;
+};
+
+// The lines of the text of a page: it is split at CR LF, at a lone CR and at
+// a lone LF. A break at the very end ends the last line and starts no new
+// one, so an empty text has no lines.
+std::vector<LineSpan> pageLineSpans(QStringView text);
+
+// Splits the text of a page into lines (see pageLineSpans()); every tab
+// becomes four spaces.
 QStringList splitPageLines(QString text);
 
-// The text of a page: every line followed by CR LF, the last one included.
-QString joinPageLines(const QStringList &lines);
-
-// Replaces every tab in lines [from, to) with four spaces.
-void expandTabs(QStringList &lines, qsizetype from, qsizetype to);
+// The bytes of a page: every line followed by CR LF, the last one included,
+// in UTF-8 or else in Windows-1252 (with character references for what that
+// cannot hold).
+QByteArray encodePageLines(const QStringList &lines, bool utf8);
 
 // Where the marker lines stand, as indices from 0 (-1 when there is none),
 // and the status lines that report them.
@@ -35,16 +48,17 @@ struct MarkerScan
     QStringList report;
 };
 
-// Looks for the two markers on every line, case-sensitively and anywhere in
-// the line. The scan never stops early: the last line that holds a marker is
-// the one that counts. An empty marker is on no line.
-MarkerScan scanMarkers(const QStringList &lines, const QString &startTag, const QString &endTag);
+// Looks for the two markers on every line of `text`, case-sensitively and
+// anywhere in the line. The scan never stops early: the last line that holds
+// a marker is the one that counts. An empty marker is on no line.
+MarkerScan scanMarkers(QStringView text, const std::vector<LineSpan> &lines, const QString &startTag,
+                       const QString &endTag);
 
-// Removes the lines strictly between the marker lines (endLine > startLine)
-// in one step; the marker lines themselves stay. Returns the status lines
-// "Line : n deleted.", one per removed line, n being its number counted from
-// 1 as it stood on the page: from startLine + 2 up to endLine.
-QStringList deleteBetweenMarkers(QStringList &lines, int startLine, int endLine);
+// The status lines of removing the lines strictly between the marker lines:
+// "Line : n deleted.", one per line, n being its number counted from 1 as it
+// stood on the page, from startLine + 2 up to endLine. None unless endLine
+// is at least startLine + 2.
+QStringList deletedLinesReport(int startLine, int endLine);
 
 // The page after a merge, and where its marker lines stood before the old
 // list was removed (indices from 0). The start marker line is still at

@@ -200,6 +200,17 @@ void TestPageMerge::lineEndings_data()
     QTest::newRow("no final line break") << QByteArray("a\r\n[start]\r\nold\r\n[end]\r\nb") << written;
     QTest::newRow("empty lines stay") << QByteArray("\r\n[start]\r\n\r\n[end]\r\n\r\n")
                                       << QByteArray("\r\n[start]\r\n<li>A</li>\r\n[end]\r\n\r\n");
+    // Breaks are searched for a block of characters at a time: long lines,
+    // breaks at every position in a block, and characters from U+8000 on.
+    const QByteArray wide = QString::fromUcs4(U"\u9F8D\u00E9\uFFFD").toUtf8();
+    QByteArray longPage = wide.repeated(5) + "\r" + wide + "\n[start]\r\n";
+    QByteArray longMerged = wide.repeated(5) + "\r\n" + wide + "\r\n[start]\r\n<li>A</li>\r\n";
+    for (int n = 1; n <= 9; ++n) {
+        longPage += "old" + QByteArray(n, 'x') + (n % 3 == 0 ? "\r" : n % 3 == 1 ? "\n" : "\r\n");
+    }
+    longPage += "[end]\r\n" + QByteArray(17, 'y') + "\r" + wide.repeated(3);
+    longMerged += "[end]\r\n" + QByteArray(17, 'y') + "\r\n" + wide.repeated(3) + "\r\n";
+    QTest::newRow("long lines, wide characters") << longPage << longMerged;
 }
 
 void TestPageMerge::lineEndings()
