@@ -12,14 +12,13 @@
 #include <QFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
-#include <QStringMatcher>
+#include <QByteArrayMatcher>
+#include <QUtf8StringView>
 
 #include <algorithm>
 #include <iterator>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include <cstring>
 
 namespace wf {
 
@@ -39,71 +38,67 @@ QByteArray readPage(const QString &path)
     return bytes;
 }
 
-// The page's text, read as UTF-8 when its bytes are valid UTF-8 and as
-// Windows-1252 otherwise; `utf8` tells which. One decoding both checks and
-// converts, which counts on a page of many megabytes. A byte order mark stays
-// in the text as its character, so that the page is written back with it.
-QString decodePage(const QByteArray &bytes, bool &utf8)
+// Decodes the lines of a page: UTF-8 (a byte order mark at the start of a
+// line stays, as its character) or Windows-1252.
+class LineDecoder
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
-    QString text = decoder.decode(bytes);
-    utf8 = !decoder.hasError();
-    return utf8 ? text : fromWindows1252(bytes);
-}
+public:
+    explicit LineDecoder(bool utf8) : m_utf8(utf8) {}
+    QString operator()(QByteArrayView line) { return m_utf8 ? m_decoder.decode(line) : fromWindows1252(line); }
 
-// The index of the first CR or LF in data[from, size), or size. A page of a
-// million lines is mostly searched eight characters at a time.
-qsizetype findLineBreak(const char16_t *data, qsizetype from, qsizetype size)
+private:
+    bool m_utf8;
+    QStringDecoder m_decoder{QStringDecoder::Utf8,
+                             QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom};
+};
+
+// A marker in the page's encoding; nothing when the encoding cannot hold it
+// (a page's line then never holds it).
+QByteArray markerBytes(const QString &marker, bool utf8)
 {
-    const auto isBreak = [](char16_t c) { return c == u'\r' || c == u'\n'; };
-#if defined(__SSE2__)
-    // Signed 16-bit lanes: a character below 14 (or from 0x8000 on) marks a
-    // block worth a closer look.
-    const __m128i fourteen = _mm_set1_epi16(14);
-    for (; from + 8 <= size; from += 8) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + from));
-        if (_mm_movemask_epi8(_mm_cmplt_epi16(block, fourteen)) == 0)
-            continue;
-        for (qsizetype i = from; i < from + 8; ++i) {
-            if (isBreak(data[i]))
-                return i;
-        }
-    }
-#endif
-    for (; from < size; ++from) {
-        if (isBreak(data[from]))
-            return from;
-    }
-    return size;
+    const QByteArray bytes = utf8 ? marker.toUtf8() : toWindows1252(marker);
+    const QString back = utf8 ? QString::fromUtf8(bytes) : fromWindows1252(bytes);
+    return back == marker ? bytes : QByteArray();
 }
 
 } // namespace
 
-std::vector<LineSpan> pageLineSpans(QStringView text)
+std::vector<LineSpan> pageLineSpans(QByteArrayView page)
 {
+    // The next CR and the next LF are each found with a fast search.
+    const char *data = page.data();
+    const qsizetype size = page.size();
+    const auto next = [&](char c, qsizetype from) {
+        if (from >= size)
+            return size;
+        const void *at = std::memchr(data + from, c, static_cast<std::size_t>(size - from));
+        return at ? static_cast<const char *>(at) - data : size;
+    };
     std::vector<LineSpan> lines;
-    const char16_t *data = text.utf16();
-    const qsizetype size = text.size();
     qsizetype start = 0;
-    for (qsizetype i = findLineBreak(data, 0, size); i < size; i = findLineBreak(data, start, size)) {
-        lines.push_back({start, i - start});
-        if (data[i] == u'\r' && i + 1 < size && data[i + 1] == u'\n')
-            ++i;
-        start = i + 1;
+    qsizetype cr = next('\r', 0);
+    qsizetype lf = next('\n', 0);
+    for (qsizetype at = std::min(cr, lf); at < size; at = std::min(cr, lf)) {
+        lines.push_back({start, at - start});
+        start = at == cr && lf == at + 1 ? at + 2 : at + 1;
+        if (cr < start)
+            cr = next('\r', start);
+        if (lf < start)
+            lf = next('\n', start);
     }
     if (start < size)
         lines.push_back({start, size - start});
     return lines;
 }
 
-QStringList splitPageLines(QString text)
+QStringList splitPageLines(QByteArray page, bool utf8)
 {
-    // Tabs are replaced in the whole text at once, before it is cut up.
-    if (text.contains(QLatin1Char('\t')))
-        text.replace(QLatin1Char('\t'), kTabSpaces);
+    if (page.contains('\t'))
+        page.replace('\t', "    ");
+    LineDecoder decode(utf8);
     QStringList lines;
-    for (const LineSpan &line : pageLineSpans(text))
-        lines.append(QStringView(text).sliced(line.start, line.length).toString());
+    for (const LineSpan &line : pageLineSpans(page))
+        lines.append(decode(QByteArrayView(page).sliced(line.start, line.length)));
     return lines;
 }
 
@@ -128,27 +123,27 @@ QByteArray encodePageLines(const QStringList &lines, bool utf8)
     return bytes;
 }
 
-MarkerScan scanMarkers(QStringView text, const std::vector<LineSpan> &lines, const QString &startTag,
-                       const QString &endTag)
+MarkerScan scanMarkers(QByteArrayView page, const std::vector<LineSpan> &lines, QByteArrayView startTag,
+                       QByteArrayView endTag)
 {
-    // Each marker is looked for in the whole text at once, which is much
+    // Each marker is looked for in the whole page at once, which is much
     // faster than line by line; a find that runs over a line's end is no
     // find, and one find per line is enough.
-    const auto linesWith = [&](const QString &marker) {
+    const auto linesWith = [&](QByteArrayView marker) {
         std::vector<int> found;
         if (marker.isEmpty() || lines.empty())
             return found;
-        const QStringMatcher matcher(marker);
-        for (qsizetype at = matcher.indexIn(text); at >= 0;) {
+        const QByteArrayMatcher matcher(marker);
+        for (qsizetype at = matcher.indexIn(page); at >= 0;) {
             const auto line = std::upper_bound(lines.begin(), lines.end(), at,
                                                [](qsizetype pos, const LineSpan &l) { return pos < l.start; }) -
                               1;
             const qsizetype lineEnd = line->start + line->length;
             if (at + marker.size() <= lineEnd) {
                 found.push_back(static_cast<int>(line - lines.begin()));
-                at = line + 1 == lines.end() ? -1 : matcher.indexIn(text, (line + 1)->start);
+                at = line + 1 == lines.end() ? -1 : matcher.indexIn(page, (line + 1)->start);
             } else {
-                at = matcher.indexIn(text, at + 1);
+                at = matcher.indexIn(page, at + 1);
             }
         }
         return found;
@@ -206,16 +201,16 @@ MergedPage ChangeFile(const QString &programFolder, DataTable &tSettings, DataTa
     const QString path = programFolder + tSettings.text(u"Filename");
     const QString shownPath = QDir::toNativeSeparators(path);
 
-    bool utf8 = false;
-    QString text = decodePage(readPage(path), utf8);
-    // Tabs are replaced in the whole text at once, before it is cut up.
-    if (text.contains(QLatin1Char('\t')))
-        text.replace(QLatin1Char('\t'), kTabSpaces);
-    const std::vector<LineSpan> spans = pageLineSpans(text);
+    // The page stays in its bytes; only the lines that are kept are decoded.
+    QByteArray page = readPage(path);
+    const bool utf8 = QUtf8StringView(page).isValidUtf8();
+    if (page.contains('\t'))
+        page.replace('\t', "    ");
+    const std::vector<LineSpan> spans = pageLineSpans(page);
 
     const QString startTag = tSettings.text(u"StartTag");
     const QString endTag = tSettings.text(u"EndTag");
-    const MarkerScan markers = scanMarkers(text, spans, startTag, endTag);
+    const MarkerScan markers = scanMarkers(page, spans, markerBytes(startTag, utf8), markerBytes(endTag, utf8));
     lTrace.AddStatusLines(markers.report);
     // Without both marker lines, in order, a merge would put the list in a
     // place nobody chose, or add another copy of it on every run: refuse and
@@ -232,9 +227,10 @@ MergedPage ChangeFile(const QString &programFolder, DataTable &tSettings, DataTa
     // never made into strings.
     QStringList lines;
     lines.reserve(static_cast<qsizetype>(spans.size()));
+    LineDecoder decode(utf8);
     const auto addPageLines = [&](std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to; ++i)
-            lines.append(QStringView(text).sliced(spans[i].start, spans[i].length).toString());
+            lines.append(decode(QByteArrayView(page).sliced(spans[i].start, spans[i].length)));
     };
     addPageLines(0, static_cast<std::size_t>(markers.startLine) + 1);
     writeLinkList(LinkListSettings::fromTable(tSettings), tFiles, [&](QStringView line) {
@@ -243,7 +239,7 @@ MergedPage ChangeFile(const QString &programFolder, DataTable &tSettings, DataTa
             lines.last().replace(QLatin1Char('\t'), kTabSpaces);
     });
     addPageLines(static_cast<std::size_t>(markers.endLine), spans.size());
-    text.clear();
+    page.clear();
 
     try {
         saveWholeFile(path, encodePageLines(lines, utf8));

@@ -15,21 +15,22 @@ class SessionLog;
 // is one entry without its line break; a generated line may hold breaks of
 // its own and still counts as one line.
 
-// Where a line of a page stands in the page's text, without its break.
+// Where a line of a page stands in the page's bytes, without its break.
 struct LineSpan
 {
     qsizetype start;
     qsizetype length;
 };
 
-// The lines of the text of a page: it is split at CR LF, at a lone CR and at
-// a lone LF. A break at the very end ends the last line and starts no new
-// one, so an empty text has no lines.
-std::vector<LineSpan> pageLineSpans(QStringView text);
+// The lines of a page's bytes: they are split at CR LF, at a lone CR and at
+// a lone LF (the same bytes in UTF-8 and in Windows-1252). A break at the
+// very end ends the last line and starts no new one, so an empty page has no
+// lines.
+std::vector<LineSpan> pageLineSpans(QByteArrayView page);
 
-// Splits the text of a page into lines (see pageLineSpans()); every tab
-// becomes four spaces.
-QStringList splitPageLines(QString text);
+// The lines of a page's bytes (see pageLineSpans()), decoded from UTF-8 when
+// `utf8` is set, else from Windows-1252; every tab becomes four spaces.
+QStringList splitPageLines(QByteArray page, bool utf8);
 
 // The bytes of a page: every line followed by CR LF, the last one included,
 // in UTF-8 or else in Windows-1252 (with character references for what that
@@ -48,11 +49,13 @@ struct MarkerScan
     QStringList report;
 };
 
-// Looks for the two markers on every line of `text`, case-sensitively and
-// anywhere in the line. The scan never stops early: the last line that holds
-// a marker is the one that counts. An empty marker is on no line.
-MarkerScan scanMarkers(QStringView text, const std::vector<LineSpan> &lines, const QString &startTag,
-                       const QString &endTag);
+// Looks for the two markers on every line of a page, case-sensitively and
+// anywhere in the line; the markers are given in the page's encoding, and
+// one that the encoding cannot hold is on no line (nor is an empty one). The
+// scan never stops early: the last line that holds a marker is the one that
+// counts.
+MarkerScan scanMarkers(QByteArrayView page, const std::vector<LineSpan> &lines, QByteArrayView startTag,
+                       QByteArrayView endTag);
 
 // The status lines of removing the lines strictly between the marker lines:
 // "Line : n deleted.", one per line, n being its number counted from 1 as it
