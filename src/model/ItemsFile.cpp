@@ -60,7 +60,14 @@ void SaveItemsFile(const QString &path, DataTable &tFiles, UserPrompts &prompts)
             xml.startElement(u"Link");
             for (qsizetype i = 0; i < fields.size(); ++i) {
                 const ItemValue &value = itemLayout().at(i);
-                const QString text = fields.at(i) < 0 ? QString() : DataTable::textOf(tFiles.rowValue(row, fields.at(i)));
+                const int field = fields.at(i);
+                // Texts are read in place; only numbers and yes/no take a string.
+                QString formatted;
+                QStringView text;
+                if (field >= 0 && tFiles.fields().at(field).kind == FieldKind::Text)
+                    text = tFiles.rowText(row, field);
+                else if (field >= 0)
+                    text = formatted = DataTable::textOf(tFiles.rowValue(row, field));
                 if (value.stored == Stored::WhenNotEmpty && text.isEmpty())
                     continue;
                 xml.textElement(names.at(i), text);

@@ -66,6 +66,11 @@ void appendWindows1252(QString &text, QByteArrayView bytes)
     }
 }
 
+int windows1252Byte(char32_t c)
+{
+    return byteOf(c);
+}
+
 QByteArray toWindows1252(QStringView text)
 {
     QByteArray bytes;
@@ -76,12 +81,22 @@ QByteArray toWindows1252(QStringView text)
 
 void appendToWindows1252(QByteArray &bytes, QStringView text)
 {
-    for (qsizetype i = 0; i < text.size(); ++i) {
+    // One byte per character while every character has one; from the first
+    // that needs a reference on, character by character.
+    const qsizetype start = bytes.size();
+    bytes.resize(start + text.size());
+    char *out = bytes.data() + start;
+    qsizetype i = 0;
+    for (; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        const int byte = c < 0x80 ? c : byteOf(c);
+        if (byte < 0)
+            break;
+        *out++ = static_cast<char>(byte);
+    }
+    bytes.resize(out - bytes.constData());
+    for (; i < text.size(); ++i) {
         char32_t c = text[i].unicode();
-        if (c < 0x80) {
-            bytes.append(static_cast<char>(c));
-            continue;
-        }
         if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
             c = QChar::surrogateToUcs4(text[i], text[i + 1]);
             ++i;
