@@ -19,11 +19,11 @@ constexpr long kSilenceTimeoutSeconds = 60;
 // libcurl drops a connection that sat unused for two minutes and quietly logs
 // on again; the session is meant to last until Log Off, so it may wait a day.
 constexpr long kIdleConnectionSeconds = 24 * 60 * 60;
-// Transfer buffers far above libcurl's defaults (16 KiB in, 64 KiB out): a
-// file of gigabytes then moves in a fraction of the system calls and of the
-// trips between libcurl and the local file.
-constexpr long kReceiveBufferBytes = 1L << 20;
-constexpr long kSendBufferBytes = 2L << 20; // libcurl's largest
+// A receive buffer eight times libcurl's 16 KiB: a download of gigabytes
+// takes far fewer trips from the socket to the file, while the buffer still
+// fits the processor's cache (a megabyte, tried, was slower). Uploads keep
+// libcurl's 64 KiB, which was as fast as any larger size.
+constexpr long kReceiveBufferBytes = 128L << 10;
 
 bool hasLineBreak(const QString &text)
 {
@@ -73,7 +73,6 @@ void FtpClient::logOn(const FtpLogOn &account)
     handle->set(CURLOPT_LOW_SPEED_TIME, kSilenceTimeoutSeconds);
     handle->set(CURLOPT_MAXAGE_CONN, kIdleConnectionSeconds);
     handle->set(CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
-    handle->set(CURLOPT_UPLOAD_BUFFERSIZE, kSendBufferBytes);
 
     FtpJob job(this, FtpJob::Kind::Command, server + '/');
     execute(job, *handle);

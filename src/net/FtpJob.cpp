@@ -14,9 +14,9 @@ namespace {
 // Progress events come at most this often; the final count always follows.
 constexpr qint64 kProgressIntervalMs = 100;
 
-// libcurl hands over at most 16 KiB at a time; the local file gets larger
-// writes.
-constexpr qsizetype kWriteSize = 1 << 20;
+// libcurl hands over at most 16 KiB at a time; the local file gets writes of
+// this size.
+constexpr qsizetype kWriteSize = 256 << 10;
 
 // The command that carries the password. FTP commands ignore letter case.
 bool isPasswordCommand(const QByteArray &line)

@@ -70,7 +70,7 @@ private:
     template<typename Send>
     void post(Send send);
     void startTransfer();
-    // Received bytes are gathered and written a megabyte at a time, then
+    // Received bytes are gathered and written 256 KiB at a time, then
     // the rest once the transfer has completed; false when the system
     // refused a write (m_localError says why).
     bool writeLocal(const char *data, size_t size);
