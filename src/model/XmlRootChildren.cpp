@@ -145,11 +145,6 @@ private:
 
 } // namespace
 
-QString XmlRootChildren::text(pugi::xml_node element) const
-{
-    return XmlReader::textOf(element, m_utf8);
-}
-
 void XmlRootChildren::appendText(QString &out, pugi::xml_node element) const
 {
     XmlReader::appendTextOf(out, element, m_utf8);

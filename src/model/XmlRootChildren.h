@@ -36,8 +36,8 @@ public:
     // well-formed XML document, and passes on what `visit` throws.
     void forEach(const std::function<void(pugi::xml_node)> &visit, const std::function<void()> &restart);
 
-    // The text of an element handed to `visit`, as XmlReader::text().
-    QString text(pugi::xml_node element) const;
+    // Appends the text of an element handed to `visit`, as XmlReader::text()
+    // gives it.
     void appendText(QString &out, pugi::xml_node element) const;
 
 private:

@@ -17,7 +17,10 @@ struct Replacement
     const char16_t *entity;
 };
 
-// "&" comes first, so that the entities put in for the others stay as they are.
+// The five replacements of element text, in their order ("&" first, so that
+// the entities put in for the others stay as they are). Replacing each
+// character once, in one pass, gives the same: no entity brings in a
+// character that a later replacement changes.
 constexpr Replacement kReplacements[] = {
     {u'&', u"&amp;"}, {u'<', u"&lt;"}, {u'>', u"&gt;"}, {u'\'', u"&apos;"}, {u'"', u"&quot;"},
 };
@@ -38,25 +41,6 @@ const char16_t *entityOf(QChar c)
 XmlWriter::XmlWriter()
     : m_bytes(QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n"))
 {
-}
-
-QString XmlWriter::escaped(QStringView text)
-{
-    // One pass gives the same result as the replacements one after another,
-    // since no replacement brings in a character that a later one changes
-    // except "&", which is done first.
-    QString out;
-    out.reserve(text.size());
-    qsizetype runStart = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (const char16_t *entity = entityOf(text[i])) {
-            out += text.sliced(runStart, i - runStart);
-            out += QStringView(entity);
-            runStart = i + 1;
-        }
-    }
-    out += text.sliced(runStart);
-    return out;
 }
 
 void XmlWriter::completeStartTag()
