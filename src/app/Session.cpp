@@ -165,6 +165,9 @@ bool Session::loadItemsAtStartUp()
     const QString path = itemsFilePath(m_currentSetupName);
     if (!QFileInfo::exists(path))
         return true;
+    // Ordered as the Setup says before the items arrive, so that a file
+    // written in that order is taken as it stands instead of sorted twice.
+    m_files->setSortDescending(m_settings->yesNo(u"SortDescend"));
     try {
         LoadItemsFile(path, *m_files);
         return true;

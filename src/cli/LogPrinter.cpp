@@ -2,6 +2,8 @@
 
 #include "log/SessionLog.h"
 
+#include <QStringEncoder>
+
 namespace wf {
 
 LogPrinter::LogPrinter(const SessionLog &log, std::FILE *out, QObject *parent)
@@ -24,9 +26,17 @@ void LogPrinter::printUpTo(qsizetype end)
 {
     if (end <= m_printed)
         return;
+    // All the lines in one buffer: a merge reports hundreds of thousands.
     QByteArray bytes;
-    for (qsizetype i = m_printed; i < end; ++i)
-        bytes += m_log.lines().at(i).toUtf8() + '\n';
+    QStringEncoder utf8(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    for (qsizetype i = m_printed; i < end; ++i) {
+        const QString &line = m_log.lines().at(i);
+        const qsizetype had = bytes.size();
+        bytes.resize(had + utf8.requiredSpace(line.size()) + 1);
+        char *out = utf8.appendToBuffer(bytes.data() + had, line);
+        *out++ = '\n';
+        bytes.resize(out - bytes.constData());
+    }
     std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), m_out);
     std::fflush(m_out);
     m_printed = end;

@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QStringEncoder>
 #include <QStringListModel>
 
 #include <climits>
@@ -76,34 +77,82 @@ const char kUsageText[] =
     "\n"
     "Exit status: 0 on success, 1 when a command failed, 2 for a usage error.\n";
 
-void writeOut(const QString &text)
+// Where a command's printed text goes. Text that a command holds is written
+// once it has ended, after every status line: the names that "list" prints
+// follow the log-off's lines. Text that it writes goes out at once, after the
+// status lines printed so far: for a command that prints much and adds no
+// status line meanwhile ("generate"), so that its text is never held whole.
+class CommandOutput
 {
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout);
-}
+public:
+    explicit CommandOutput(std::function<void()> flushLogs) : m_flushLogs(std::move(flushLogs)) {}
+    CommandOutput(const CommandOutput &) = delete;
+    CommandOutput &operator=(const CommandOutput &) = delete;
 
-void generate(wf::Session &session, QString &out)
-{
-    const QStringList lines =
-        wf::buildLinkList(wf::LinkListSettings::fromTable(session.tSettings()), session.tFiles());
-    for (const QString &line : lines) {
-        out += line;
-        out += QLatin1Char('\n');
+    void hold(const QString &text) { m_held += text; }
+
+    void write(QStringView text) { write(text, false); }
+    void writeLine(QStringView text) { write(text, true); }
+
+    // Writes what is held, after the status lines.
+    void finish()
+    {
+        m_flushLogs();
+        write(m_held);
+        writeBuffer();
+        std::fflush(stdout);
     }
-}
 
-void diff(wf::Session &session, QString &out)
+private:
+    static constexpr qsizetype kBufferSize = 1 << 16;
+
+    void write(QStringView text, bool lineEnd)
+    {
+        if (!m_writing) {
+            m_flushLogs();
+            m_writing = true;
+        }
+        const qsizetype had = m_buffer.size();
+        m_buffer.resize(had + m_encoder.requiredSpace(text.size()) + 1);
+        char *end = m_encoder.appendToBuffer(m_buffer.data() + had, text);
+        if (lineEnd)
+            *end++ = '\n';
+        m_buffer.resize(end - m_buffer.constData());
+        if (m_buffer.size() >= kBufferSize)
+            writeBuffer();
+    }
+
+    void writeBuffer()
+    {
+        std::fwrite(m_buffer.constData(), 1, static_cast<std::size_t>(m_buffer.size()), stdout);
+        m_buffer.resize(0);
+    }
+
+    std::function<void()> m_flushLogs;
+    QString m_held;
+    QByteArray m_buffer;
+    QStringEncoder m_encoder{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
+    bool m_writing = false;
+};
+
+void generate(wf::Session &session, CommandOutput &out)
 {
-    out += session.diffPage();
+    wf::writeLinkList(wf::LinkListSettings::fromTable(session.tSettings()), session.tFiles(),
+                      [&](QStringView line) { out.writeLine(line); });
 }
 
-void show(wf::Session &session, QString &out)
+void diff(wf::Session &session, CommandOutput &out)
+{
+    out.hold(session.diffPage());
+}
+
+void show(wf::Session &session, CommandOutput &out)
 {
     const wf::DataTable &settings = session.tSettings();
     for (const wf::FieldDef &field : wf::settingsFields()) {
         const bool secret = field.name == QLatin1String("FTPPassword");
-        out += field.name + QLatin1Char('=') + (secret ? QStringLiteral("********") : settings.text(field.name)) +
-               QLatin1Char('\n');
+        out.hold(field.name + QLatin1Char('=') + (secret ? QStringLiteral("********") : settings.text(field.name)) +
+                 QLatin1Char('\n'));
     }
 }
 
@@ -127,15 +176,15 @@ bool loggedOn(wf::Session &session, bool upload, const std::function<void()> &bo
 
 // restore: prints the backups of the page, numbered from 1 (the newest);
 // restore N: puts backup N in place of the local page and sends it.
-bool restore(wf::Session &session, const QStringList &args, QString &out)
+bool restore(wf::Session &session, const QStringList &args, CommandOutput &out)
 {
     const QList<wf::PageBackup> backups = session.pageBackups();
     if (args.isEmpty()) {
         for (qsizetype i = 0; i < backups.size(); ++i)
-            out += QStringLiteral("%1  %2  %3 Bytes\n")
-                       .arg(i + 1)
-                       .arg(backups.at(i).fetched.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
-                       .arg(backups.at(i).size);
+            out.hold(QStringLiteral("%1  %2  %3 Bytes\n")
+                         .arg(i + 1)
+                         .arg(backups.at(i).fetched.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+                         .arg(backups.at(i).size));
         return true;
     }
     const int number = args.first().toInt();
@@ -147,11 +196,11 @@ bool restore(wf::Session &session, const QStringList &args, QString &out)
 }
 
 // A command: its name, how many arguments it takes, and what it does. What
-// it prints goes to `out`, written after the status lines. It returns false
-// when it failed after reporting the failure itself; other failures throw.
+// it prints goes to `out`. It returns false when it failed after reporting
+// the failure itself; other failures throw.
 struct Command
 {
-    using Run = std::function<bool(wf::Session &, const QStringList &, QString &out)>;
+    using Run = std::function<bool(wf::Session &, const QStringList &, CommandOutput &out)>;
     const char *name;
     int minArgs;
     int maxArgs;
@@ -160,25 +209,25 @@ struct Command
 
 const QList<Command> &commands()
 {
-    const auto printing = [](void (*f)(wf::Session &, QString &)) -> Command::Run {
-        return [f](wf::Session &s, const QStringList &, QString &out) {
+    const auto printing = [](void (*f)(wf::Session &, CommandOutput &)) -> Command::Run {
+        return [f](wf::Session &s, const QStringList &, CommandOutput &out) {
             f(s, out);
             return true;
         };
     };
     const auto command = [](void (*f)(wf::Session &)) -> Command::Run {
-        return [f](wf::Session &s, const QStringList &, QString &) {
+        return [f](wf::Session &s, const QStringList &, CommandOutput &) {
             f(s);
             return true;
         };
     };
     const auto online = [](void (*f)(wf::Session &)) -> Command::Run {
-        return [f](wf::Session &s, const QStringList &, QString &) { return loggedOn(s, false, [&] { f(s); }); };
+        return [f](wf::Session &s, const QStringList &, CommandOutput &) { return loggedOn(s, false, [&] { f(s); }); };
     };
     // A command that sends the page fails also when the page was not sent or
     // did not pass the check after sending.
     const auto sending = [](bool (*f)(wf::Session &, const QStringList &)) -> Command::Run {
-        return [f](wf::Session &s, const QStringList &args, QString &) {
+        return [f](wf::Session &s, const QStringList &args, CommandOutput &) {
             bool sent = false;
             return loggedOn(s, false, [&] { sent = f(s, args); }) && sent;
         };
@@ -198,20 +247,22 @@ const QList<Command> &commands()
              return s.sendFile();
          })},
         {"upload", 1, INT_MAX,
-         [](wf::Session &s, const QStringList &files, QString &) {
+         [](wf::Session &s, const QStringList &files, CommandOutput &) {
              return loggedOn(s, true, [&] { s.sendFiles(files); });
          }},
         {"list", 0, 0,
-         [](wf::Session &s, const QStringList &, QString &out) {
+         [](wf::Session &s, const QStringList &, CommandOutput &out) {
              return loggedOn(s, false, [&] {
                  for (const QString &name : s.lFiles().stringList())
-                     out += name + QLatin1Char('\n');
+                     out.hold(name + QLatin1Char('\n'));
              });
          }},
         {"check", 0, 0,
-         [](wf::Session &s, const QStringList &, QString &out) {
+         [](wf::Session &s, const QStringList &, CommandOutput &out) {
              bool current = false;
-             const bool checked = loggedOn(s, false, [&] { current = s.checkPage(out); });
+             QString difference;
+             const bool checked = loggedOn(s, false, [&] { current = s.checkPage(difference); });
+             out.hold(difference);
              return checked && current;
          }},
         {"restore", 0, 1, restore},
@@ -311,11 +362,11 @@ int main(int argc, char *argv[])
     session.setSendEvenIfChanged(parser.isSet(forceOption));
 
     bool succeeded = false;
-    QString out;
+    CommandOutput out([&] {
+        trace.flush();
+        ftpTrace.flush();
+    });
     const bool ok = wf::runCommand(prompts, [&] { succeeded = command->run(session, commandArgs, out); });
-    trace.flush();
-    ftpTrace.flush();
-    writeOut(out);
-    std::fflush(stdout);
+    out.finish();
     return ok && succeeded ? kSuccess : kFailed;
 }

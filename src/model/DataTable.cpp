@@ -3,6 +3,7 @@
 #include "model/Error.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace wf {
 
@@ -86,12 +87,17 @@ QVariant DataTable::value(int field) const
         return m_buffer[static_cast<std::size_t>(field)];
     if (m_current < 0)
         return QVariant();
-    return m_rows.at(m_current)[static_cast<std::size_t>(field)];
+    return m_rows.at(m_current).value(field);
 }
 
 QVariant DataTable::rowValue(int row, int field) const
 {
-    return m_rows.at(row)[static_cast<std::size_t>(field)];
+    return m_rows.at(row).value(field);
+}
+
+QStringView DataTable::rowText(int row, int field) const
+{
+    return m_rows.at(row).text(field);
 }
 
 QString DataTable::textOf(const QVariant &value)
@@ -175,36 +181,60 @@ void DataTable::clearValue(QStringView fieldName)
     setValue(field(fieldName), QVariant());
 }
 
-void DataTable::setFromText(int field, const QString &text)
+PackedValue DataTable::parseText(int field, QStringView text) const
 {
     const FieldDef &def = m_fields.at(field);
-    if (text.isEmpty() && def.kind != FieldKind::Text) {
-        setValue(field, QVariant());
-        return;
+    PackedValue value;
+    if (def.kind == FieldKind::Text) {
+        value.kind = PackedValue::Text;
+        value.text = text;
+        return value;
     }
-    switch (def.kind) {
-    case FieldKind::Text:
-        setValue(field, text);
-        return;
-    case FieldKind::YesNo:
-        if (QStringLiteral("False").startsWith(text, Qt::CaseInsensitive))
-            setValue(field, false);
-        else if (QStringLiteral("True").startsWith(text, Qt::CaseInsensitive))
-            setValue(field, true);
+    if (text.isEmpty())
+        return value;
+    if (def.kind == FieldKind::YesNo) {
+        if (QStringView(u"False").startsWith(text, Qt::CaseInsensitive))
+            value.kind = PackedValue::False;
+        else if (QStringView(u"True").startsWith(text, Qt::CaseInsensitive))
+            value.kind = PackedValue::True;
         else
             fail(QStringLiteral("'%1' is not a valid boolean value for field '%2'").arg(text, def.name));
-        return;
-    case FieldKind::Integer: {
-        bool ok = false;
-        const qint32 number = text.toInt(&ok, 10);
-        // toInt accepts surrounding blanks; a whole number here is only an
-        // optional sign followed by digits.
-        if (!ok || text.trimmed() != text)
-            fail(QStringLiteral("'%1' is not a valid integer value for field '%2'").arg(text, def.name));
-        setValue(field, number);
-        return;
+        return value;
     }
+    bool ok = false;
+    value.number = text.toInt(&ok, 10);
+    // toInt accepts surrounding blanks; a whole number here is only an
+    // optional sign followed by digits.
+    if (!ok || text.trimmed().size() != text.size())
+        fail(QStringLiteral("'%1' is not a valid integer value for field '%2'").arg(text, def.name));
+    value.kind = PackedValue::Integer;
+    return value;
+}
+
+void DataTable::setFromText(int field, const QString &text)
+{
+    const PackedValue value = parseText(field, text);
+    setValue(field, value.kind == PackedValue::Text ? QVariant(text) : value.toVariant());
+}
+
+void DataTable::insertFromTexts(const std::vector<std::optional<QStringView>> &texts)
+{
+    Q_ASSERT(texts.size() == static_cast<std::size_t>(m_fields.size()));
+    std::vector<PackedValue> values(texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (!texts[i])
+            continue;
+        const int field = static_cast<int>(i);
+        values[i] = parseText(field, *texts[i]);
+        if (values[i].kind == PackedValue::Text)
+            values[i].text = values[i].text.first(cutLength(values[i].text, m_fields.at(field).width));
     }
+    endPendingEdit();
+    const QVariant key = isSorted() ? values[static_cast<std::size_t>(m_sortField)].toVariant() : QVariant();
+    storeNewRow(PackedRow(values), key);
+    emit stateChanged();
+    emit currentRowChanged(m_current);
+    emit valueChanged(-1);
 }
 
 // --- states ---------------------------------------------------------------
@@ -225,7 +255,7 @@ void DataTable::edit()
         insert();
         return;
     }
-    m_buffer = m_rows.at(m_current);
+    m_buffer = m_rows.at(m_current).values();
     m_modified = false;
     setState(State::Edit);
 }
@@ -281,7 +311,7 @@ int DataTable::sortedPosition(const QVariant &key, int ignoreRow) const
     int hi = m_rows.size() - (ignoreRow >= 0 ? 1 : 0);
     const auto keyAt = [&](int i) {
         const int row = (ignoreRow >= 0 && i >= ignoreRow) ? i + 1 : i;
-        return m_rows.at(row)[static_cast<std::size_t>(m_sortField)];
+        return m_rows.at(row).value(m_sortField);
     };
     while (lo < hi) {
         const int mid = lo + (hi - lo) / 2;
@@ -303,27 +333,21 @@ void DataTable::post()
     m_state = State::Browse;
 
     if (inserting) {
-        const int at = isSorted() ? sortedPosition(row[static_cast<std::size_t>(m_sortField)], -1) : m_rows.size();
-        if (signalsPerRow())
-            emit aboutToInsertRow(at);
-        m_rows.insert(at, std::move(row));
-        m_current = at;
-        if (signalsPerRow())
-            emit rowInserted(at);
+        storeNewRow(PackedRow(row), isSorted() ? row[static_cast<std::size_t>(m_sortField)] : QVariant());
     } else {
         const int from = m_current;
         const bool keyChanged =
-            isSorted() && row[static_cast<std::size_t>(m_sortField)] != m_rows.at(from)[static_cast<std::size_t>(m_sortField)];
+            isSorted() && row[static_cast<std::size_t>(m_sortField)] != m_rows.at(from).value(m_sortField);
         const int to = keyChanged ? sortedPosition(row[static_cast<std::size_t>(m_sortField)], from) : from;
         if (to == from) {
-            m_rows.at(from) = std::move(row);
+            m_rows.at(from) = PackedRow(row);
             if (signalsPerRow())
                 emit rowChanged(from);
         } else {
             if (signalsPerRow())
                 emit aboutToMoveRow(from, to);
             m_rows.remove(from);
-            m_rows.insert(to, std::move(row));
+            m_rows.insert(to, PackedRow(row));
             m_current = to;
             if (signalsPerRow()) {
                 emit rowMoved(from, to);
@@ -335,6 +359,20 @@ void DataTable::post()
     emit stateChanged();
     emit currentRowChanged(m_current);
     emit valueChanged(-1);
+}
+
+// Puts a new row at its place in the order (`key` is its sort key) and
+// makes it current.
+void DataTable::storeNewRow(PackedRow row, const QVariant &key)
+{
+    const int at = isSorted() ? sortedPosition(key, -1) : m_rows.size();
+    if (signalsPerRow())
+        emit aboutToInsertRow(at);
+    m_rows.insert(at, std::move(row));
+    m_current = at;
+    m_atEnd = false;
+    if (signalsPerRow())
+        emit rowInserted(at);
 }
 
 void DataTable::remove()
@@ -429,14 +467,26 @@ void DataTable::resort()
     if (signalsPerRow())
         emit aboutToReset();
     // Sort the row positions, so the current row can be found again afterwards.
-    std::vector<Row> rows = m_rows.takeAll();
+    std::vector<PackedRow> rows = m_rows.takeAll();
+    // The keys once, as numbers; a row without a key sorts as the lowest.
+    std::vector<qint64> keys;
+    keys.reserve(rows.size());
+    for (const PackedRow &row : rows) {
+        const QVariant key = row.value(m_sortField);
+        keys.push_back(key.isNull() ? std::numeric_limits<qint64>::min() : key.toInt());
+    }
     std::vector<int> order(rows.size());
     for (std::size_t i = 0; i < order.size(); ++i)
         order[i] = static_cast<int>(i);
-    const auto key = static_cast<std::size_t>(m_sortField);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](int a, int b) { return sortsBefore(rows[static_cast<std::size_t>(a)][key], rows[static_cast<std::size_t>(b)][key]); });
-    std::vector<Row> sorted;
+    const auto before = [&](int a, int b) {
+        const qint64 x = keys[static_cast<std::size_t>(a)];
+        const qint64 y = keys[static_cast<std::size_t>(b)];
+        return m_descending ? y < x : x < y;
+    };
+    // A table read in its own order needs no sorting.
+    if (!std::is_sorted(order.begin(), order.end(), before))
+        std::stable_sort(order.begin(), order.end(), before);
+    std::vector<PackedRow> sorted;
     sorted.reserve(rows.size());
     int newCurrent = -1;
     for (std::size_t i = 0; i < order.size(); ++i) {

@@ -8,6 +8,7 @@
 #include <QVariant>
 
 #include <optional>
+#include <vector>
 
 namespace wf {
 
@@ -67,6 +68,9 @@ public:
 
     // A stored row's value, without moving the cursor (for views and the generator).
     QVariant rowValue(int row, int field) const;
+    // A stored row's text without a copy: empty for a field without value or
+    // not of kind Text. Valid until the table changes.
+    QStringView rowText(int row, int field) const;
 
     // Reading a value in its text form: empty for no value, "True"/"False",
     // a whole number in decimal.
@@ -86,6 +90,15 @@ public:
     // "True" (letter case aside); an integer takes a whole decimal number.
     // Any other text throws wf::Error naming the value and the field.
     void setFromText(int field, const QString &text);
+
+    // For file readers: adds a row made from the text forms of its values, as
+    // setFromText() reads them (`texts[i]` for field i; a field without text
+    // stays without value), at its place in the order. The same as insert(),
+    // setFromText() for each field with a text, in field order, and post(),
+    // and the same errors, without the row buffer: a table of 100,000 rows
+    // is read without a string per value. Throws wf::Error, adding nothing,
+    // for a text its field cannot take.
+    void insertFromTexts(const std::vector<std::optional<QStringView>> &texts);
 
     // --- states ---
     State state() const { return m_state; }
@@ -136,6 +149,10 @@ signals:
 
 private:
     [[noreturn]] void fail(const QString &message) const;
+    // A field's value from its text form (see setFromText()); a text is
+    // returned as given, not yet cut to the field's width.
+    PackedValue parseText(int field, QStringView text) const;
+    void storeNewRow(PackedRow row, const QVariant &key);
     void requireEditing() const;
     void endPendingEdit();
     void moveTo(int row);

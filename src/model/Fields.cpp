@@ -72,10 +72,16 @@ const QList<FieldDef> &itemFields()
 
 QString cutToWidth(const QString &text, int width)
 {
+    const qsizetype length = cutLength(text, width);
+    return length == text.size() ? text : text.left(length);
+}
+
+qsizetype cutLength(QStringView text, int width)
+{
     // A code point takes one or two UTF-16 units, so a text of at most
     // `width` units never needs cutting.
     if (text.size() <= width)
-        return text;
+        return text.size();
     qsizetype pos = 0;
     int count = 0;
     while (pos < text.size() && count < width) {
@@ -85,7 +91,7 @@ QString cutToWidth(const QString &text, int width)
             pos += 1;
         ++count;
     }
-    return text.left(pos);
+    return pos;
 }
 
 } // namespace wf

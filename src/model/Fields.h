@@ -26,5 +26,7 @@ const QList<FieldDef> &itemFields();
 // Unicode code points, so a character outside the Basic Multilingual Plane
 // is never split in half.
 QString cutToWidth(const QString &text, int width);
+// The same cut, as the length in UTF-16 units of what is kept.
+qsizetype cutLength(QStringView text, int width);
 
 } // namespace wf

@@ -2,6 +2,7 @@
 
 #include "model/DataTable.h"
 #include "model/XmlReader.h"
+#include "model/XmlRootChildren.h"
 #include "model/XmlWriter.h"
 
 #include <QFileInfo>
@@ -59,7 +60,14 @@ void SaveItemsFile(const QString &path, DataTable &tFiles, UserPrompts &prompts)
             xml.startElement(u"Link");
             for (qsizetype i = 0; i < fields.size(); ++i) {
                 const ItemValue &value = itemLayout().at(i);
-                const QString text = fields.at(i) < 0 ? QString() : DataTable::textOf(tFiles.rowValue(row, fields.at(i)));
+                const int field = fields.at(i);
+                // Texts are read in place; only numbers and yes/no take a string.
+                QString formatted;
+                QStringView text;
+                if (field >= 0 && tFiles.fields().at(field).kind == FieldKind::Text)
+                    text = tFiles.rowText(row, field);
+                else if (field >= 0)
+                    text = formatted = DataTable::textOf(tFiles.rowValue(row, field));
                 if (value.stored == Stored::WhenNotEmpty && text.isEmpty())
                     continue;
                 xml.textElement(names.at(i), text);
@@ -76,26 +84,50 @@ void LoadItemsFile(const QString &path, DataTable &tFiles)
 {
     if (!QFileInfo::exists(path))
         return;
-    const XmlReader xml(path);
+    XmlRootChildren xml(path);
 
     DataTable staged(tFiles.name(), tFiles.fields());
     const QList<int> fields = layoutFields(staged);
-    const int order = staged.field(u"Order");
-    const int oldOrder = staged.field(u"OldOrder");
-    for (pugi::xml_node link = xml.root().first_child(); link; link = link.next_sibling()) {
-        if (link.type() != pugi::node_element || !XmlReader::hasName(link, "Link"))
-            continue;
-        staged.insert();
-        for (qsizetype i = 0; i < fields.size(); ++i) {
-            if (fields.at(i) < 0)
+    const QList<ItemValue> &layout = itemLayout();
+    const auto order = static_cast<std::size_t>(staged.field(u"Order"));
+    const auto oldOrder = static_cast<std::size_t>(staged.field(u"OldOrder"));
+    QList<pugi::xml_node> found(layout.size());
+    // The texts of one item, one after another in one string.
+    QString texts;
+    QList<std::pair<qsizetype, qsizetype>> spans(layout.size());
+    std::vector<std::optional<QStringView>> values(static_cast<std::size_t>(staged.fields().size()));
+    const auto readLink = [&](pugi::xml_node link) {
+        if (!XmlReader::hasName(link, "Link"))
+            return;
+        // One pass over the children finds the first of each name.
+        found.fill(pugi::xml_node());
+        for (pugi::xml_node child = link.first_child(); child; child = child.next_sibling()) {
+            if (child.type() != pugi::node_element)
                 continue;
-            const pugi::xml_node node = XmlReader::findChild(link, itemLayout().at(i).element);
-            if (node)
-                staged.setFromText(fields.at(i), xml.text(node));
+            for (qsizetype i = 0; i < layout.size(); ++i) {
+                if (!found.at(i) && qstricmp(child.name(), layout.at(i).element) == 0) {
+                    found[i] = child;
+                    break;
+                }
+            }
         }
-        staged.setValue(oldOrder, staged.value(order));
-        staged.post();
-    }
+        texts.resize(0);
+        for (qsizetype i = 0; i < layout.size(); ++i) {
+            const qsizetype start = texts.size();
+            if (fields.at(i) >= 0 && found.at(i))
+                xml.appendText(texts, found.at(i));
+            spans[i] = {start, texts.size() - start};
+        }
+        std::fill(values.begin(), values.end(), std::nullopt);
+        for (qsizetype i = 0; i < layout.size(); ++i) {
+            if (fields.at(i) >= 0 && found.at(i))
+                values[static_cast<std::size_t>(fields.at(i))] = QStringView(texts).sliced(spans[i].first, spans[i].second);
+        }
+        // OldOrder starts equal to Order, both without value when it is missing.
+        values[oldOrder] = values[order];
+        staged.insertFromTexts(values);
+    };
+    xml.forEach(readLink, [&] { staged.clear(); });
     tFiles.takeRowsFrom(staged);
 }
 

@@ -7,19 +7,25 @@ namespace wf {
 
 RowStore::Position RowStore::locate(int index) const
 {
+    if (m_lastChunk < m_chunks.size()) {
+        const int offset = index - m_starts[m_lastChunk];
+        if (offset >= 0 && offset < static_cast<int>(m_chunks[m_lastChunk].size()))
+            return {m_lastChunk, offset};
+    }
     // The last chunk whose first row is at or before `index`.
     auto it = std::upper_bound(m_starts.begin(), m_starts.end(), index);
     const auto chunk = static_cast<std::size_t>(std::distance(m_starts.begin(), it) - 1);
+    m_lastChunk = chunk;
     return {chunk, index - m_starts[chunk]};
 }
 
-const Row &RowStore::at(int index) const
+const PackedRow &RowStore::at(int index) const
 {
     const Position p = locate(index);
     return m_chunks[p.chunk][static_cast<std::size_t>(p.offset)];
 }
 
-Row &RowStore::at(int index)
+PackedRow &RowStore::at(int index)
 {
     const Position p = locate(index);
     return m_chunks[p.chunk][static_cast<std::size_t>(p.offset)];
@@ -35,7 +41,7 @@ void RowStore::renumberFrom(std::size_t chunk)
     }
 }
 
-void RowStore::insert(int index, Row row)
+void RowStore::insert(int index, PackedRow row)
 {
     if (m_chunks.empty()) {
         m_chunks.emplace_back();
@@ -53,7 +59,7 @@ void RowStore::insert(int index, Row row)
     ++m_size;
     if (chunk.size() > static_cast<std::size_t>(kChunkSize)) {
         // Split the full chunk in two halves.
-        std::vector<Row> upper;
+        std::vector<PackedRow> upper;
         upper.reserve(kChunkSize);
         const auto half = chunk.begin() + static_cast<std::ptrdiff_t>(chunk.size() / 2);
         std::move(half, chunk.end(), std::back_inserter(upper));
@@ -81,9 +87,9 @@ void RowStore::clear()
     m_size = 0;
 }
 
-std::vector<Row> RowStore::takeAll()
+std::vector<PackedRow> RowStore::takeAll()
 {
-    std::vector<Row> rows;
+    std::vector<PackedRow> rows;
     rows.reserve(static_cast<std::size_t>(m_size));
     for (auto &chunk : m_chunks)
         std::move(chunk.begin(), chunk.end(), std::back_inserter(rows));
@@ -91,12 +97,12 @@ std::vector<Row> RowStore::takeAll()
     return rows;
 }
 
-void RowStore::assign(std::vector<Row> rows)
+void RowStore::assign(std::vector<PackedRow> rows)
 {
     clear();
     for (std::size_t first = 0; first < rows.size(); first += kChunkSize) {
         const std::size_t last = std::min(rows.size(), first + kChunkSize);
-        std::vector<Row> chunk;
+        std::vector<PackedRow> chunk;
         chunk.reserve(kChunkSize);
         std::move(rows.begin() + static_cast<std::ptrdiff_t>(first), rows.begin() + static_cast<std::ptrdiff_t>(last),
                   std::back_inserter(chunk));

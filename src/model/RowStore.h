@@ -1,15 +1,11 @@
 #pragma once
 
-#include <QVariant>
+#include "model/PackedRow.h"
 
 #include <cstddef>
 #include <vector>
 
 namespace wf {
-
-// One row of a DataTable: a value per field, in the table's field order.
-// A null QVariant is a field without value.
-using Row = std::vector<QVariant>;
 
 // An indexed sequence of rows that stays cheap to insert into and remove from
 // at any position, also with hundreds of thousands of rows: the rows are kept
@@ -22,16 +18,16 @@ public:
     int size() const { return m_size; }
     bool empty() const { return m_size == 0; }
 
-    const Row &at(int index) const;
-    Row &at(int index);
+    const PackedRow &at(int index) const;
+    PackedRow &at(int index);
 
-    void insert(int index, Row row);
+    void insert(int index, PackedRow row);
     void remove(int index);
     void clear();
 
     // All rows in order, and back again; used to re-sort the whole table.
-    std::vector<Row> takeAll();
-    void assign(std::vector<Row> rows);
+    std::vector<PackedRow> takeAll();
+    void assign(std::vector<PackedRow> rows);
 
 private:
     struct Position
@@ -44,8 +40,10 @@ private:
 
     static constexpr int kChunkSize = 512;
 
-    std::vector<std::vector<Row>> m_chunks;
+    std::vector<std::vector<PackedRow>> m_chunks;
     std::vector<int> m_starts; // index of each chunk's first row
+    // The chunk found last: rows are mostly visited in order.
+    mutable std::size_t m_lastChunk = 0;
     int m_size = 0;
 };
 

@@ -41,18 +41,61 @@ int byteOf(char32_t c)
 
 QString fromWindows1252(QByteArrayView bytes)
 {
-    QString text(bytes.size(), Qt::Uninitialized);
-    QChar *out = text.data();
-    for (qsizetype i = 0; i < bytes.size(); ++i)
-        out[i] = QChar(charOf(static_cast<unsigned char>(bytes[i])));
+    QString text;
+    appendWindows1252(text, bytes);
     return text;
+}
+
+void appendWindows1252(QString &text, QByteArrayView bytes)
+{
+    // Windows-1252 is Latin-1 but for bytes 0x80 to 0x9F: convert as Latin-1
+    // (fast), then put those few right.
+    const qsizetype start = text.size();
+    text.append(QLatin1StringView(bytes.data(), bytes.size()));
+    const auto isHighControl = [](char byte) { return static_cast<unsigned char>(byte) - 0x80u < 0x20u; };
+    // A plain loop without an early exit: the compiler makes it wide.
+    bool any = false;
+    for (const char byte : bytes)
+        any |= isHighControl(byte);
+    if (any) {
+        QChar *out = text.data() + start;
+        for (qsizetype i = 0; i < bytes.size(); ++i) {
+            if (isHighControl(bytes[i]))
+                out[i] = QChar(charOf(static_cast<unsigned char>(bytes[i])));
+        }
+    }
+}
+
+int windows1252Byte(char32_t c)
+{
+    return byteOf(c);
 }
 
 QByteArray toWindows1252(QStringView text)
 {
     QByteArray bytes;
     bytes.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
+    appendToWindows1252(bytes, text);
+    return bytes;
+}
+
+void appendToWindows1252(QByteArray &bytes, QStringView text)
+{
+    // One byte per character while every character has one; from the first
+    // that needs a reference on, character by character.
+    const qsizetype start = bytes.size();
+    bytes.resize(start + text.size());
+    char *out = bytes.data() + start;
+    qsizetype i = 0;
+    for (; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        const int byte = c < 0x80 ? c : byteOf(c);
+        if (byte < 0)
+            break;
+        *out++ = static_cast<char>(byte);
+    }
+    bytes.resize(out - bytes.constData());
+    for (; i < text.size(); ++i) {
         char32_t c = text[i].unicode();
         if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
             c = QChar::surrogateToUcs4(text[i], text[i + 1]);
@@ -64,7 +107,6 @@ QByteArray toWindows1252(QStringView text)
         else
             bytes.append("&#" + QByteArray::number(static_cast<uint>(c)) + ';');
     }
-    return bytes;
 }
 
 bool isValidUtf8(QByteArrayView bytes)

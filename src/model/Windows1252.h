@@ -15,11 +15,18 @@ namespace wf {
 // control characters of the same value, as Windows itself reads them, so any
 // byte string survives a decode and an encode unchanged.
 QString fromWindows1252(QByteArrayView bytes);
+// The same, appended to `text`.
+void appendWindows1252(QString &text, QByteArrayView bytes);
 
 // Encodes a text. A character that Windows-1252 cannot hold is written as a
 // numeric character reference ("&#8364;" style, decimal), which both XML and
 // HTML read back as that character, so nothing typed is lost.
 QByteArray toWindows1252(QStringView text);
+// The same, appended to `bytes`.
+void appendToWindows1252(QByteArray &bytes, QStringView text);
+
+// The byte of a character, or -1 when Windows-1252 cannot hold it.
+int windows1252Byte(char32_t c);
 
 // True when the bytes are well-formed UTF-8 (a page is then kept in UTF-8).
 bool isValidUtf8(QByteArrayView bytes);

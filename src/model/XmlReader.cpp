@@ -6,17 +6,13 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
 namespace wf {
 
 namespace {
-
-// Whitespace-only text is kept when it is an element's only content, a CR
-// stays a CR, entities are left to resolveReferences(), and the bytes pass
-// through unconverted. The declaration is kept to learn the encoding.
-constexpr unsigned kParseFlags = pugi::parse_cdata | pugi::parse_ws_pcdata_single | pugi::parse_declaration;
 
 constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
 
@@ -83,8 +79,20 @@ QString resolve(QStringView text, Resolve which)
     qsizetype i = 0;
     while (i < text.size()) {
         const QChar c = text[i];
-        const qsizetype semicolon = c == u'&' ? text.indexOf(u';', i + 1) : -1;
-        if (semicolon < 0 || semicolon - i - 1 > kLongestReference) {
+        if (c != u'&') {
+            // The run up to the next ampersand, as it is.
+            qsizetype next = text.indexOf(u'&', i);
+            if (next < 0)
+                next = text.size();
+            out += text.sliced(i, next - i);
+            i = next;
+            continue;
+        }
+        // Only a semicolon close enough can end a reference.
+        const QStringView window = text.sliced(i + 1, std::min(text.size() - i - 1, kLongestReference + 1));
+        const qsizetype found = window.indexOf(u';');
+        const qsizetype semicolon = found < 0 ? -1 : i + 1 + found;
+        if (semicolon < 0) {
             out += c;
             ++i;
             continue;
@@ -155,9 +163,14 @@ XmlReader::XmlReader(const QString &path)
                         .arg(column));
     }
 
-    const pugi::xml_node declaration = m_document.first_child();
+    m_utf8 = isUtf8Document(m_document, bytes);
+}
+
+bool XmlReader::isUtf8Document(const pugi::xml_document &document, QByteArrayView bytes)
+{
+    const pugi::xml_node declaration = document.first_child();
     const char *encoding = declaration.type() == pugi::node_declaration ? declaration.attribute("encoding").value() : "";
-    m_utf8 = bytes.startsWith(kUtf8Bom) || qstricmp(encoding, "utf-8") == 0 || qstricmp(encoding, "utf8") == 0;
+    return bytes.startsWith(kUtf8Bom) || qstricmp(encoding, "utf-8") == 0 || qstricmp(encoding, "utf8") == 0;
 }
 
 bool XmlReader::hasName(pugi::xml_node element, const char *name)
@@ -174,21 +187,30 @@ pugi::xml_node XmlReader::findChild(pugi::xml_node parent, const char *name)
     return {};
 }
 
-QString XmlReader::decoded(const char *bytes) const
-{
-    return m_utf8 ? QString::fromUtf8(bytes) : fromWindows1252(QByteArrayView(bytes));
-}
-
-QString XmlReader::text(pugi::xml_node element) const
+QString XmlReader::textOf(pugi::xml_node element, bool utf8)
 {
     QString out;
-    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
-        if (child.type() == pugi::node_pcdata)
-            out += resolveReferences(decoded(child.value()));
-        else if (child.type() == pugi::node_cdata)
-            out += decoded(child.value());
-    }
+    appendTextOf(out, element, utf8);
     return out;
+}
+
+void XmlReader::appendTextOf(QString &out, pugi::xml_node element, bool utf8)
+{
+    const auto decoded = [utf8](const char *bytes) {
+        return utf8 ? QString::fromUtf8(bytes) : fromWindows1252(QByteArrayView(bytes));
+    };
+    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
+        const bool pcdata = child.type() == pugi::node_pcdata;
+        if (!pcdata && child.type() != pugi::node_cdata)
+            continue;
+        const char *bytes = child.value();
+        if (pcdata && std::strchr(bytes, '&'))
+            out += resolveReferences(decoded(bytes));
+        else if (utf8)
+            out += QString::fromUtf8(bytes);
+        else
+            appendWindows1252(out, QByteArrayView(bytes));
+    }
 }
 
 QString XmlReader::resolveReferences(QStringView text)

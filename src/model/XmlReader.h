@@ -23,6 +23,13 @@ namespace wf {
 class XmlReader
 {
 public:
+    // The pugixml options of every reading: whitespace-only text is kept when
+    // it is an element's only content, a CR stays a CR, entities are left to
+    // resolveReferences(), and the bytes pass through unconverted. The
+    // declaration is kept to learn the encoding.
+    static constexpr unsigned kParseFlags =
+        pugi::parse_cdata | pugi::parse_ws_pcdata_single | pugi::parse_declaration;
+
     // Reads and parses the file at `path`. Throws wf::Error naming the file
     // when it cannot be read or is not a well-formed XML document (no root
     // element, more than one, an unclosed element, a wrong end tag, ...).
@@ -42,7 +49,17 @@ public:
     // tag, with the five entities and character references resolved
     // (resolveReferences); the content of a CDATA section is taken as it is.
     // An element in short form has empty text.
-    QString text(pugi::xml_node element) const;
+    QString text(pugi::xml_node element) const { return textOf(element, m_utf8); }
+    // The same, for an element of a file whose bytes are UTF-8 (`utf8`) or
+    // Windows-1252.
+    static QString textOf(pugi::xml_node element, bool utf8);
+    // The same, appended to `out`: a reader of many values can keep one
+    // string for them all.
+    static void appendTextOf(QString &out, pugi::xml_node element, bool utf8);
+    bool isUtf8() const { return m_utf8; }
+    // Whether the bytes of a parsed document are UTF-8: they begin with its
+    // byte-order mark, or the declaration names UTF-8.
+    static bool isUtf8Document(const pugi::xml_document &document, QByteArrayView bytes);
 
     // Resolves "&amp;", "&lt;", "&gt;", "&apos;", "&quot;" and character
     // references ("&#233;", "&#xE9;"). A reference below 256 stands for the
@@ -56,8 +73,6 @@ public:
     static QString resolveWideReferences(QStringView text);
 
 private:
-    QString decoded(const char *bytes) const;
-
     pugi::xml_document m_document;
     bool m_utf8 = false;
 };

@@ -17,7 +17,10 @@ struct Replacement
     const char16_t *entity;
 };
 
-// "&" comes first, so that the entities put in for the others stay as they are.
+// The five replacements of element text, in their order ("&" first, so that
+// the entities put in for the others stay as they are). Replacing each
+// character once, in one pass, gives the same: no entity brings in a
+// character that a later replacement changes.
 constexpr Replacement kReplacements[] = {
     {u'&', u"&amp;"}, {u'<', u"&lt;"}, {u'>', u"&gt;"}, {u'\'', u"&apos;"}, {u'"', u"&quot;"},
 };
@@ -38,25 +41,6 @@ const char16_t *entityOf(QChar c)
 XmlWriter::XmlWriter()
     : m_bytes(QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n"))
 {
-}
-
-QString XmlWriter::escaped(QStringView text)
-{
-    // One pass gives the same result as the replacements one after another,
-    // since no replacement brings in a character that a later one changes
-    // except "&", which is done first.
-    QString out;
-    out.reserve(text.size());
-    qsizetype runStart = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (const char16_t *entity = entityOf(text[i])) {
-            out += text.sliced(runStart, i - runStart);
-            out += QStringView(entity);
-            runStart = i + 1;
-        }
-    }
-    out += text.sliced(runStart);
-    return out;
 }
 
 void XmlWriter::completeStartTag()
@@ -92,12 +76,62 @@ void XmlWriter::endElement()
 
 void XmlWriter::textElement(QStringView name, QStringView text)
 {
-    startElement(name);
-    if (!text.isEmpty()) {
-        completeStartTag();
-        m_bytes += toWindows1252(escaped(text));
+    completeStartTag();
+    // Written straight into the document, escaped and encoded in one pass:
+    // room for the tags and for every character as its longest entity, cut
+    // back afterwards. A character that needs a reference takes the slower
+    // road below.
+    const qsizetype start = m_bytes.size();
+    m_bytes.resize(start + 2 * name.size() + 5 + 6 * text.size());
+    char *out = m_bytes.data() + start;
+    const auto put = [&out](QStringView part) {
+        for (const QChar c : part) {
+            const int byte = c.unicode() < 0x80 ? c.unicode() : windows1252Byte(c.unicode());
+            if (byte < 0)
+                return false;
+            *out++ = static_cast<char>(byte);
+        }
+        return true;
+    };
+    bool direct = true;
+    *out++ = '<';
+    direct = put(name);
+    if (text.isEmpty()) {
+        *out++ = '/';
+        *out++ = '>';
+    } else {
+        *out++ = '>';
+        for (qsizetype i = 0; direct && i < text.size(); ++i) {
+            const char16_t *entity = entityOf(text[i]);
+            direct = put(entity ? QStringView(entity) : text.sliced(i, 1));
+        }
+        *out++ = '<';
+        *out++ = '/';
+        direct = direct && put(name);
+        *out++ = '>';
     }
-    endElement();
+    if (direct) {
+        m_bytes.resize(out - m_bytes.constData());
+        return;
+    }
+    m_bytes.resize(start);
+    const QByteArray encodedName = toWindows1252(name);
+    m_bytes += '<' + encodedName;
+    if (text.isEmpty()) {
+        m_bytes += "/>";
+        return;
+    }
+    m_bytes += '>';
+    qsizetype runStart = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (const char16_t *entity = entityOf(text[i])) {
+            appendToWindows1252(m_bytes, text.sliced(runStart, i - runStart));
+            appendToWindows1252(m_bytes, QStringView(entity));
+            runStart = i + 1;
+        }
+    }
+    appendToWindows1252(m_bytes, text.sliced(runStart));
+    m_bytes += "</" + encodedName + '>';
 }
 
 void XmlWriter::save(const QString &path, std::optional<QFileDevice::Permissions> permissions) const

@@ -48,8 +48,6 @@ public:
     // Throws wf::Error naming the file and the cause.
     void save(const QString &path, std::optional<QFileDevice::Permissions> permissions = std::nullopt) const;
 
-    // The five replacements of element text, in their order.
-    static QString escaped(QStringView text);
 
 private:
     void completeStartTag();

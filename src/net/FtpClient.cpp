@@ -21,6 +21,11 @@ constexpr long kSilenceTimeoutSeconds = 60;
 // libcurl drops a connection that sat unused for two minutes and quietly logs
 // on again; the session is meant to last until Log Off, so it may wait a day.
 constexpr long kIdleConnectionSeconds = 24 * 60 * 60;
+// A receive buffer eight times libcurl's 16 KiB: a download of gigabytes
+// takes far fewer trips from the socket to the file, while the buffer still
+// fits the processor's cache (a megabyte, tried, was slower). Uploads keep
+// libcurl's 64 KiB, which was as fast as any larger size.
+constexpr long kReceiveBufferBytes = 128L << 10;
 
 bool hasLineBreak(const QString &text)
 {
@@ -55,6 +60,7 @@ std::unique_ptr<CurlHandle> newHandle(const ServerAddress &server, const FtpLogO
     handle->set(CURLOPT_LOW_SPEED_LIMIT, 1L);
     handle->set(CURLOPT_LOW_SPEED_TIME, kSilenceTimeoutSeconds);
     handle->set(CURLOPT_MAXAGE_CONN, kIdleConnectionSeconds);
+    handle->set(CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
     switch (server.transport()) {
     case Transport::Ftp:
         break;

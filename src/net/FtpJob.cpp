@@ -14,6 +14,10 @@ namespace {
 // Progress events come at most this often; the final count always follows.
 constexpr qint64 kProgressIntervalMs = 100;
 
+// libcurl hands over at most 16 KiB at a time; the local file gets writes of
+// this size.
+constexpr qsizetype kWriteSize = 256 << 10;
+
 // The command that carries the password. FTP commands ignore letter case.
 bool isPasswordCommand(const QByteArray &line)
 {
@@ -71,6 +75,8 @@ void FtpJob::run(CurlHandle &handle)
         attach(handle);
         m_code = handle.perform();
         m_detail = handle.errorDetail();
+        if (m_code == CURLE_OK && m_kind == Kind::Download && !flushLocal())
+            m_code = CURLE_WRITE_ERROR;
         if (m_code == CURLE_OK && !m_partialLine.isEmpty())
             postEntry(m_partialLine);
         curl_off_t bytes = 0;
@@ -176,16 +182,23 @@ size_t FtpJob::onWrite(char *data, size_t size, size_t count, void *self)
 
 bool FtpJob::writeLocal(const char *data, size_t size)
 {
+    m_pending.append(data, qsizetype(size));
+    return m_pending.size() < kWriteSize || flushLocal();
+}
+
+bool FtpJob::flushLocal()
+{
     // A short write gives no reason of its own; writing on until the system
     // refuses gives it (a full disk, a size limit).
-    for (size_t written = 0; written < size;) {
-        const qint64 n = m_device->write(data + written, qint64(size - written));
+    for (qsizetype written = 0; written < m_pending.size();) {
+        const qint64 n = m_device->write(m_pending.constData() + written, m_pending.size() - written);
         if (n <= 0) {
             m_localError = QStringLiteral("Cannot write \"%1\": %2").arg(m_path, m_device->errorString());
             return false;
         }
-        written += size_t(n);
+        written += n;
     }
+    m_pending.resize(0);
     return true;
 }
 

@@ -90,7 +90,11 @@ private:
     template<typename Send>
     void post(Send send);
     void startTransfer();
+    // Received bytes are gathered and written 256 KiB at a time, then
+    // the rest once the transfer has completed; false when the system
+    // refused a write (m_localError says why).
     bool writeLocal(const char *data, size_t size);
+    bool flushLocal();
     void takeListing(const char *data, size_t size);
     void postEntry(const QByteArray &line);
     void postTrail(int direction, const char *data, size_t size);
@@ -103,6 +107,7 @@ private:
     bool m_skipDotEntries = false;
 
     QIODevice *m_device = nullptr;
+    QByteArray m_pending;
     QString m_path;
     qint64 m_size = -1;
 

@@ -2,6 +2,8 @@
 
 #include "model/DataTable.h"
 
+#include <string>
+
 namespace wf {
 
 namespace {
@@ -16,17 +18,46 @@ LinkListSettings::TagPair tagPair(const DataTable &t, const QString &property, b
     return pair;
 }
 
+// The line under construction, one buffer for every line of the list, so
+// that a line costs no allocation of its own.
+class LineBuffer
+{
+public:
+    LineBuffer &operator+=(QStringView text)
+    {
+        m_text.append(text.utf16(), static_cast<std::size_t>(text.size()));
+        return *this;
+    }
+    bool endsWith(char16_t c) const { return !m_text.empty() && m_text.back() == c; }
+    QStringView view() const { return QStringView(m_text.data(), static_cast<qsizetype>(m_text.size())); }
+    void clear() { m_text.clear(); }
+
+private:
+    std::u16string m_text;
+};
+
 // Appends the address of an item's file to the line under construction. The
 // "/" test looks at the whole line so far, so an empty prefix still gives a
 // target that begins with "/".
-void appendLinkTarget(QString &line, const QString &prefix, const QString &fileName, bool full)
+void appendLinkTarget(LineBuffer &line, const QString &prefix, QStringView fileName, bool full)
 {
     if (!full) {
         line += prefix;
-        if (!line.endsWith(QLatin1Char('/')))
-            line += QLatin1Char('/');
+        if (!line.endsWith(u'/'))
+            line += u"/";
     }
     line += fileName;
+}
+
+// Appends notes with "<br />" after each CR: each CR LF break of the notes
+// shows on the page as well as in its source.
+void appendNotes(LineBuffer &line, QStringView notes)
+{
+    for (qsizetype cr; (cr = notes.indexOf(QLatin1Char('\r'))) >= 0; notes = notes.sliced(cr + 1)) {
+        line += notes.first(cr + 1);
+        line += u"<br />";
+    }
+    line += notes;
 }
 
 // The item fields the generator reads, resolved to their positions once.
@@ -62,7 +93,7 @@ LinkListSettings LinkListSettings::fromTable(const DataTable &t)
     return s;
 }
 
-QStringList buildLinkList(const LinkListSettings &s, const DataTable &tFiles)
+void writeLinkList(const LinkListSettings &s, const DataTable &tFiles, const LinkListSink &sink)
 {
     const QString ulOpen = QStringLiteral("<ul>");
     const QString ulClose = QStringLiteral("</ul>");
@@ -71,68 +102,92 @@ QStringList buildLinkList(const LinkListSettings &s, const DataTable &tFiles)
     const QString anchorClose = QStringLiteral("</a>");
     const ItemFieldIndex f(tFiles);
 
-    QStringList lines;
-    lines.reserve(tFiles.rowCount() * 9 + 4);
+    LineBuffer line;
+    const auto emitLine = [&] {
+        sink(line.view());
+        line.clear();
+    };
 
     if (s.pre.show)
-        lines.append(s.pre.start);
+        sink(s.pre.start);
     if (s.bulletItems)
-        lines.append(ulOpen);
+        sink(ulOpen);
 
     for (int row = 0; row < tFiles.rowCount(); ++row) {
-        const auto text = [&](int field) { return DataTable::textOf(tFiles.rowValue(row, field)); };
-        const QString fileName = text(f.fileName);
+        const auto text = [&](int field) { return tFiles.rowText(row, field); };
+        const QStringView fileName = text(f.fileName);
         const bool full = tFiles.rowValue(row, f.full).toBool();
 
-        const QString section = text(f.section);
+        const QStringView section = text(f.section);
         if (s.section.show && !section.isEmpty()) {
             if (s.bulletItems)
-                lines.append(ulClose);
-            lines.append(s.section.start + section + s.section.end);
+                sink(ulClose);
+            line += s.section.start;
+            line += section;
+            line += s.section.end;
+            emitLine();
             if (s.bulletItems)
-                lines.append(ulOpen);
+                sink(ulOpen);
         }
         if (s.bulletItems)
-            lines.append(QStringLiteral("<li>"));
+            sink(u"<li>");
         if (s.title.show) {
-            QString line = s.title.start;
+            line += s.title.start;
             if (s.linksInTitle) {
                 line += anchorOpen;
                 appendLinkTarget(line, s.fileUrlPrefix, fileName, full);
-                line += anchorMiddle + text(f.title) + anchorClose;
+                line += anchorMiddle;
+                line += text(f.title);
+                line += anchorClose;
             } else {
                 line += text(f.title);
             }
-            lines.append(line + s.title.end);
+            line += s.title.end;
+            emitLine();
         }
+        const auto tagged = [&](const LinkListSettings::TagPair &tag, int field) {
+            line += tag.start;
+            line += text(field);
+            line += tag.end;
+            emitLine();
+        };
         if (s.version.show)
-            lines.append(s.version.start + text(f.version) + s.version.end);
+            tagged(s.version, f.version);
         if (s.date.show)
-            lines.append(s.date.start + text(f.date) + s.date.end);
+            tagged(s.date, f.date);
         if (s.notes.show) {
-            // Each CR of a CR LF break gets "<br />" after it, so the break
-            // shows on the page as well as in its source.
-            QString notes = text(f.notes);
-            notes.replace(QLatin1Char('\r'), QStringLiteral("\r<br />"));
-            lines.append(s.notes.start + notes + s.notes.end);
+            line += s.notes.start;
+            appendNotes(line, text(f.notes));
+            line += s.notes.end;
+            emitLine();
         }
         if (s.fileName.show) {
-            QString line = anchorOpen;
+            line += anchorOpen;
             appendLinkTarget(line, s.fileUrlPrefix, fileName, full);
-            line += anchorMiddle + s.fileName.start + (s.useAltText ? s.altLinkText : fileName) + anchorClose +
-                    s.fileName.end;
-            lines.append(line);
+            line += anchorMiddle;
+            line += s.fileName.start;
+            line += s.useAltText ? QStringView(s.altLinkText) : fileName;
+            line += anchorClose;
+            line += s.fileName.end;
+            emitLine();
         }
         if (s.size.show)
-            lines.append(s.size.start + text(f.size) + s.size.end);
+            tagged(s.size, f.size);
         if (s.bulletItems)
-            lines.append(QStringLiteral("</li>"));
+            sink(u"</li>");
     }
 
     if (s.bulletItems)
-        lines.append(ulClose);
+        sink(ulClose);
     if (s.post.show)
-        lines.append(s.post.start);
+        sink(s.post.start);
+}
+
+QStringList buildLinkList(const LinkListSettings &s, const DataTable &tFiles)
+{
+    QStringList lines;
+    lines.reserve(tFiles.rowCount() * 9 + 4);
+    writeLinkList(s, tFiles, [&](QStringView line) { lines.append(line.toString()); });
     return lines;
 }
 

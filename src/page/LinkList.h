@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QStringList>
+#include <QStringView>
+
+#include <functional>
 
 namespace wf {
 
@@ -35,11 +38,18 @@ struct LinkListSettings
     static LinkListSettings fromTable(const DataTable &tSettings);
 };
 
+// Receives the lines of the LinkList one at a time, in order; a line is valid
+// only during the call.
+using LinkListSink = std::function<void(QStringView line)>;
+
 // The LinkList: the lines of HTML for the items of tFiles, walked from its
 // first row to its last (the order the user chose). Each line is one entry,
 // even when it holds line breaks (the notes line does). Nothing is escaped:
 // item values and tag texts reach the page as they are. Linear in the size
-// of the output; neither table is changed.
+// of the output; neither table is changed. writeLinkList hands the lines to
+// `sink` as they are made, so that a list of any length can be written out
+// without being held; buildLinkList collects them.
+void writeLinkList(const LinkListSettings &settings, const DataTable &tFiles, const LinkListSink &sink);
 QStringList buildLinkList(const LinkListSettings &settings, const DataTable &tFiles);
 
 // Inserts the LinkList of the Setup into `pageLines` right after the line

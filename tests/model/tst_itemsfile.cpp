@@ -1,5 +1,6 @@
 #include "model/DataTable.h"
 #include "model/ItemsFile.h"
+#include "model/XmlReader.h"
 #include "model/SetupDefaults.h"
 
 #include "ScriptedPrompts.h"
@@ -80,6 +81,8 @@ private slots:
     void failedWriteKeepsEarlierFile();
     void noFileIsNoError();
     void manyItemsRoundTrip();
+    void largeFileReadsLikeOneDocument_data();
+    void largeFileReadsLikeOneDocument();
 };
 
 void TestItemsFile::itemsAreWrittenExactly()
@@ -270,6 +273,51 @@ void TestItemsFile::manyItemsRoundTrip()
     wf::LoadItemsFile(path(), *read);
     QCOMPARE(read->rowCount(), count);
     QCOMPARE(tableContents(*read), tableContents(*items));
+}
+
+void TestItemsFile::largeFileReadsLikeOneDocument_data()
+{
+    // A large file is read a part at a time; what ends it decides, as for
+    // the whole document, and a parse error comes before a value's error.
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<QByteArray>("tail");
+    QTest::addColumn<int>("items"); // -1: the error of XmlReader
+    const QByteArray links = "<Links>";
+    QTest::newRow("well-formed") << links << QByteArray("<!-- <Link> --><Link><Title><![CDATA[<x>]]></Title></Link>"
+                                                        "<?note a?></Links>\n<!-- end -->")
+                                 << 2;
+    QTest::newRow("document type") << QByteArray("<!DOCTYPE Links>\n<Links>") << QByteArray("</Links>") << 1;
+    QTest::newRow("wrong end tag") << links << QByteArray("<Link><Title>x</Titel></Link></Links>") << -1;
+    QTest::newRow("unclosed root") << links << QByteArray("<Link/>") << -1;
+    QTest::newRow("other root end") << links << QByteArray("</Link>") << -1;
+    QTest::newRow("second root") << links << QByteArray("</Links><Links/>") << -1;
+    QTest::newRow("declaration inside") << links << QByteArray("<?xml version=\"1.0\"?></Links>") << -1;
+    QTest::newRow("value error, then malformed") << QByteArray("<Links><Link><Order>x</Order></Link>")
+                                                  << QByteArray("<Link>") << -1;
+}
+
+void TestItemsFile::largeFileReadsLikeOneDocument()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(QByteArray, tail);
+    QFETCH(int, items);
+    QByteArray tree = head;
+    const int many = 20000; // over a megabyte
+    for (int i = 0; i < many; ++i)
+        tree += "<Link><Order>" + QByteArray::number(i) + "</Order><Title>Item</Title></Link>";
+    const QString file = fileWith(tree + tail);
+    auto read = newItems();
+    if (items < 0) {
+        const QString error = errorOf([&] { wf::XmlReader whole(file); });
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(errorOf([&] { wf::LoadItemsFile(file, *read); }), error);
+        QCOMPARE(read->rowCount(), 0);
+        return;
+    }
+    wf::LoadItemsFile(file, *read);
+    QCOMPARE(read->rowCount(), many + items - 1);
+    read->last();
+    QCOMPARE(read->text(u"Title"), items == 2 ? QStringLiteral("<x>") : QStringLiteral("Item"));
 }
 
 QTEST_GUILESS_MAIN(TestItemsFile)
