@@ -1,0 +1,220 @@
+#include "ReaderChecks.h"
+
+#include "app/UserPrompts.h"
+#include "log/SessionLog.h"
+#include "model/AppSettingsFile.h"
+#include "model/DataTable.h"
+#include "model/Error.h"
+#include "model/ItemsFile.h"
+#include "model/SetupDefaults.h"
+#include "model/SetupFile.h"
+#include "model/Windows1252.h"
+#include "page/PageMerge.h"
+
+#include <QFile>
+#include <QStringDecoder>
+
+#include <memory>
+
+namespace wf::fuzz {
+
+namespace {
+
+// Answers every prompt the safe way and remembers the last message, so that
+// a write that failed can be told.
+class QuietPrompts : public UserPrompts
+{
+public:
+    Answer message(MessageIcon, const QString &text, MessageButtons buttons) override
+    {
+        lastMessage = text;
+        return buttons == MessageButtons::Ok ? Answer::Ok : Answer::No;
+    }
+    QString openFileName(const FileDialogOptions &) override { return QString(); }
+    QString saveFileName(const FileDialogOptions &) override { return QString(); }
+    QString askNewSetupName(const std::function<bool(const QString &)> &) override { return QString(); }
+    void setBusy(bool) override {}
+    void openUrl(const QString &) override {}
+
+    QString lastMessage;
+};
+
+QString writeInput(const QString &path, QByteArrayView input)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(input.data(), input.size()) != input.size())
+        return QStringLiteral("cannot write the input to %1").arg(path);
+    return QString();
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The first difference between two tables, row by row and field by field, in
+// the text form in which the files store values.
+QString firstDifference(const DataTable &expected, const DataTable &actual)
+{
+    if (expected.rowCount() != actual.rowCount())
+        return QStringLiteral("%1 rows became %2").arg(expected.rowCount()).arg(actual.rowCount());
+    for (int row = 0; row < expected.rowCount(); ++row) {
+        for (int field = 0; field < expected.fields().size(); ++field) {
+            const QString before = DataTable::textOf(expected.rowValue(row, field));
+            const QString after = DataTable::textOf(actual.rowValue(row, field));
+            if (before != after)
+                return QStringLiteral("row %1, field %2: \"%3\" became \"%4\"")
+                    .arg(row)
+                    .arg(expected.fields().at(field).name, before, after);
+        }
+    }
+    return QString();
+}
+
+// Runs a read that may refuse its input; true when it did not.
+template<typename Read>
+bool accepted(Read read)
+{
+    try {
+        read();
+        return true;
+    } catch (const Error &) {
+        return false;
+    }
+}
+
+} // namespace
+
+QString checkSetupFile(const QString &folder, QByteArrayView input)
+{
+    const QString path = folder + QStringLiteral("/input.wfs");
+    if (QString problem = writeInput(path, input); !problem.isEmpty())
+        return problem;
+    QuietPrompts prompts;
+    const std::unique_ptr<DataTable> settings(newSettingsTable());
+    const std::unique_ptr<DataTable> items(newItemsTable());
+    bool isSetup = false;
+    if (!accepted([&] { isSetup = LoadSetupFile(path, *settings, *items, prompts); }) || !isSetup ||
+        settings->isEmpty())
+        return QString();
+
+    const QString copy = folder + QStringLiteral("/copy.wfs");
+    SaveSetupFile(copy, *settings, prompts);
+    if (!prompts.lastMessage.isEmpty())
+        return QStringLiteral("writing failed: ") + prompts.lastMessage;
+    const std::unique_ptr<DataTable> again(newSettingsTable());
+    try {
+        if (!LoadSetupFile(copy, *again, *items, prompts))
+            return QStringLiteral("the file written is not taken for a setup file");
+    } catch (const Error &e) {
+        return QStringLiteral("the file written cannot be read: ") + e.message();
+    }
+    return firstDifference(*settings, *again);
+}
+
+QString checkItemsFile(const QString &folder, QByteArrayView input)
+{
+    const QString path = folder + QStringLiteral("/input.wfi");
+    if (QString problem = writeInput(path, input); !problem.isEmpty())
+        return problem;
+    const std::unique_ptr<DataTable> items(newItemsTable());
+    if (!accepted([&] { LoadItemsFile(path, *items); }))
+        return QString();
+
+    QuietPrompts prompts;
+    const QString copy = folder + QStringLiteral("/copy.wfi");
+    SaveItemsFile(copy, *items, prompts);
+    if (!prompts.lastMessage.isEmpty())
+        return QStringLiteral("writing failed: ") + prompts.lastMessage;
+    const std::unique_ptr<DataTable> again(newItemsTable());
+    try {
+        LoadItemsFile(copy, *again);
+    } catch (const Error &e) {
+        return QStringLiteral("the file written cannot be read: ") + e.message();
+    }
+    return firstDifference(*items, *again);
+}
+
+QString checkAppSettingsFile(const QString &folder, QByteArrayView input)
+{
+    const QString path = folder + QStringLiteral("/input.wfa");
+    if (QString problem = writeInput(path, input); !problem.isEmpty())
+        return problem;
+    QString lastFile;
+    if (!accepted([&] { lastFile = LoadAppSettingsFile(path); }))
+        return QString();
+    for (const QChar c : {u'/', u'\\', u':'}) {
+        if (lastFile.contains(c))
+            return QStringLiteral("the Setup name \"%1\" holds a \"%2\"").arg(lastFile, c);
+    }
+
+    QuietPrompts prompts;
+    const QString copy = folder + QStringLiteral("/copy.wfa");
+    SaveAppSettingsFile(copy, lastFile, prompts);
+    if (!prompts.lastMessage.isEmpty())
+        return QStringLiteral("writing failed: ") + prompts.lastMessage;
+    try {
+        LoadAppSettingsFile(copy);
+    } catch (const Error &e) {
+        return QStringLiteral("the file written cannot be read: ") + e.message();
+    }
+    return QString();
+}
+
+QString checkPageMerge(const QString &folder, QByteArrayView input)
+{
+    QByteArrayView rest = input;
+    const auto takeLine = [&rest] {
+        const qsizetype end = rest.indexOf('\n');
+        const QByteArrayView line = end < 0 ? rest : rest.first(end);
+        rest = end < 0 ? QByteArrayView() : rest.sliced(end + 1);
+        return QString::fromUtf8(line);
+    };
+    const QString startTag = takeLine();
+    const QString endTag = takeLine();
+    const QByteArray page = rest.toByteArray();
+    const QString path = folder + QStringLiteral("/page.html");
+    if (QString problem = writeInput(path, page); !problem.isEmpty())
+        return problem;
+
+    const std::unique_ptr<DataTable> settings(newSettingsTable());
+    const std::unique_ptr<DataTable> items(newItemsTable());
+    SetDefaultSettings(*settings, folder + QLatin1Char('/'));
+    settings->edit();
+    settings->setText(u"Filename", QStringLiteral("page.html"));
+    settings->setText(u"StartTag", startTag);
+    settings->setText(u"EndTag", endTag);
+    settings->setYesNo(u"BulletItems", true);
+    settings->post();
+    for (int order : {1, 2}) {
+        items->insert();
+        items->setInteger(u"Order", order);
+        items->setText(u"Title", QStringLiteral("Item\t%1").arg(order));
+        items->setText(u"Notes", QStringLiteral("one\r\ntwo"));
+        items->setText(u"FileName", QStringLiteral("file%1.zip").arg(order));
+        items->post();
+    }
+    SessionLog lTrace;
+    MergedPage merged;
+    if (!accepted([&] { merged = ChangeFile(folder + QLatin1Char('/'), *settings, *items, lTrace); }))
+        return readBytes(path) == page ? QString() : QStringLiteral("a refused merge changed the page");
+
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    QString text = decoder.decode(page);
+    const bool utf8 = !decoder.hasError();
+    if (!utf8)
+        text = fromWindows1252(page);
+    const QStringList original = splitPageLines(text);
+    const qsizetype head = merged.startLine + 1;
+    const qsizetype tail = original.size() - merged.endLine;
+    if (merged.lines.size() < head + tail || merged.lines.mid(0, head) != original.mid(0, head) ||
+        merged.lines.mid(merged.lines.size() - tail) != original.mid(merged.endLine))
+        return QStringLiteral("the lines outside the markers changed");
+    const QString written = joinPageLines(merged.lines);
+    if (readBytes(path) != (utf8 ? written.toUtf8() : toWindows1252(written)))
+        return QStringLiteral("the page on disk is not the merged page");
+    return QString();
+}
+
+} // namespace wf::fuzz
