@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSaveFile>
 #include <QThread>
 #include <QUrl>
@@ -14,8 +15,6 @@ namespace wf {
 
 namespace {
 
-constexpr long kConnectTimeoutSeconds = 30;
-constexpr long kSilenceTimeoutSeconds = 60;
 // libcurl drops a connection that sat unused for two minutes and quietly logs
 // on again; the session is meant to last until Log Off, so it may wait a day.
 constexpr long kIdleConnectionSeconds = 24 * 60 * 60;
@@ -54,6 +53,7 @@ void FtpClient::logOn(const FtpLogOn &account)
         }
     }
 
+    m_password = account.password.toUtf8();
     auto handle = std::make_unique<CurlHandle>();
     handle->set(CURLOPT_NOSIGNAL, 1L);
     handle->set(CURLOPT_USERNAME, account.user.toUtf8().constData());
@@ -62,10 +62,11 @@ void FtpClient::logOn(const FtpLogOn &account)
     handle->set(CURLOPT_FTPPORT, account.passive ? nullptr : "-");
     // The working directory goes to the server in one CWD, exactly as typed.
     handle->set(CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_SINGLECWD));
-    handle->set(CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-    handle->set(CURLOPT_SERVER_RESPONSE_TIMEOUT, kSilenceTimeoutSeconds);
+    const long silence = long(m_timeouts.silence.count());
+    handle->set(CURLOPT_CONNECTTIMEOUT, long(m_timeouts.connect.count()));
+    handle->set(CURLOPT_SERVER_RESPONSE_TIMEOUT, silence);
     handle->set(CURLOPT_LOW_SPEED_LIMIT, 1L);
-    handle->set(CURLOPT_LOW_SPEED_TIME, kSilenceTimeoutSeconds);
+    handle->set(CURLOPT_LOW_SPEED_TIME, silence);
     handle->set(CURLOPT_MAXAGE_CONN, kIdleConnectionSeconds);
 
     FtpJob job(this, FtpJob::Kind::Command, server + '/');
@@ -133,6 +134,12 @@ void FtpClient::logOff()
         quit();
 }
 
+void FtpClient::cancel()
+{
+    if (m_running)
+        m_running->cancel();
+}
+
 FtpClient::Action::Action(FtpClient &client, bool needsLogOn)
     : m_client(client)
 {
@@ -157,6 +164,9 @@ void FtpClient::execute(FtpJob &job, CurlHandle &handle)
     const std::unique_ptr<QThread> worker(QThread::create([&job, &handle] { job.run(handle); }));
     bool ended = false;
     connect(worker.get(), &QThread::finished, this, [&ended] { ended = true; });
+    job.setSecret(m_password);
+    m_running = &job;
+    const auto notRunning = qScopeGuard([this] { m_running = nullptr; });
     worker->start();
     if (!worker->isRunning() && !worker->isFinished())
         fail(CURLE_FAILED_INIT, QStringLiteral("Cannot start a network thread"));

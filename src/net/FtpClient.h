@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <memory>
 
 namespace wf {
@@ -18,6 +19,13 @@ struct FtpLogOn
     QString user;
     QString password; // handed to the server only; never shown or logged
     bool passive = true; // true: the client opens the data connections; false: active mode
+};
+
+// How long a client waits on the network. The defaults suit real servers.
+struct FtpTimeouts
+{
+    std::chrono::seconds connect{30}; // to open the control connection
+    std::chrono::seconds silence{60}; // for a reply, or for a transfer that moves no byte
 };
 
 // An FTP client with a control connection of its own, kept open from logOn()
@@ -37,8 +45,8 @@ struct FtpLogOn
 // Neither of those two emits error().
 //
 // Limits: connecting gives up after 30 s; a server that does not answer, or a
-// transfer that moves no byte, for 60 s fails the action. Transfers stream, so
-// memory does not grow with a file's size.
+// transfer that moves no byte, for 60 s fails the action (see FtpTimeouts).
+// Transfers stream, so memory does not grow with a file's size.
 //
 // The password never appears in a signal, an error text or on any output.
 // The client must not be destroyed while an action runs (see isIdle()).
@@ -82,6 +90,15 @@ public:
     // Says QUIT and closes the control connection. Afterwards the client is
     // not logged on, even when this fails. Does nothing when not logged on.
     void logOff();
+
+    // Asks the running action to stop: it ends within about a second, failing
+    // with "The FTP action was cancelled", and a download leaves the local file
+    // as it was. For a slot that runs while the action waits (a window that
+    // closes). Does nothing when no action runs.
+    void cancel();
+
+    // The time-outs of the next logOn().
+    void setTimeouts(const FtpTimeouts &timeouts) { m_timeouts = timeouts; }
 
     // No action is running.
     bool isIdle() const { return !m_busy; }
@@ -129,7 +146,10 @@ private:
     static QByteArray serverUrl(const QString &host);
 
     std::unique_ptr<CurlHandle> m_handle; // present while logged on
+    FtpJob *m_running = nullptr;          // the job of the running action
+    FtpTimeouts m_timeouts;
     QByteArray m_serverUrl;
+    QByteArray m_password; // of the log-on, kept out of every trail line and error
     QString m_workingDirectory; // empty: the log-on directory
     bool m_busy = false;
 };

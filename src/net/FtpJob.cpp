@@ -45,6 +45,8 @@ QString FtpJob::description() const
 {
     if (!m_localError.isEmpty())
         return m_localError;
+    if (m_cancelled && m_code == CURLE_ABORTED_BY_CALLBACK)
+        return QStringLiteral("The FTP action was cancelled");
     QString text = QString::fromUtf8(curl_easy_strerror(static_cast<CURLcode>(m_code)));
     if (!m_detail.isEmpty() && m_detail != text)
         text += QStringLiteral(" (%1)").arg(m_detail);
@@ -56,7 +58,7 @@ void FtpJob::run(CurlHandle &handle)
     try {
         attach(handle);
         m_code = handle.perform();
-        m_detail = handle.errorDetail();
+        m_detail = QString::fromUtf8(withoutSecret(handle.errorDetail().toUtf8()));
         if (m_code == CURLE_OK && !m_partialLine.isEmpty())
             postEntry(m_partialLine);
         curl_off_t bytes = 0;
@@ -180,6 +182,8 @@ size_t FtpJob::onRead(char *buffer, size_t size, size_t count, void *self)
 int FtpJob::onProgress(void *self, curl_off_t, curl_off_t downNow, curl_off_t, curl_off_t upNow)
 {
     auto *job = static_cast<FtpJob *>(self);
+    if (job->m_cancelled)
+        return 1;
     try {
         if (!job->m_started)
             return 0;
@@ -238,12 +242,19 @@ void FtpJob::postTrail(int direction, const char *data, size_t size)
 {
     const QByteArray text(data, qsizetype(size));
     for (const QByteArray &raw : text.split('\n')) {
-        const QByteArray line = withoutLineEnd(raw);
+        const QByteArray line = withoutSecret(withoutLineEnd(raw));
         if (line.isEmpty() || (direction == FtpClient::TrailClient && isPasswordCommand(line)))
             continue;
         const QString message = QString::fromUtf8(line);
         post([direction, message](FtpClient *client) { emit client->trail(direction, message); });
     }
+}
+
+QByteArray FtpJob::withoutSecret(QByteArray text) const
+{
+    if (!m_secret.isEmpty())
+        text.replace(m_secret, QByteArrayLiteral("********"));
+    return text;
 }
 
 } // namespace wf

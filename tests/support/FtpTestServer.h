@@ -7,14 +7,20 @@
 // Debian's /usr/bin/python3) on 127.0.0.1 and a port the system picks, serving
 // a fresh temporary folder to one user. The server stops with this object; if
 // the test program dies first, the server sees its standard input close and
-// stops too.
+// stops too. With kFaulty it runs scripts/faultyftpserver.py instead, whose
+// arguments inject the faults.
 class FtpTestServer
 {
 public:
     static inline const QString kUser = QStringLiteral("wren");
     static inline const QString kPassword = QStringLiteral("Fold-7-Secret");
+    enum Kind { kPyftpdlib, kFaulty };
 
-    FtpTestServer() = default;
+    explicit FtpTestServer(Kind kind = kPyftpdlib, const QString &password = kPassword)
+        : m_script(kind == kFaulty ? QStringLiteral(WF_FAULTY_FTP_SERVER_SCRIPT) : QStringLiteral(WF_FTP_SERVER_SCRIPT)),
+          m_password(password)
+    {
+    }
     FtpTestServer(const FtpTestServer &) = delete;
     FtpTestServer &operator=(const FtpTestServer &) = delete;
     ~FtpTestServer() { stop(); }
@@ -28,10 +34,10 @@ public:
             return fail(QStringLiteral("no temporary folder: ") + m_root.errorString());
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(QStringLiteral("/usr/bin/python3"),
-                        QStringList{QStringLiteral(WF_FTP_SERVER_SCRIPT),
+                        QStringList{m_script,
                                     QStringLiteral("--root"), m_root.path(),
                                     QStringLiteral("--user"), kUser,
-                                    QStringLiteral("--password"), kPassword}
+                                    QStringLiteral("--password"), m_password}
                             + extraArguments);
         if (!m_process.waitForStarted(10000))
             return fail(m_process.errorString());
@@ -72,6 +78,8 @@ private:
         return false;
     }
 
+    QString m_script;
+    QString m_password;
     QTemporaryDir m_root;
     QProcess m_process;
     quint16 m_port = 0;
