@@ -23,6 +23,7 @@ Faults (the command names are FTP commands, such as RETR):
   --endless-reply CMD     answer CMD with one reply line that never ends
   --endless-lines CMD     answer CMD with a reply of continuation lines that never ends
   --list-entries N        NLST and LIST name N entries, whatever the folder holds
+  --endless-listing       NLST and LIST send one name that never ends
 """
 
 import argparse
@@ -189,6 +190,20 @@ class Session(socketserver.StreamRequestHandler):
         return connection
 
     def ftp_NLST(self, argument):
+        if self.args.endless_listing:
+            self.send("150 Here comes the listing.")
+            data = self.data_connection()
+            if data:
+                with data:
+                    sent = 0
+                    try:
+                        while sent < self.args.endless_bytes:
+                            data.sendall(b"n" * CHUNK)
+                            sent += CHUNK
+                    except OSError:
+                        pass
+                self.send("226 Listing sent.")
+            return
         if self.args.list_entries is not None:
             names = ["entry-%05d.html" % i for i in range(self.args.list_entries)]
         else:
@@ -268,6 +283,7 @@ def main():
     parser.add_argument("--endless-reply", metavar="CMD")
     parser.add_argument("--endless-lines", metavar="CMD")
     parser.add_argument("--list-entries", type=int, metavar="N")
+    parser.add_argument("--endless-listing", action="store_true")
     parser.add_argument("--stall-seconds", type=float, default=30.0)
     parser.add_argument("--endless-bytes", type=int, default=256 * 1024 * 1024)
     args = parser.parse_args()

@@ -14,6 +14,10 @@ namespace {
 // Progress events come at most this often; the final count always follows.
 constexpr qint64 kProgressIntervalMs = 100;
 
+// No name in a listing comes near this length. A server that sends more
+// without a line break is refused before the line fills memory.
+constexpr qsizetype kLongestListingLine = 64 * 1024;
+
 // The command that carries the password. FTP commands ignore letter case.
 bool isPasswordCommand(const QByteArray &line)
 {
@@ -134,8 +138,7 @@ size_t FtpJob::onWrite(char *data, size_t size, size_t count, void *self)
     try {
         switch (job->m_kind) {
         case Kind::Listing:
-            job->takeListing(data, length);
-            return length;
+            return job->takeListing(data, length) ? length : 0;
         case Kind::Download:
             job->startTransfer();
             return job->writeLocal(data, length) ? length : 0;
@@ -221,13 +224,17 @@ int FtpJob::onDebug(CURL *, curl_infotype type, char *data, size_t size, void *s
     return 0;
 }
 
-void FtpJob::takeListing(const char *data, size_t size)
+bool FtpJob::takeListing(const char *data, size_t size)
 {
     m_partialLine.append(data, qsizetype(size));
     qsizetype start = 0;
     for (qsizetype end; (end = m_partialLine.indexOf('\n', start)) >= 0; start = end + 1)
         postEntry(m_partialLine.sliced(start, end - start));
     m_partialLine.remove(0, start);
+    if (m_partialLine.size() <= kLongestListingLine)
+        return true;
+    m_localError = QStringLiteral("The server's listing holds a line of more than %1 bytes").arg(kLongestListingLine);
+    return false;
 }
 
 void FtpJob::postEntry(const QByteArray &line)

@@ -81,7 +81,8 @@ private:
     void post(Send send);
     void startTransfer();
     bool writeLocal(const char *data, size_t size);
-    void takeListing(const char *data, size_t size);
+    // False when the listing must be refused (m_localError says why).
+    bool takeListing(const char *data, size_t size);
     void postEntry(const QByteArray &line);
     void postTrail(int direction, const char *data, size_t size);
     QByteArray withoutSecret(QByteArray text) const;

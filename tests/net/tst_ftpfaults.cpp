@@ -103,6 +103,8 @@ private slots:
         row("closed after CWD", {"--close-after", "CWD"}, "cwd", kDropped);
         row("421 on CWD", {"--reply", "CWD", "421"}, "cwd", kTimeout);
         row("stall on NLST", {"--stall-on", "NLST"}, "list", kTimeout);
+        row("endless listing line", {"--endless-listing"}, "list",
+            "FTP error 23: The server's listing holds a line of more than 65536 bytes");
         // Download.
         row("closed after RETR", {"--close-after", "RETR"}, "get", kDropped);
         row("stall on RETR", {"--stall-on", "RETR"}, "get", kTimeout);
