@@ -257,7 +257,11 @@ private slots:
         SmallFileSystem disk;
         if (!disk.isValid())
             QSKIP(qPrintable(disk.errorString()));
-        wf::Session &s = session(QStringLiteral("127.0.0.1:21"), disk.path());
+        FtpTestServer server(FtpTestServer::kPyftpdlib, kSecret);
+        QVERIFY2(server.start(), qPrintable(server.errorString()));
+        writeAll(server.filePath("Files.html"), QByteArray(100 * 1000, 's'));
+        wf::Session &s = session(server.host(), disk.path());
+        QVERIFY(s.logOn());
         s.lTrace().AddStatusLine("a line saved before");
         s.saveLog(s.lTrace());
         const QMap<QString, QByteArray> before = filesIn(m_programFolder);
@@ -281,6 +285,14 @@ private slots:
         s.closeDown();
         verifyFails([&] { s.changeFile(); }, "Cannot create file " + QDir::toNativeSeparators(local("Files.html")));
         verifyFails([&] { s.saveLog(s.lTrace()); }, cause("Weblog.txt"));
+        verifyFails([&] { s.getFile(); }, "FTP error 23: Cannot write \"" + local("Files.html"));
+        // Send File writes the items file first; that failure is only warned of.
+        m_prompts->expectMessage(MessageIcon::Warning, QStringLiteral("Cannot write the file \"%1\": %2")
+                                                            .arg(QDir::toNativeSeparators(local("WFDefault.wfi")),
+                                                                 cause("WFDefault.wfi")));
+        s.sendFile();
+        QCOMPARE(s.lTrace().lines().last(), "Finished upload");
+        s.logOff();
 
         QCOMPARE(filesIn(m_programFolder), filled);
         QVERIFY(!s.lTrace().lines().contains("File change completed.: "));
