@@ -1,0 +1,106 @@
+#include "app/QtPrompts.h"
+
+#include "app/TfmNewSetup.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QUrl>
+
+namespace wf {
+
+QtPrompts::QtPrompts(QWidget *parent, TfmNewSetup *newSetup) : m_parent(parent), m_newSetup(newSetup) {}
+
+void QtPrompts::setNewSetupDialog(TfmNewSetup *dialog)
+{
+    m_newSetup = dialog;
+}
+
+Answer QtPrompts::message(MessageIcon icon, const QString &text, MessageButtons buttons)
+{
+    QMessageBox box(m_parent);
+    box.setWindowTitle(QStringLiteral("Wrenfold"));
+    box.setText(text);
+    switch (icon) {
+    case MessageIcon::Information:
+        box.setIcon(QMessageBox::Information);
+        break;
+    case MessageIcon::Warning:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case MessageIcon::Error:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case MessageIcon::Question:
+        box.setIcon(QMessageBox::Question);
+        break;
+    }
+    switch (buttons) {
+    case MessageButtons::Ok:
+        box.setStandardButtons(QMessageBox::Ok);
+        break;
+    case MessageButtons::OkCancel:
+        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        box.setEscapeButton(QMessageBox::Cancel);
+        break;
+    case MessageButtons::YesNo:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setEscapeButton(QMessageBox::No);
+        break;
+    }
+    switch (box.exec()) {
+    case QMessageBox::Ok:
+        return Answer::Ok;
+    case QMessageBox::Yes:
+        return Answer::Yes;
+    case QMessageBox::No:
+        return Answer::No;
+    default:
+        return buttons == MessageButtons::YesNo ? Answer::No : Answer::Cancel;
+    }
+}
+
+QString QtPrompts::openFileName(const FileDialogOptions &options)
+{
+    // The open dialog also accepts the name of a file that does not exist.
+    QFileDialog dialog(m_parent, QString(), options.folder, options.filter);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().first();
+}
+
+QString QtPrompts::saveFileName(const FileDialogOptions &options)
+{
+    QFileDialog dialog(m_parent, QString(), options.folder, options.filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.selectFile(options.proposedName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().first();
+}
+
+QString QtPrompts::askNewSetupName(const std::function<bool(const QString &)> &accept)
+{
+    return m_newSetup ? m_newSetup->ask(accept) : QString();
+}
+
+void QtPrompts::setBusy(bool busy)
+{
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+void QtPrompts::openUrl(const QString &address)
+{
+    // An address without a scheme is read the way a browser's address bar
+    // reads it ("www.example.com/Files.html" becomes an http address).
+    QDesktopServices::openUrl(QUrl::fromUserInput(address));
+}
+
+} // namespace wf

@@ -1,0 +1,93 @@
+#include "app/SettingsTab.h"
+
+#include "app/FieldBinder.h"
+
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace wf {
+
+const QList<SettingsTab::Entry> &SettingsTab::entries()
+{
+    static const QList<Entry> list = {
+        {"Web File Setup", "Filename", "Filename", Control::Editor, "The filename of the web page to update"},
+        {"Web File Setup", "Server Directory", "FileServerDir", Control::Editor, "The location of the web page"},
+        {"Web File Setup", "Start Flag", "StartTag", Control::Editor,
+         "The marker used to indicate the start of the link section"},
+        {"Web File Setup", "End Flag", "EndTag", Control::Editor,
+         "The marker used to indicate the end of the link section"},
+        {"Web File Setup", "Preview URL", "URL", Control::Editor, "Web address of the web page for previewing"},
+        {"Web File Setup", "Store Items on sever", "FileOnServer", Control::CheckBox, ""},
+        {"File / Link Setup", "URL Prefix", "FileURLPrefix", Control::Editor, ""},
+        {"File / Link Setup", "Alt. Link Text", "AltLinkText", Control::Editor,
+         "Text to use instead of the filename as the link text"},
+        {"File / Link Setup", "Use", "UseAltText", Control::CheckBox, ""},
+        {"FTP Setup", "User Name", "FTPUser", Control::Editor, ""},
+        {"FTP Setup", "Password", "FTPPassword", Control::Password, ""},
+        {"FTP Setup", "Host", "FTPHost", Control::Editor, ""},
+        {"FTP Setup", "Passive Mode", "FTPPassive", Control::CheckBox, ""},
+    };
+    return list;
+}
+
+SettingsTab::SettingsTab(FieldBinder &binder, QWidget *parent) : QWidget(parent)
+{
+    // "Web File Setup" across the top, the two smaller panels side by side
+    // below it; a scroll area keeps everything reachable in a small window.
+    auto *content = new QWidget;
+    auto *grid = new QGridLayout(content);
+    QGroupBox *panel = nullptr;
+    QFormLayout *form = nullptr;
+    int panels = 0;
+    for (const Entry &e : entries()) {
+        const QString panelTitle = QString::fromLatin1(e.panel);
+        if (!panel || panel->title() != panelTitle) {
+            panel = new QGroupBox(panelTitle, content);
+            form = new QFormLayout(panel);
+            form->setVerticalSpacing(4);
+            if (panels == 0)
+                grid->addWidget(panel, 0, 0, 1, 2);
+            else
+                grid->addWidget(panel, 1, panels - 1);
+            ++panels;
+        }
+        const QString field = QString::fromLatin1(e.field);
+        QWidget *control = nullptr;
+        if (e.control == Control::CheckBox) {
+            auto *check = new QCheckBox(QString::fromLatin1(e.label), panel);
+            check->setObjectName(QStringLiteral("cb") + field);
+            binder.bind(check, field);
+            form->addRow(QString(), check);
+            control = check;
+        } else {
+            auto *editor = new QLineEdit(panel);
+            editor->setObjectName(QStringLiteral("edt") + field);
+            if (e.control == Control::Password)
+            {
+                editor->setEchoMode(QLineEdit::Password);
+                editor->setStyleSheet(QStringLiteral("lineedit-password-character: 42;")); // "*"
+            }
+            binder.bind(editor, field);
+            form->addRow(QString::fromLatin1(e.label), editor);
+            control = editor;
+        }
+        control->setToolTip(QString::fromLatin1(e.hint));
+    }
+    grid->setRowStretch(2, 1);
+    grid->setContentsMargins(4, 4, 4, 4);
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidget(content);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scroll);
+}
+
+} // namespace wf

@@ -1,0 +1,224 @@
+#include "app/TfmMain.h"
+
+#include "app/CommandErrors.h"
+#include "app/FieldBinder.h"
+#include "app/Session.h"
+#include "app/SettingsTab.h"
+#include "app/TagsTab.h"
+#include "log/SessionLog.h"
+#include "log/StatusList.h"
+#include "log/StatusPrinter.h"
+#include "model/DataTable.h"
+#include "page/ActionsPanel.h"
+#include "page/PageEditor.h"
+
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListView>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QScreen>
+#include <QStringListModel>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace wf {
+
+TfmMain::TfmMain(Session &session, QWidget *parent)
+    : QMainWindow(parent), m_session(session), m_settingsBinder(new FieldBinder(session.tSettings(), this))
+{
+    setObjectName(QStringLiteral("fmMain"));
+    setWindowTitle(m_session.caption());
+    resize(774, 500);
+
+    m_pcMain = new QTabWidget(this);
+    m_pcMain->setObjectName(QStringLiteral("pcMain"));
+    m_pcMain->addTab(buildMainTab(), QStringLiteral("Main"));
+    auto *items = new QWidget(m_pcMain);
+    items->setObjectName(QStringLiteral("tsItems"));
+    m_pcMain->addTab(items, QStringLiteral("Items"));
+    m_pcMain->addTab(new TagsTab(*m_settingsBinder, m_pcMain), QStringLiteral("Tags"));
+    m_tsUpLoad = new QWidget(m_pcMain);
+    m_tsUpLoad->setObjectName(QStringLiteral("tsUpLoad"));
+    m_pcMain->addTab(m_tsUpLoad, QStringLiteral("Upload Files"));
+    setCentralWidget(m_pcMain);
+    buildMenus();
+
+    connect(&m_session, &Session::captionChanged, this, &QWidget::setWindowTitle);
+    connect(&m_session, &Session::setupChanged, m_settingsBinder, &FieldBinder::refresh);
+}
+
+TfmMain::~TfmMain() = default;
+
+bool TfmMain::run(const std::function<void()> &command)
+{
+    return runCommand(m_session.prompts(), command);
+}
+
+void TfmMain::buildMenus()
+{
+    QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
+    file->addAction(QStringLiteral("&New"), QKeySequence::New, this, [this] { run([this] { m_session.newSetup(); }); });
+    file->addAction(QStringLiteral("&Open"), QKeySequence::Open, this, [this] { run([this] { m_session.openSetup(); }); });
+    file->addAction(QStringLiteral("&Save"), QKeySequence::Save, this, [this] { run([this] { m_session.saveSetup(); }); });
+    file->addAction(QStringLiteral("Save &As"), QKeySequence::SaveAs, this,
+                    [this] { run([this] { m_session.saveSetupAs(); }); });
+    file->addSeparator();
+    file->addAction(QStringLiteral("E&xit"), QKeySequence::Quit, this, &QWidget::close);
+
+    QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
+    help->addAction(QStringLiteral("Wrenfold &Help"), QKeySequence::HelpContents, this, &TfmMain::mnuWFHelpClick);
+    help->addAction(QStringLiteral("&About"), this, &TfmMain::mnuAboutClick);
+
+    // The second Exit stands at the right end of the menu bar.
+    auto *exit = new QToolButton(menuBar());
+    exit->setText(QStringLiteral("E&xit"));
+    exit->setAutoRaise(true);
+    connect(exit, &QToolButton::clicked, this, &QWidget::close);
+    menuBar()->setCornerWidget(exit, Qt::TopRightCorner);
+}
+
+QWidget *TfmMain::buildLogPanel(StatusList *list, const QString &printName, const QString &saveName)
+{
+    auto *panel = new QWidget;
+    auto *layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *caption = new QLabel(QStringLiteral("Session Status:"), panel);
+    QFont bold = caption->font();
+    bold.setBold(true);
+    caption->setFont(bold);
+    layout->addWidget(caption);
+    layout->addWidget(list, 1);
+    auto *buttons = new QHBoxLayout;
+    auto *print = new QPushButton(QStringLiteral("Print"), panel);
+    print->setObjectName(printName);
+    print->setToolTip(QStringLiteral("Print Session Status"));
+    auto *save = new QPushButton(QStringLiteral("Save"), panel);
+    save->setObjectName(saveName);
+    save->setToolTip(QStringLiteral("Save Session Status"));
+    buttons->addWidget(print);
+    buttons->addWidget(save);
+    layout->addLayout(buttons);
+    connect(print, &QPushButton::clicked, this, &TfmMain::btnLogPrintClick);
+    connect(save, &QPushButton::clicked, this, &TfmMain::btnLogSaveClick);
+    panel->setFixedWidth(220);
+    return panel;
+}
+
+QWidget *TfmMain::buildMainTab()
+{
+    auto *tab = new QWidget;
+    tab->setObjectName(QStringLiteral("tsMain"));
+    m_lTrace = new StatusList(m_session.lTrace(), tab);
+    m_lTrace->setObjectName(QStringLiteral("lTrace"));
+
+    m_pcNotebook = new QTabWidget(tab);
+    m_pcNotebook->setObjectName(QStringLiteral("pcNotebook"));
+    m_actions = new ActionsPanel(m_pcNotebook);
+    m_pcNotebook->addTab(m_actions, QStringLiteral("Actions"));
+    m_pcNotebook->addTab(new SettingsTab(*m_settingsBinder, m_pcNotebook), QStringLiteral("Settings"));
+    m_memo1 = new PageEditor(m_pcNotebook);
+    m_memo1->setObjectName(QStringLiteral("Memo1"));
+    m_pcNotebook->addTab(m_memo1, QStringLiteral("File View"));
+    m_lFiles = new QListView(m_pcNotebook);
+    m_lFiles->setObjectName(QStringLiteral("lFiles"));
+    m_lFiles->setModel(&m_session.lFiles());
+    m_lFiles->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_lFiles->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_pcNotebook->addTab(m_lFiles, QStringLiteral("Server View"));
+
+    const auto connectAction = [this](const char *name, std::function<void()> command) {
+        connect(m_actions->button(QString::fromLatin1(name)), &QPushButton::clicked, this,
+                [this, command] { run(command); });
+    };
+    connectAction("btnGLogon", [this] { m_session.logOn(); });
+    connectAction("btnGTransfer", [this] { m_session.getFile(); });
+    connectAction("btnChangeFile", [this] { ChangeFileClick(); });
+    connectAction("btnSTransfer", [this] { m_session.sendFile(); });
+    connectAction("btnGLogoff", [this] { m_session.logOff(); });
+    connectAction("btnTest", [this] { m_session.testPage(); });
+
+    auto *layout = new QHBoxLayout(tab);
+    layout->addWidget(buildLogPanel(m_lTrace, QStringLiteral("btnLogPrint"), QStringLiteral("btnLogSave")));
+    layout->addWidget(m_pcNotebook, 1);
+    return tab;
+}
+
+SessionLog &TfmMain::activeLog() const
+{
+    return m_pcMain->currentWidget() == m_tsUpLoad ? m_session.lFTPTrace() : m_session.lTrace();
+}
+
+void TfmMain::ChangeFileClick()
+{
+    // The editor shows what the command wrote, whether or not it got that far.
+    run([this] { m_memo1->setPageLines(m_session.changeFile().lines); });
+}
+
+void TfmMain::btnLogSaveClick()
+{
+    run([this] { m_session.saveLog(activeLog()); });
+}
+
+void TfmMain::btnLogPrintClick()
+{
+    QPrinter printer;
+    QPrintDialog dialog(&printer, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const SessionLog &log = activeLog();
+    run([&] { printStatusLog(printer, log.lines(), m_session.now(), m_lTrace->font()); });
+}
+
+void TfmMain::mnuWFHelpClick()
+{
+    const QString help = m_session.programFolder() + QStringLiteral("Wrenfold.hlp");
+    if (!QFileInfo::exists(help)) {
+        m_session.prompts().message(MessageIcon::Error,
+                                    QStringLiteral("The help file %1 was not found.").arg(QDir::toNativeSeparators(help)),
+                                    MessageButtons::Ok);
+        return;
+    }
+    QDesktopServices::openUrl(QUrl::fromLocalFile(help));
+}
+
+void TfmMain::mnuAboutClick()
+{
+    QMessageBox box(this);
+    box.setWindowTitle(QStringLiteral("About Wrenfold"));
+    box.setIconPixmap(windowIcon().pixmap(48, 48));
+    box.setText(QStringLiteral("<h2>Wrenfold</h2>"));
+    box.setInformativeText(QStringLiteral("Version 1.01  -  13/6/2005"));
+    box.exec();
+}
+
+void TfmMain::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (m_started)
+        return;
+    m_started = true;
+    if (const QScreen *screen = this->screen())
+        move(screen->availableGeometry().center() - rect().center());
+    m_pcNotebook->setCurrentWidget(m_actions);
+    m_pcMain->setCurrentIndex(0);
+    m_session.startUp();
+    m_settingsBinder->refresh();
+}
+
+void TfmMain::closeEvent(QCloseEvent *event)
+{
+    run([this] { m_session.closeDown(); });
+    event->accept();
+}
+
+} // namespace wf

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QMainWindow>
+
+class QListView;
+class QPushButton;
+class QTabWidget;
+
+namespace wf {
+
+class ActionsPanel;
+class FieldBinder;
+class PageEditor;
+class Session;
+class SessionLog;
+class StatusList;
+
+// The main window. It exists for the whole run, binds its controls to the
+// Session's tables and logs, and forwards every action to a Session method;
+// any failure that leaves a command is shown in the error box.
+class TfmMain : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    // The Session (and the prompts it was given) must outlive the window.
+    explicit TfmMain(Session &session, QWidget *parent = nullptr);
+    ~TfmMain() override;
+
+    Session &session() const { return m_session; }
+    QTabWidget *pcMain() const { return m_pcMain; }
+    QTabWidget *pcNotebook() const { return m_pcNotebook; }
+    ActionsPanel *actions() const { return m_actions; }
+    PageEditor *memo1() const { return m_memo1; }
+    StatusList *lTrace() const { return m_lTrace; }
+    QListView *lFiles() const { return m_lFiles; }
+
+    // The status log of the tab in front: lFTPTrace on the Upload Files
+    // tab, lTrace everywhere else.
+    SessionLog &activeLog() const;
+
+    // The commands of the window, as the buttons and menus run them.
+    void ChangeFileClick();
+    void btnLogSaveClick();
+    void btnLogPrintClick();
+    void mnuWFHelpClick();
+    void mnuAboutClick();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildMenus();
+    QWidget *buildMainTab();
+    QWidget *buildLogPanel(StatusList *list, const QString &printName, const QString &saveName);
+    bool run(const std::function<void()> &command);
+
+    Session &m_session;
+    FieldBinder *m_settingsBinder;
+    QTabWidget *m_pcMain = nullptr;
+    QTabWidget *m_pcNotebook = nullptr;
+    ActionsPanel *m_actions = nullptr;
+    PageEditor *m_memo1 = nullptr;
+    StatusList *m_lTrace = nullptr;
+    QListView *m_lFiles = nullptr;
+    QWidget *m_tsUpLoad = nullptr;
+    bool m_started = false;
+};
+
+} // namespace wf

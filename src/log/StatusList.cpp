@@ -1,0 +1,92 @@
+#include "log/StatusList.h"
+
+#include "log/SessionLog.h"
+#include "log/StatusHint.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+
+namespace wf {
+
+StatusList::StatusList(SessionLog &log, QWidget *parent) : QListView(parent), m_log(log)
+{
+    setModel(&log);
+    setUniformItemSizes(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setTextElideMode(Qt::ElideNone);
+    setWordWrap(false);
+    setMouseTracking(true);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setStyleSheet(QStringLiteral("QListView { background: silver; } QListView::item { height: %1px; padding: 0px; }")
+                      .arg(kRowHeight));
+
+    m_restTimer.setSingleShot(true);
+    m_restTimer.setInterval(500);
+    connect(&m_restTimer, &QTimer::timeout, this, &StatusList::showHint);
+    connect(&log, &SessionLog::lineAdded, this, [this] { scrollToBottom(); });
+}
+
+StatusList::~StatusList()
+{
+    delete m_hint;
+}
+
+int StatusList::rowAt(int y) const
+{
+    const QModelIndex first = indexAt(QPoint(1, 1));
+    const int firstRow = first.isValid() ? first.row() : 0;
+    // Rows are uniform; the first visible one may be partly scrolled away.
+    const int offset = first.isValid() ? visualRect(first).top() : 0;
+    return hintRowAt(y - offset, kRowHeight, firstRow, m_log.count());
+}
+
+void StatusList::mouseMoveEvent(QMouseEvent *event)
+{
+    QListView::mouseMoveEvent(event);
+    const int row = rowAt(event->position().toPoint().y());
+    if (row != m_restRow) {
+        // Moving onto another row withdraws the open hint; resting there
+        // shows the new row's text.
+        hideHint();
+        m_restRow = row;
+    }
+    if (row >= 0)
+        m_restTimer.start();
+    else
+        m_restTimer.stop();
+}
+
+void StatusList::leaveEvent(QEvent *event)
+{
+    QListView::leaveEvent(event);
+    m_restTimer.stop();
+    m_restRow = -1;
+    hideHint();
+}
+
+void StatusList::showHint()
+{
+    if (m_restRow < 0 || m_restRow >= m_log.count())
+        return;
+    if (!m_hint) {
+        m_hint = new QLabel(nullptr, Qt::ToolTip | Qt::FramelessWindowHint);
+        m_hint->setStyleSheet(QStringLiteral("QLabel { background: white; color: black; border: 1px solid gray; }"));
+        m_hint->setTextFormat(Qt::PlainText);
+    }
+    m_hint->setText(m_log.lines().at(m_restRow));
+    m_hint->adjustSize();
+    const QRect row = visualRect(m_log.index(m_restRow));
+    m_hint->move(viewport()->mapToGlobal(QPoint(0, row.top() - 2)));
+    m_hint->show();
+    m_hintRow = m_restRow;
+}
+
+void StatusList::hideHint()
+{
+    if (m_hint)
+        m_hint->hide();
+    m_hintRow = -1;
+}
+
+} // namespace wf

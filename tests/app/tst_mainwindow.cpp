@@ -1,0 +1,269 @@
+#include "app/Session.h"
+#include "app/TfmMain.h"
+#include "app/TfmNewSetup.h"
+#include "log/SessionLog.h"
+#include "log/PrintLayout.h"
+#include "log/StatusList.h"
+#include "log/StatusPrinter.h"
+#include "model/DataTable.h"
+#include "model/SetupDefaults.h"
+#include "page/ActionsPanel.h"
+#include "page/LinkList.h"
+#include "page/PageEditor.h"
+
+#include "ScriptedPrompts.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+using wf::MessageIcon;
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A shown main window on a temporary ProgramFolder, with scripted prompts.
+struct Window
+{
+    QTemporaryDir dir;
+    ScriptedPrompts prompts;
+    wf::Session session{dir.path(), prompts};
+    wf::TfmMain window{session};
+
+    Window()
+    {
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+    }
+
+    template <typename T>
+    T *find(const QString &name) const
+    {
+        return window.findChild<T *>(name);
+    }
+};
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void startUpAndClose();
+    void typedSettingIsSaved();
+    void tagToggleReachesTheList();
+    void changeFileFromActionsTab();
+    void actionsAreClockwise();
+    void hintRows();
+    void newestLineStaysVisible();
+    void printToPdf();
+    void newSetupDialog();
+};
+
+void TestMainWindow::startUpAndClose()
+{
+    Window w;
+    QCOMPARE(w.window.windowTitle(), QStringLiteral("Wrenfold - WFDefault"));
+    QCOMPARE(w.window.pcMain()->currentIndex(), 0);
+    QCOMPARE(w.window.pcNotebook()->tabText(w.window.pcNotebook()->currentIndex()), QStringLiteral("Actions"));
+    QCOMPARE(w.window.size(), QSize(774, 500));
+    w.window.close();
+    QVERIFY(QFileInfo::exists(w.dir.filePath("Wrenfold.wfa")));
+    QVERIFY(QFileInfo::exists(w.dir.filePath("WFDefault.wfs")));
+    QVERIFY(QFileInfo::exists(w.dir.filePath("WFDefault.wfi")));
+    QVERIFY(w.prompts.verifyAllUsed());
+}
+
+void TestMainWindow::typedSettingIsSaved()
+{
+    Window w;
+    auto *filename = w.find<QLineEdit>("edtFilename");
+    QVERIFY(filename);
+    QCOMPARE(filename->text(), QStringLiteral("Files.html"));
+    filename->selectAll();
+    QTest::keyClicks(filename, "index.html");
+    QCOMPARE(w.session.tSettings().state(), wf::DataTable::State::Edit);
+    w.prompts.expectMessage(MessageIcon::Warning, "Settings file \"WFDefault\" saved successfully.");
+    w.session.saveSetup();
+    QVERIFY(readAll(w.dir.filePath("WFDefault.wfs")).contains("<FileName>index.html</FileName>"));
+    QVERIFY(w.prompts.verifyAllUsed());
+
+    // Another Setup put in force refreshes the editor.
+    w.prompts.expectNewSetupName({"Other"});
+    w.session.newSetup();
+    QCOMPARE(filename->text(), QStringLiteral("Files.html"));
+    QCOMPARE(w.window.windowTitle(), QStringLiteral("Wrenfold - Other"));
+}
+
+void TestMainWindow::tagToggleReachesTheList()
+{
+    Window w;
+    w.session.tFiles().insert();
+    w.session.tFiles().setText(u"Title", QStringLiteral("Alpha"));
+    w.session.tFiles().post();
+    auto *preShow = w.find<QCheckBox>("cbPreTagShow");
+    auto *title = w.find<QCheckBox>("cbTitleTagShow");
+    QVERIFY(preShow && title);
+    QVERIFY(title->isChecked());
+    title->click();
+    auto *pre = w.find<QLineEdit>("edtPreTagStart");
+    preShow->click();
+    QTest::keyClicks(pre, "<div>");
+    wf::PostPendingEdits(w.session.tSettings(), w.session.tFiles());
+    const QStringList list =
+        wf::buildLinkList(wf::LinkListSettings::fromTable(w.session.tSettings()), w.session.tFiles());
+    QCOMPARE(list.first(), QStringLiteral("<div>"));
+    QVERIFY(!list.contains(QStringLiteral("<strong>Alpha</strong>")));
+}
+
+void TestMainWindow::changeFileFromActionsTab()
+{
+    Window w;
+    QFile page(w.dir.filePath("Files.html"));
+    QVERIFY(page.open(QIODevice::WriteOnly));
+    page.write("<html>\n<!-- LINKSTART -->\nold\n<!-- LINKEND -->\n</html>\n");
+    page.close();
+    w.window.actions()->button(QStringLiteral("btnChangeFile"))->click();
+    QCOMPARE(readAll(w.dir.filePath("Files.html")),
+             QByteArray("<html>\r\n<!-- LINKSTART -->\r\n<!-- LINKEND -->\r\n</html>\r\n"));
+    QCOMPARE(w.window.memo1()->text(), QStringLiteral("<html>\r\n<!-- LINKSTART -->\r\n<!-- LINKEND -->\r\n</html>\r\n"));
+    QCOMPARE(w.session.lTrace().lines(),
+             (QStringList{"Start Line found at : 2", "End Line found at : 4", "Line : 3 deleted.",
+                          "File change completed.: "}));
+
+    // A missing page is shown in the error box.
+    QFile::remove(w.dir.filePath("Files.html"));
+    w.prompts.expectMessage(MessageIcon::Error,
+                            "Cannot open file " + QDir::toNativeSeparators(w.dir.filePath("Files.html")) + ".");
+    w.window.actions()->button(QStringLiteral("btnChangeFile"))->click();
+    QVERIFY(w.prompts.verifyAllUsed());
+}
+
+void TestMainWindow::actionsAreClockwise()
+{
+    Window w;
+    const auto centre = [&](int i) { return w.window.actions()->button(i)->geometry().center(); };
+    QCOMPARE(w.window.actions()->button(0)->text(), QStringLiteral("1. Log On"));
+    QCOMPARE(w.window.actions()->button(5)->toolTip(), QStringLiteral("Open Web page"));
+    // 1 and 2 on top, left to right; 3 on the right; 4 and 5 below, right to left; 6 on the left.
+    QVERIFY(centre(0).x() < centre(1).x() && centre(0).y() == centre(1).y());
+    QVERIFY(centre(2).x() > centre(1).x());
+    QVERIFY(centre(3).y() > centre(2).y() && centre(4).x() < centre(3).x());
+    QVERIFY(centre(5).x() < centre(4).x() && centre(5).y() < centre(4).y());
+}
+
+void TestMainWindow::hintRows()
+{
+    Window w;
+    for (int i = 0; i < 3; ++i)
+        w.session.lTrace().AddStatusLine(QStringLiteral("line %1 with a long text that does not fit").arg(i));
+    wf::StatusList *list = w.window.lTrace();
+    QCOMPARE(list->rowAt(0), 0);
+    QCOMPARE(list->rowAt(wf::StatusList::kRowHeight - 1), 0);
+    QCOMPARE(list->rowAt(wf::StatusList::kRowHeight), 1);
+    QCOMPARE(list->rowAt(3 * wf::StatusList::kRowHeight), -1); // below the last line
+    QCOMPARE(list->rowAt(-1), -1);
+}
+
+void TestMainWindow::newestLineStaysVisible()
+{
+    Window w;
+    for (int i = 0; i < 500; ++i)
+        w.session.lTrace().AddStatusLine(QString::number(i));
+    wf::StatusList *list = w.window.lTrace();
+    // The newest line is the bottom visible row.
+    const auto newestVisible = [&] {
+        return list->viewport()->rect().contains(list->visualRect(w.session.lTrace().index(499)));
+    };
+    QTRY_VERIFY(newestVisible());
+    QVERIFY(!list->viewport()->rect().contains(list->visualRect(w.session.lTrace().index(400))));
+    w.session.lTrace().ReplaceLastStatusLine(QStringLiteral("replaced"));
+    QVERIFY(newestVisible());
+}
+
+void TestMainWindow::printToPdf()
+{
+    QTemporaryDir dir;
+    QStringList lines;
+    for (int i = 0; i < 300; ++i)
+        lines << QStringLiteral("TRANSFER: %1 Bytes\twith a tab and a tail that runs on ").arg(i).repeated(i % 7 + 1);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath("log.pdf"));
+    const QDateTime now(QDate(2026, 12, 12), QTime(10, 30, 0));
+    const QFont font(QStringLiteral("Sans Serif"), 8);
+    wf::printStatusLog(printer, lines, now, font);
+
+    // The PDF has exactly the pages the layout gives for the printer's metrics.
+    QPrinter measure(QPrinter::HighResolution);
+    measure.setOutputFormat(QPrinter::PdfFormat);
+    const QFontMetricsF metrics(QFont(font, &measure), &measure);
+    wf::PrintMetrics m;
+    m.height = metrics.height();
+    m.averageCharWidth = metrics.averageCharWidth();
+    m.advance = [&](QStringView c) { return metrics.horizontalAdvance(c.toString()); };
+    const QSizeF page = measure.pageLayout().paintRectPixels(measure.resolution()).size();
+    const auto pages = wf::layoutStatusLog(lines, QStringLiteral("header"), m, page);
+    QVERIFY(pages.size() > 1);
+    const QByteArray pdf = readAll(dir.filePath("log.pdf"));
+    QCOMPARE(QString::fromLatin1(pdf).count(QRegularExpression(QStringLiteral("/Type\\s*/Page[^s]"))),
+             static_cast<int>(pages.size()));
+}
+
+void TestMainWindow::newSetupDialog()
+{
+    QTemporaryDir dir;
+    QFile existing(dir.filePath("Site.wfs"));
+    QVERIFY(existing.open(QIODevice::WriteOnly));
+    existing.close();
+    ScriptedPrompts prompts;
+    wf::Session session(dir.path(), prompts);
+    wf::TfmNewSetup dialog;
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("New"));
+    QVERIFY(dialog.btnCancel()->isDefault());
+    QVERIFY(!dialog.btnOK()->isDefault());
+    QVERIFY(!(dialog.windowFlags() & Qt::WindowCloseButtonHint));
+
+    const auto accept = [&](const QString &n) { return session.acceptNewSetupName(n); };
+    dialog.prepare(accept);
+    dialog.show();
+    prompts.expectMessage(MessageIcon::Error, "File name cannot be blank !");
+    dialog.btnOK()->click();
+    QVERIFY(dialog.isVisible());
+
+    QTest::keyClicks(dialog.edtNew(), "Site");
+    prompts.expectMessage(MessageIcon::Warning, "\"Site.wfs\" file already exists. Do you want to overwrite this file ?",
+                          wf::Answer::No);
+    dialog.btnOK()->click();
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(dialog.edtNew()->text(), QStringLiteral("Site"));
+
+    dialog.btnCancel()->click();
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.acceptedName(), QString());
+
+    dialog.prepare(accept);
+    QCOMPARE(dialog.edtNew()->text(), QString()); // emptied on every showing
+    dialog.show();
+    QTest::keyClicks(dialog.edtNew(), "Fresh");
+    dialog.btnOK()->click();
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.acceptedName(), QStringLiteral("Fresh"));
+    QVERIFY(prompts.verifyAllUsed());
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
