@@ -15,6 +15,7 @@
 #include "FtpTestServer.h"
 #include "ScriptedPrompts.h"
 #include "SmallFileSystem.h"
+#include "TestErrors.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -119,13 +120,14 @@ class TestFaults : public QObject
     }
 
     // Runs `command` as the window's general error handler would, expecting
-    // it to fail with a message that starts with `error`.
+    // it to fail with a message that starts with `error` (or one of its
+    // `|`-separated beginnings).
     void verifyFails(const std::function<void()> &command, const QString &error)
     {
         m_prompts->expectAnyMessage(MessageIcon::Error);
         QVERIFY(!wf::runCommand(*m_prompts, command));
         const QString shown = m_prompts->shownTexts().last();
-        QVERIFY2(shown.startsWith(error), qPrintable(shown));
+        QVERIFY2(startsWithOneOf(shown, error), qPrintable(shown));
     }
 
 private slots:
@@ -188,7 +190,8 @@ private slots:
                                            << "FTP error 56: Failure when receiving data from the peer";
         QTest::newRow("stall") << QStringList{"--stall-on", "STOR"} << "FTP error 28: Timeout was reached";
         QTest::newRow("data dropped halfway")
-            << QStringList{"--drop-data-after", "20"} << "FTP error 18: Transferred a partial file";
+            << QStringList{"--drop-data-after", "20"}
+            << "FTP error 18: Transferred a partial file|FTP error 55: Failed sending data";
         QTest::newRow("452") << QStringList{"--reply", "STOR", "452"} << "FTP error 25: Upload failed";
         QTest::newRow("553") << QStringList{"--reply", "STOR", "553"} << "FTP error 25: Upload failed";
     }

@@ -115,7 +115,8 @@ private slots:
         row("endless reply to RETR", {"--endless-reply", "RETR"}, "get", kTooLong);
         // Upload.
         row("closed after STOR", {"--close-after", "STOR"}, "put", kDropped);
-        row("upload dropped halfway", {"--drop-data-after", "40000"}, "put", "FTP error 18: Transferred a partial file");
+        row("upload dropped halfway", {"--drop-data-after", "40000"}, "put",
+            "FTP error 18: Transferred a partial file|FTP error 55: Failed sending data");
         row("451 on STOR", {"--reply", "STOR", "451"}, "put", "FTP error 25: Upload failed");
         row("452 on STOR", {"--reply", "STOR", "452"}, "put", "FTP error 25: Upload failed");
         row("553 on STOR", {"--reply", "STOR", "553"}, "put", "FTP error 25: Upload failed");
@@ -154,7 +155,7 @@ private slots:
                 client.upload(upload, "sent.html");
         });
 
-        QVERIFY2(message.startsWith(error), qPrintable(message));
+        QVERIFY2(startsWithOneOf(message, error), qPrintable(message));
         QCOMPARE(told.errors.size(), 1);
         QVERIFY(!told.events.contains("ended"));
         QVERIFY(client.isIdle());

@@ -17,3 +17,15 @@ inline QString errorOf(const std::function<void()> &f)
     }
     return QString();
 }
+
+// Whether `text` starts with one of the `|`-separated beginnings in
+// `beginnings`: for a fault whose error depends on timing, such as a
+// connection dropped while data is still being sent.
+inline bool startsWithOneOf(const QString &text, const QString &beginnings)
+{
+    for (const QString &beginning : beginnings.split(QLatin1Char('|'))) {
+        if (text.startsWith(beginning))
+            return true;
+    }
+    return false;
+}
