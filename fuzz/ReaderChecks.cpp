@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QStringDecoder>
 
+#include <functional>
 #include <memory>
 
 namespace wf::fuzz {
@@ -84,6 +85,21 @@ bool accepted(Read read)
     }
 }
 
+// Writes a file with `write` and reads it back with `read`, which returns
+// what it finds wrong. A write that fails, or a read that throws, is wrong too.
+QString writeAndReadBack(const std::function<void(UserPrompts &)> &write, const std::function<QString()> &read)
+{
+    QuietPrompts prompts;
+    write(prompts);
+    if (!prompts.lastMessage.isEmpty())
+        return QStringLiteral("writing failed: ") + prompts.lastMessage;
+    try {
+        return read();
+    } catch (const Error &e) {
+        return QStringLiteral("the file written cannot be read: ") + e.message();
+    }
+}
+
 } // namespace
 
 QString checkSetupFile(const QString &folder, QByteArrayView input)
@@ -100,17 +116,13 @@ QString checkSetupFile(const QString &folder, QByteArrayView input)
         return QString();
 
     const QString copy = folder + QStringLiteral("/copy.wfs");
-    SaveSetupFile(copy, *settings, prompts);
-    if (!prompts.lastMessage.isEmpty())
-        return QStringLiteral("writing failed: ") + prompts.lastMessage;
-    const std::unique_ptr<DataTable> again(newSettingsTable());
-    try {
-        if (!LoadSetupFile(copy, *again, *items, prompts))
-            return QStringLiteral("the file written is not taken for a setup file");
-    } catch (const Error &e) {
-        return QStringLiteral("the file written cannot be read: ") + e.message();
-    }
-    return firstDifference(*settings, *again);
+    return writeAndReadBack([&](UserPrompts &p) { SaveSetupFile(copy, *settings, p); },
+                            [&] {
+                                const std::unique_ptr<DataTable> again(newSettingsTable());
+                                if (!LoadSetupFile(copy, *again, *items, prompts))
+                                    return QStringLiteral("the file written is not taken for a setup file");
+                                return firstDifference(*settings, *again);
+                            });
 }
 
 QString checkItemsFile(const QString &folder, QByteArrayView input)
@@ -122,18 +134,13 @@ QString checkItemsFile(const QString &folder, QByteArrayView input)
     if (!accepted([&] { LoadItemsFile(path, *items); }))
         return QString();
 
-    QuietPrompts prompts;
     const QString copy = folder + QStringLiteral("/copy.wfi");
-    SaveItemsFile(copy, *items, prompts);
-    if (!prompts.lastMessage.isEmpty())
-        return QStringLiteral("writing failed: ") + prompts.lastMessage;
-    const std::unique_ptr<DataTable> again(newItemsTable());
-    try {
-        LoadItemsFile(copy, *again);
-    } catch (const Error &e) {
-        return QStringLiteral("the file written cannot be read: ") + e.message();
-    }
-    return firstDifference(*items, *again);
+    return writeAndReadBack([&](UserPrompts &p) { SaveItemsFile(copy, *items, p); },
+                            [&] {
+                                const std::unique_ptr<DataTable> again(newItemsTable());
+                                LoadItemsFile(copy, *again);
+                                return firstDifference(*items, *again);
+                            });
 }
 
 QString checkAppSettingsFile(const QString &folder, QByteArrayView input)
@@ -149,17 +156,12 @@ QString checkAppSettingsFile(const QString &folder, QByteArrayView input)
             return QStringLiteral("the Setup name \"%1\" holds a \"%2\"").arg(lastFile, c);
     }
 
-    QuietPrompts prompts;
     const QString copy = folder + QStringLiteral("/copy.wfa");
-    SaveAppSettingsFile(copy, lastFile, prompts);
-    if (!prompts.lastMessage.isEmpty())
-        return QStringLiteral("writing failed: ") + prompts.lastMessage;
-    try {
-        LoadAppSettingsFile(copy);
-    } catch (const Error &e) {
-        return QStringLiteral("the file written cannot be read: ") + e.message();
-    }
-    return QString();
+    return writeAndReadBack([&](UserPrompts &p) { SaveAppSettingsFile(copy, lastFile, p); },
+                            [&] {
+                                LoadAppSettingsFile(copy);
+                                return QString();
+                            });
 }
 
 QString checkPageMerge(const QString &folder, QByteArrayView input)

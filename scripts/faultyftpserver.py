@@ -139,12 +139,11 @@ class Session(socketserver.StreamRequestHandler):
         self.send('257 "%s" is the current directory.' % self.cwd)
 
     def ftp_CWD(self, argument):
-        path = os.path.normpath(os.path.join(self.cwd, argument))
-        if os.path.isdir(os.path.join(self.args.root, path.lstrip("/"))):
-            self.cwd = path
-            self.send("250 Directory changed.")
-        else:
+        if not os.path.isdir(self.local_path(argument)):
             self.send("550 No such directory.")
+            return
+        self.cwd = os.path.normpath(os.path.join(self.cwd, argument))
+        self.send("250 Directory changed.")
 
     def ftp_TYPE(self, argument):
         self.send("200 Type set.")

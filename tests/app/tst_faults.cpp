@@ -16,6 +16,7 @@
 #include "ScriptedPrompts.h"
 #include "SmallFileSystem.h"
 #include "TestErrors.h"
+#include "TestFiles.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -32,18 +33,7 @@ namespace {
 const QString kSecret = QStringLiteral("Zq8-unmistakable-Secret");
 const wf::FtpTimeouts kShortTimeouts{std::chrono::seconds(2), std::chrono::seconds(1)};
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(path));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
+using testfiles::readBytes;
 
 // Every file under `folder` with its bytes.
 QMap<QString, QByteArray> filesIn(const QString &folder)
@@ -52,7 +42,7 @@ QMap<QString, QByteArray> filesIn(const QString &folder)
     QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        files.insert(path.mid(folder.size() + 1), readAll(path));
+        files.insert(path.mid(folder.size() + 1), readBytes(path));
     }
     return files;
 }
@@ -107,7 +97,7 @@ class TestFaults : public QObject
             s.tFiles().post();
         }
         s.closeDown();
-        writeAll(local("Files.html"), kPage);
+        QTest::qVerify(testfiles::writeBytes(local("Files.html"), kPage), "writing the page", "", __FILE__, __LINE__);
         return s;
     }
 
@@ -142,74 +132,55 @@ private slots:
             QVERIFY2(!text.contains(kSecret), qPrintable(text));
         if (QFileInfo(m_programFolder).isWritable()) {
             wf::runCommand(*m_prompts, [&] { m_session->saveLog(m_session->lTrace()); });
-            QVERIFY(!readAll(local("Weblog.txt")).contains(kSecret.toUtf8()));
+            QVERIFY(!readBytes(local("Weblog.txt")).contains(kSecret.toUtf8()));
         }
         m_session.reset();
         verifyNoSecretInFiles(m_programFolder);
     }
 
-    // A broken Get File shows its error and leaves the page and the items,
-    // on disk and in the list, exactly as they were.
-    void getFileFaults_data()
+    // A broken Get File or Send File shows its error and leaves the files in
+    // the ProgramFolder exactly as they were (Send File's items file was
+    // written before, by the Setup's close), and the items in the list too.
+    void transferFaults_data()
     {
+        QTest::addColumn<bool>("download");
         QTest::addColumn<QStringList>("fault");
         QTest::addColumn<QString>("error");
-        QTest::newRow("connection closed") << QStringList{"--close-after", "RETR"}
-                                           << "FTP error 56: Failure when receiving data from the peer";
-        QTest::newRow("stall") << QStringList{"--stall-on", "RETR"} << "FTP error 28: Timeout was reached";
-        QTest::newRow("data dropped halfway")
-            << QStringList{"--drop-data-after", "20"} << "FTP error 18: Transferred a partial file";
-        QTest::newRow("data stalls halfway") << QStringList{"--stall-data-after", "20"} << "FTP error 28: Timeout";
-        QTest::newRow("550") << QStringList{"--reply", "RETR", "550"} << "FTP error 78: Remote file not found";
+        const QString dropped = "FTP error 56: Failure when receiving data from the peer";
+        const QString timeout = "FTP error 28: Timeout was reached";
+        QTest::newRow("get: connection closed") << true << QStringList{"--close-after", "RETR"} << dropped;
+        QTest::newRow("get: stall") << true << QStringList{"--stall-on", "RETR"} << timeout;
+        QTest::newRow("get: data dropped halfway")
+            << true << QStringList{"--drop-data-after", "20"} << "FTP error 18: Transferred a partial file";
+        QTest::newRow("get: data stalls halfway") << true << QStringList{"--stall-data-after", "20"} << timeout;
+        QTest::newRow("get: 550") << true << QStringList{"--reply", "RETR", "550"}
+                                  << "FTP error 78: Remote file not found";
+        QTest::newRow("send: connection closed") << false << QStringList{"--close-after", "STOR"} << dropped;
+        QTest::newRow("send: stall") << false << QStringList{"--stall-on", "STOR"} << timeout;
+        QTest::newRow("send: data dropped halfway")
+            << false << QStringList{"--drop-data-after", "20"}
+            << "FTP error 18: Transferred a partial file|FTP error 55: Failed sending data";
+        QTest::newRow("send: 452") << false << QStringList{"--reply", "STOR", "452"} << "FTP error 25: Upload failed";
+        QTest::newRow("send: 553") << false << QStringList{"--reply", "STOR", "553"} << "FTP error 25: Upload failed";
     }
 
-    void getFileFaults()
+    void transferFaults()
     {
+        QFETCH(bool, download);
         QFETCH(QStringList, fault);
         QFETCH(QString, error);
         FtpTestServer server(FtpTestServer::kFaulty, kSecret);
         QVERIFY2(server.start(fault + QStringList{"--stall-seconds", "30"}), qPrintable(server.errorString()));
-        writeAll(server.filePath("Files.html"), "the server's page, " + QByteArray(100, 's'));
+        QVERIFY(testfiles::writeBytes(server.filePath("Files.html"), "the server's page, " + QByteArray(100, 's')));
         wf::Session &s = session(server.host());
         const QMap<QString, QByteArray> before = filesIn(m_programFolder);
         QVERIFY(s.logOn());
 
-        verifyFails([&] { s.getFile(); }, error);
+        verifyFails([&] { download ? s.getFile() : s.sendFile(); }, error);
 
-        QVERIFY(!s.lTrace().lines().contains("Finished download"));
+        QVERIFY(!s.lTrace().lines().contains(download ? "Finished download" : "Finished upload"));
         QCOMPARE(filesIn(m_programFolder), before);
         QCOMPARE(s.tFiles().rowCount(), 2);
-    }
-
-    // A broken Send File shows its error; the items file it wrote first stays.
-    void sendFileFaults_data()
-    {
-        QTest::addColumn<QStringList>("fault");
-        QTest::addColumn<QString>("error");
-        QTest::newRow("connection closed") << QStringList{"--close-after", "STOR"}
-                                           << "FTP error 56: Failure when receiving data from the peer";
-        QTest::newRow("stall") << QStringList{"--stall-on", "STOR"} << "FTP error 28: Timeout was reached";
-        QTest::newRow("data dropped halfway")
-            << QStringList{"--drop-data-after", "20"}
-            << "FTP error 18: Transferred a partial file|FTP error 55: Failed sending data";
-        QTest::newRow("452") << QStringList{"--reply", "STOR", "452"} << "FTP error 25: Upload failed";
-        QTest::newRow("553") << QStringList{"--reply", "STOR", "553"} << "FTP error 25: Upload failed";
-    }
-
-    void sendFileFaults()
-    {
-        QFETCH(QStringList, fault);
-        QFETCH(QString, error);
-        FtpTestServer server(FtpTestServer::kFaulty, kSecret);
-        QVERIFY2(server.start(fault + QStringList{"--stall-seconds", "30"}), qPrintable(server.errorString()));
-        wf::Session &s = session(server.host());
-        const QMap<QString, QByteArray> before = filesIn(m_programFolder);
-        QVERIFY(s.logOn());
-
-        verifyFails([&] { s.sendFile(); }, error);
-
-        QVERIFY(!s.lTrace().lines().contains("Finished upload"));
-        QCOMPARE(filesIn(m_programFolder), before);
     }
 
     // A log-on that cannot reach the server ends in the "EXCEPTION: " line
@@ -262,7 +233,7 @@ private slots:
             QSKIP(qPrintable(disk.errorString()));
         FtpTestServer server(FtpTestServer::kPyftpdlib, kSecret);
         QVERIFY2(server.start(), qPrintable(server.errorString()));
-        writeAll(server.filePath("Files.html"), QByteArray(100 * 1000, 's'));
+        QVERIFY(testfiles::writeBytes(server.filePath("Files.html"), QByteArray(100 * 1000, 's')));
         wf::Session &s = session(server.host(), disk.path());
         QVERIFY(s.logOn());
         s.lTrace().AddStatusLine("a line saved before");
@@ -325,10 +296,10 @@ private slots:
         QFETCH(QStringList, fault);
         FtpTestServer server(FtpTestServer::kFaulty, kSecret);
         QVERIFY2(server.start(fault + QStringList{"--stall-seconds", "30"}), qPrintable(server.errorString()));
-        writeAll(server.filePath("Files.html"), QByteArray(100 * 1000, 's'));
+        QVERIFY(testfiles::writeBytes(server.filePath("Files.html"), QByteArray(100 * 1000, 's')));
         wf::Session &s = session(server.host());
         s.ftpGet().setTimeouts({}); // a minute: only the cancel can end the wait soon
-        const QByteArray page = readAll(local("Files.html"));
+        const QByteArray page = readBytes(local("Files.html"));
         QVERIFY(s.logOn());
         for (const char *file : {"Wrenfold.wfa", "WFDefault.wfs", "WFDefault.wfi"})
             QVERIFY(QFile::remove(local(file)));
@@ -351,8 +322,8 @@ private slots:
         verifyFails([&] { download ? s.getFile() : s.sendFile(); }, "FTP error 42: The FTP action was cancelled");
 
         QCOMPARE(writtenOnClose, (QStringList{"WFDefault.wfi", "WFDefault.wfs", "Wrenfold.wfa"}));
-        QVERIFY(readAll(local("WFDefault.wfi")).contains("<Order>3</Order>"));
-        QCOMPARE(readAll(local("Files.html")), page);
+        QVERIFY(readBytes(local("WFDefault.wfi")).contains("<Order>3</Order>"));
+        QCOMPARE(readBytes(local("Files.html")), page);
         QVERIFY(!s.lTrace().lines().contains(download ? "Finished download" : "Finished upload"));
         QCOMPARE(QDir(m_programFolder).entryList(QDir::Files | QDir::Hidden).size(), 4); // no temporary file
     }
@@ -378,7 +349,7 @@ private slots:
         QFETCH(int, exitCode);
         FtpTestServer server(FtpTestServer::kFaulty, kSecret);
         QVERIFY2(server.start(fault), qPrintable(server.errorString()));
-        writeAll(server.filePath("Files.html"), kPage);
+        QVERIFY(testfiles::writeBytes(server.filePath("Files.html"), kPage));
         session(server.host());
         m_session.reset();
         QVERIFY(QFile::copy(local("WFDefault.wfi"), server.filePath("WFDefault.wfi")));

@@ -1,5 +1,6 @@
 #include "FtpTestServer.h"
 #include "TestErrors.h"
+#include "TestFiles.h"
 
 #include "net/CurlGlobal.h"
 #include "net/FtpClient.h"
@@ -24,18 +25,7 @@ const QString kPassword = QStringLiteral("Zq8-unmistakable-Secret");
 // cut off by libcurl after 300 KB of reply, some thousands of lines.
 constexpr qsizetype kMostTrailLines = 10000;
 
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
+using testfiles::readBytes;
 
 // What a client told, with the password looked for in every word of it.
 struct Told
@@ -133,12 +123,12 @@ private slots:
         // few seconds of speed average.
         QVERIFY2(server.start(fault + QStringList{"--stall-seconds", "30", "--endless-bytes", "100000000"}),
                  qPrintable(server.errorString()));
-        writeFile(server.filePath("page.html"), m_page);
+        QVERIFY(testfiles::writeBytes(server.filePath("page.html"), m_page));
         QTemporaryDir local;
         const QString page = local.filePath("page.html");
-        writeFile(page, "the local page");
+        QVERIFY(testfiles::writeBytes(page, "the local page"));
         const QString upload = local.filePath("upload.bin");
-        writeFile(upload, m_page);
+        QVERIFY(testfiles::writeBytes(upload, m_page));
         FtpClient client;
         client.setTimeouts(kShortTimeouts);
         const Told told(client);
@@ -162,7 +152,7 @@ private slots:
         QVERIFY2(told.trail.size() < kMostTrailLines, qPrintable(QString::number(told.trail.size())));
         QVERIFY(!message.contains(kPassword));
         QVERIFY(!told.mentionsPassword());
-        QCOMPARE(readFile(page), QByteArray("the local page"));
+        QCOMPARE(readBytes(page), QByteArray("the local page"));
         QCOMPARE(QDir(local.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"page.html", "upload.bin"}));
     }
 
@@ -204,10 +194,10 @@ private slots:
     {
         FtpTestServer server(FtpTestServer::kPyftpdlib, kPassword);
         QVERIFY2(server.start({"--write-limit", "65536"}), qPrintable(server.errorString()));
-        writeFile(server.filePath("big.bin"), QByteArray(4 * 1024 * 1024, 'b'));
+        QVERIFY(testfiles::writeBytes(server.filePath("big.bin"), QByteArray(4 * 1024 * 1024, 'b')));
         QTemporaryDir local;
         const QString path = local.filePath("big.bin");
-        writeFile(path, "kept");
+        QVERIFY(testfiles::writeBytes(path, "kept"));
         FtpClient client;
         const Told told(client);
         client.logOn({server.host(), FtpTestServer::kUser, kPassword, true});
@@ -217,7 +207,7 @@ private slots:
 
         QCOMPARE(message, "FTP error 42: The FTP action was cancelled");
         QVERIFY(!told.events.contains("ended"));
-        QCOMPARE(readFile(path), QByteArray("kept"));
+        QCOMPARE(readBytes(path), QByteArray("kept"));
         QCOMPARE(QDir(local.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"big.bin"});
         client.cancel(); // idle: nothing to stop
         QVERIFY(client.isIdle());
