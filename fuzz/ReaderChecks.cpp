@@ -33,6 +33,7 @@ public:
     }
     QString openFileName(const FileDialogOptions &) override { return QString(); }
     QString saveFileName(const FileDialogOptions &) override { return QString(); }
+    QString folderName(const FileDialogOptions &) override { return QString(); }
     QString askNewSetupName(const std::function<bool(const QString &)> &) override { return QString(); }
     void setBusy(bool) override {}
     void openUrl(const QString &) override {}

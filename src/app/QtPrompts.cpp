@@ -83,6 +83,16 @@ QString QtPrompts::saveFileName(const FileDialogOptions &options)
     return dialog.selectedFiles().first();
 }
 
+QString QtPrompts::folderName(const FileDialogOptions &options)
+{
+    QFileDialog dialog(m_parent, QString(), options.folder);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().first();
+}
+
 QString QtPrompts::askNewSetupName(const std::function<bool(const QString &)> &accept)
 {
     return m_newSetup ? m_newSetup->ask(accept) : QString();

@@ -340,6 +340,11 @@ void Session::uploadLogOff()
     m_fileUpload->logOff();
 }
 
+void Session::chooseLocalFolder()
+{
+    m_fileUpload->chooseLocalFolder();
+}
+
 // --- page, logs, order ----------------------------------------------------
 
 MergedPage Session::changeFile()

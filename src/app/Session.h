@@ -109,6 +109,8 @@ public:
     // Sends the named files of LocalFileDirectory, in the order given.
     void sendFiles(const QStringList &names);
     void uploadLogOff();
+    // Asks for another local folder and puts it into LocalFileDirectory.
+    void chooseLocalFolder();
 
     // --- the status logs ---
     // Writes `log` to "Weblog.txt" in the ProgramFolder.

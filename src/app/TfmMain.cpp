@@ -11,6 +11,7 @@
 #include "model/DataTable.h"
 #include "page/ActionsPanel.h"
 #include "page/PageEditor.h"
+#include "upload/UploadTab.h"
 
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -47,7 +48,10 @@ TfmMain::TfmMain(Session &session, QWidget *parent)
     items->setObjectName(QStringLiteral("tsItems"));
     m_pcMain->addTab(items, QStringLiteral("Items"));
     m_pcMain->addTab(new TagsTab(*m_settingsBinder, m_pcMain), QStringLiteral("Tags"));
-    m_tsUpLoad = new QWidget(m_pcMain);
+    auto *ftpTrace = new StatusList(m_session.lFTPTrace());
+    ftpTrace->setObjectName(QStringLiteral("lFTPTrace"));
+    QWidget *ftpLogPanel = buildLogPanel(ftpTrace, QStringLiteral("btnFTPLogPrint"), QStringLiteral("btnFTPLogSave"));
+    m_tsUpLoad = new UploadTab(m_session, *m_settingsBinder, ftpLogPanel, m_pcMain);
     m_tsUpLoad->setObjectName(QStringLiteral("tsUpLoad"));
     m_pcMain->addTab(m_tsUpLoad, QStringLiteral("Upload Files"));
     setCentralWidget(m_pcMain);

@@ -33,6 +33,10 @@ public:
     // The standard open and save dialogs; an empty name when cancelled.
     virtual QString openFileName(const FileDialogOptions &options) = 0;
     virtual QString saveFileName(const FileDialogOptions &options) = 0;
+    // The standard folder dialog, opened in `options.folder` (the filter and
+    // the proposed name are not used); the chosen folder's full path, or an
+    // empty one when cancelled.
+    virtual QString folderName(const FileDialogOptions &options) = 0;
 
     // The new-setup dialog: asks for the name of a new Setup. Each press of its
     // OK button hands the typed name to `accept`, which checks it (and may ask

@@ -46,6 +46,11 @@ QString ConsolePrompts::saveFileName(const FileDialogOptions &)
     return QString();
 }
 
+QString ConsolePrompts::folderName(const FileDialogOptions &)
+{
+    return QString();
+}
+
 QString ConsolePrompts::askNewSetupName(const std::function<bool(const QString &)> &)
 {
     return QString();

@@ -18,6 +18,7 @@ public:
     Answer message(MessageIcon icon, const QString &text, MessageButtons buttons) override;
     QString openFileName(const FileDialogOptions &options) override;
     QString saveFileName(const FileDialogOptions &options) override;
+    QString folderName(const FileDialogOptions &options) override;
     QString askNewSetupName(const std::function<bool(const QString &)> &accept) override;
     void setBusy(bool busy) override;
     void openUrl(const QString &address) override;

@@ -3,6 +3,8 @@
 #include "app/Session.h"
 #include "log/SessionLog.h"
 #include "model/DataTable.h"
+#include "model/Error.h"
+#include "model/Fields.h"
 #include "net/FtpClient.h"
 #include "page/PageTransfer.h"
 
@@ -28,6 +30,24 @@ void FileUpload::sendFiles(const QStringList &names)
 void FileUpload::logOff()
 {
     m_session.ftpSend().logOff();
+}
+
+void FileUpload::chooseLocalFolder()
+{
+    DataTable &settings = m_session.tSettings();
+    const QString current = settings.text(u"LocalFileDirectory");
+    const QString chosen = m_session.prompts().folderName({QString(), current, QString()});
+    if (chosen.isEmpty())
+        return;
+    const QString folder = QDir::toNativeSeparators(chosen);
+    const int field = settings.field(u"LocalFileDirectory");
+    const int width = settings.fields().at(field).width;
+    if (cutToWidth(folder, width) != folder)
+        throw Error(QStringLiteral("The folder %1 cannot be used: a Setup keeps a local folder of at most %2 characters")
+                        .arg(folder)
+                        .arg(width));
+    settings.edit();
+    settings.setValue(field, folder);
 }
 
 } // namespace wf

@@ -8,7 +8,7 @@ class Session;
 
 // The commands of the Upload Files tab, on the client ftpSend: its own log-on
 // into the upload folder (Directory), sending chosen files from the local
-// folder (LocalFileDirectory), and log-off.
+// folder (LocalFileDirectory), and log-off; and choosing that local folder.
 class FileUpload
 {
 public:
@@ -21,6 +21,14 @@ public:
     // the upload folder again.
     void sendFiles(const QStringList &names);
     void logOff();
+
+    // The folder box's chooser: asks for another local folder, opening in the
+    // one in force, and writes the chosen one (with the system's separators)
+    // into LocalFileDirectory, as a bound editor would: the settings are left
+    // in their edit state. Nothing changes when the dialog is cancelled. A
+    // path longer than the field can hold throws wf::Error, since cutting it
+    // would name another folder.
+    void chooseLocalFolder();
 
 private:
     Session &m_session;

@@ -15,6 +15,7 @@
 
 #include "FtpTestServer.h"
 #include "ScriptedPrompts.h"
+#include "TestWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -37,26 +38,7 @@ QByteArray readAll(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// A shown main window on a temporary ProgramFolder, with scripted prompts.
-struct Window
-{
-    QTemporaryDir dir;
-    ScriptedPrompts prompts;
-    wf::Session session{dir.path(), prompts};
-    wf::TfmMain window{session};
-
-    Window()
-    {
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-    }
-
-    template <typename T>
-    T *find(const QString &name) const
-    {
-        return window.findChild<T *>(name);
-    }
-};
+using Window = TestWindow;
 
 } // namespace
 

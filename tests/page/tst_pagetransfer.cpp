@@ -6,6 +6,7 @@
 #include "FtpTestServer.h"
 #include "ScriptedPrompts.h"
 #include "TestErrors.h"
+#include "TransferLines.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,17 +36,6 @@ void writeAll(const QString &path, const QByteArray &bytes)
 const QByteArray kItemsFile = "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<Links>"
                               "<Link><Order>1</Order><Title>One</Title></Link>"
                               "<Link><Order>2</Order><Title>Two</Title></Link></Links>";
-
-// The status lines of transfers, without the protocol trail.
-QStringList transferLines(const wf::SessionLog &log)
-{
-    QStringList lines;
-    for (const QString &line : log.lines()) {
-        if (!line.startsWith("CLIENT: ") && !line.startsWith("SERVER: ") && !line.startsWith("INFO: "))
-            lines << line;
-    }
-    return lines;
-}
 
 } // namespace
 

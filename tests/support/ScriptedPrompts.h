@@ -13,7 +13,7 @@ class ScriptedPrompts : public wf::UserPrompts
 public:
     struct Prompt
     {
-        QString kind; // "message", "open", "save"
+        QString kind; // "message", "open", "save", "folder", "new setup"
         wf::MessageIcon icon = wf::MessageIcon::Information;
         QString text;
         wf::MessageButtons buttons = wf::MessageButtons::Ok;
@@ -38,9 +38,10 @@ public:
         step.anyText = true;
         m_script.append(step);
     }
-    // Expects an open or a save dialog, answered with `chosen` (empty: cancelled).
+    // Expects an open, a save or a folder dialog, answered with `chosen` (empty: cancelled).
     void expectOpen(const QString &chosen) { m_script.append(makeStep(QStringLiteral("open"), chosen)); }
     void expectSave(const QString &chosen) { m_script.append(makeStep(QStringLiteral("save"), chosen)); }
+    void expectFolder(const QString &chosen) { m_script.append(makeStep(QStringLiteral("folder"), chosen)); }
     // Expects the new-setup dialog, in which the names are typed and OK pressed
     // one after the other; the dialog is cancelled after the last one unless a
     // name was accepted before.
@@ -91,6 +92,10 @@ public:
     QString saveFileName(const wf::FileDialogOptions &options) override
     {
         return fileDialog(QStringLiteral("save"), options);
+    }
+    QString folderName(const wf::FileDialogOptions &options) override
+    {
+        return fileDialog(QStringLiteral("folder"), options);
     }
     QString askNewSetupName(const std::function<bool(const QString &)> &accept) override
     {

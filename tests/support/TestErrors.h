@@ -3,6 +3,7 @@
 #include "model/Error.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
