@@ -74,6 +74,17 @@ QString firstDifference(const DataTable &expected, const DataTable &actual)
     return QString();
 }
 
+// The setup file holds UseAltText and SortDescend only when they are yes, so
+// for those two, no value and no are the same: both read as no. Makes that
+// reading their value, so that tables can be compared field by field.
+void settleStoredWhenYes(DataTable &tSettings)
+{
+    tSettings.edit();
+    for (const char16_t *name : {u"UseAltText", u"SortDescend"})
+        tSettings.setYesNo(name, tSettings.yesNo(name));
+    tSettings.post();
+}
+
 // Runs a read that may refuse its input; true when it did not.
 template<typename Read>
 bool accepted(Read read)
@@ -122,6 +133,8 @@ QString checkSetupFile(const QString &folder, QByteArrayView input)
                                 const std::unique_ptr<DataTable> again(newSettingsTable());
                                 if (!LoadSetupFile(copy, *again, *items, prompts))
                                     return QStringLiteral("the file written is not taken for a setup file");
+                                settleStoredWhenYes(*settings);
+                                settleStoredWhenYes(*again);
                                 return firstDifference(*settings, *again);
                             });
 }
