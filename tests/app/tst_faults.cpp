@@ -47,12 +47,19 @@ QMap<QString, QByteArray> filesIn(const QString &folder)
     return files;
 }
 
-// The files that must not hold the password: all but the setup files.
+// No file holds the password as it is typed: the setup file holds it
+// scrambled, and only its owner may read the setup file.
 void verifyNoSecretInFiles(const QString &folder)
 {
     const QMap<QString, QByteArray> files = filesIn(folder);
-    for (auto it = files.begin(); it != files.end(); ++it)
+    for (auto it = files.begin(); it != files.end(); ++it) {
         QVERIFY2(!it.value().contains(kSecret.toUtf8()), qPrintable(it.key()));
+#ifdef Q_OS_UNIX
+        const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
+        if (it.key().endsWith(".wfs"))
+            QVERIFY2(!(QFile::permissions(folder + '/' + it.key()) & others), qPrintable(it.key()));
+#endif
+    }
 }
 
 const QByteArray kPage = "<html>\r\n<!-- LINKSTART -->\r\nthe list\r\n<!-- LINKEND -->\r\n</html>\r\n";
