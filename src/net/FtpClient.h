@@ -48,7 +48,8 @@ struct FtpTimeouts
 // transfer that moves no byte, for 60 s fails the action (see FtpTimeouts).
 // Transfers stream, so memory does not grow with a file's size.
 //
-// The password never appears in a signal, an error text or on any output.
+// The password never appears in a signal, an error text or on any output;
+// where a server's reply repeats it, asterisks stand in its place.
 // The client must not be destroyed while an action runs (see isIdle()).
 class FtpClient : public QObject
 {
