@@ -55,15 +55,32 @@ QByteArray readBytes(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// What a text comes back as from one of Wrenfold's files. A character that
+// Windows-1252 cannot hold is written as a character reference, and a
+// reference below 256 is read as the Windows-1252 character of that byte (as
+// a file of the Windows original means it), so the C1 control characters
+// U+0080 to U+009F that Windows-1252 lacks come back as the characters of
+// those bytes: a limit of the format, for characters nobody types.
+QString asStored(QString text)
+{
+    for (QChar &c : text) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80 && u <= 0x9F && toWindows1252(QStringView(&c, 1)).size() != 1)
+            c = fromWindows1252(QByteArray(1, char(u))).at(0);
+    }
+    return text;
+}
+
 // The first difference between two tables, row by row and field by field, in
-// the text form in which the files store values.
+// the text form in which the files store values; `actual` was read from a
+// file that `expected` was written to.
 QString firstDifference(const DataTable &expected, const DataTable &actual)
 {
     if (expected.rowCount() != actual.rowCount())
         return QStringLiteral("%1 rows became %2").arg(expected.rowCount()).arg(actual.rowCount());
     for (int row = 0; row < expected.rowCount(); ++row) {
         for (int field = 0; field < expected.fields().size(); ++field) {
-            const QString before = DataTable::textOf(expected.rowValue(row, field));
+            const QString before = asStored(DataTable::textOf(expected.rowValue(row, field)));
             const QString after = DataTable::textOf(actual.rowValue(row, field));
             if (before != after)
                 return QStringLiteral("row %1, field %2: \"%3\" became \"%4\"")
