@@ -190,6 +190,11 @@ bool Session::loadItemsAtStartUp()
 
 void Session::closeDown()
 {
+    // Closing does not wait for the network: a running transfer stops, its
+    // command ends with an error once it has, and the files below are
+    // written meanwhile.
+    m_ftpGet->cancel();
+    m_ftpSend->cancel();
     PostPendingEdits(*m_settings, *m_files);
     SaveAppSettingsFile(m_programFolder + QStringLiteral("Wrenfold.wfa"), m_currentSetupName, m_prompts,
                         m_verifyAfterSending);

@@ -42,6 +42,8 @@ struct PageChanges
 // forwards. Commands that fail throw wf::Error; the front end shows it (see
 // runCommand). Whatever a command asks the user goes through `prompts`, which
 // must outlive the Session. Lives on one thread, the one that runs commands.
+// It must not be destroyed while one of its commands runs: closeDown() stops
+// a running transfer, and the Session can go once that command has returned.
 class Session : public QObject
 {
     Q_OBJECT
@@ -89,6 +91,9 @@ public:
     void startUpWith(const QString &setupName);
     // Writes the application settings file, the setup file and the items file
     // of the Setup in force, without asking; each file reports its own failure.
+    // May be called while an FTP command runs (the window closes during a
+    // transfer): the running transfer is cancelled first, and its command
+    // ends soon after with an error.
     void closeDown();
 
     // --- setup commands (the File menu) ---

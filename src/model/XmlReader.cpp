@@ -100,8 +100,10 @@ QString resolve(QStringView text, Resolve which)
         const QStringView body = text.sliced(i + 1, semicolon - i - 1);
         QString replacement;
         if (const auto value = referenceValue(body)) {
+            // QChar::fromUcs4, not QString::fromUcs4: the latter takes U+FEFF
+            // (and U+FFFE) for a byte-order mark and drops it.
             if (*value >= 256)
-                replacement = QString::fromUcs4(&*value, 1);
+                replacement = QStringView(QChar::fromUcs4(*value)).toString();
             else if (which == Resolve::All)
                 replacement = fromWindows1252(QByteArray(1, static_cast<char>(*value)));
         } else if (which == Resolve::All) {

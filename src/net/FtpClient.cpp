@@ -9,6 +9,7 @@
 #include "net/WorkerThread.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QSaveFile>
 #include <QThread>
 
@@ -16,8 +17,6 @@ namespace wf {
 
 namespace {
 
-constexpr long kConnectTimeoutSeconds = 30;
-constexpr long kSilenceTimeoutSeconds = 60;
 // libcurl drops a connection that sat unused for two minutes and quietly logs
 // on again; the session is meant to last until Log Off, so it may wait a day.
 constexpr long kIdleConnectionSeconds = 24 * 60 * 60;
@@ -43,7 +42,8 @@ QByteArray commandName(const QString &name)
 
 // A handle with the options of every connection to `server`, and the
 // account's when there is one (a probe has none).
-std::unique_ptr<CurlHandle> newHandle(const ServerAddress &server, const FtpLogOn *account)
+std::unique_ptr<CurlHandle> newHandle(const ServerAddress &server, const FtpLogOn *account,
+                                      const FtpTimeouts &timeouts)
 {
     auto handle = std::make_unique<CurlHandle>();
     handle->set(CURLOPT_NOSIGNAL, 1L);
@@ -55,10 +55,11 @@ std::unique_ptr<CurlHandle> newHandle(const ServerAddress &server, const FtpLogO
     }
     // The working directory goes to the server in one CWD, exactly as typed.
     handle->set(CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_SINGLECWD));
-    handle->set(CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-    handle->set(CURLOPT_SERVER_RESPONSE_TIMEOUT, kSilenceTimeoutSeconds);
+    const long silence = long(timeouts.silence.count());
+    handle->set(CURLOPT_CONNECTTIMEOUT, long(timeouts.connect.count()));
+    handle->set(CURLOPT_SERVER_RESPONSE_TIMEOUT, silence);
     handle->set(CURLOPT_LOW_SPEED_LIMIT, 1L);
-    handle->set(CURLOPT_LOW_SPEED_TIME, kSilenceTimeoutSeconds);
+    handle->set(CURLOPT_LOW_SPEED_TIME, silence);
     handle->set(CURLOPT_MAXAGE_CONN, kIdleConnectionSeconds);
     handle->set(CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
     switch (server.transport()) {
@@ -111,6 +112,7 @@ void FtpClient::logOn(const FtpLogOn &account)
         }
     }
 
+    m_password = account.password.toUtf8();
     QString transport;
     std::unique_ptr<CurlHandle> handle;
     switch (server.transport()) {
@@ -136,7 +138,7 @@ void FtpClient::logOn(const FtpLogOn &account)
 std::unique_ptr<CurlHandle> FtpClient::logOnTo(const ServerAddress &server, const FtpLogOn &account,
                                                const QByteArray &pin)
 {
-    auto handle = newHandle(server, &account);
+    auto handle = newHandle(server, &account, m_timeouts);
     if (!pin.isEmpty() && server.transport() == Transport::FtpTls) {
         // The certificate is not checked against the system's store (it
         // failed that check), but its public key must be the trusted one.
@@ -155,7 +157,7 @@ std::unique_ptr<CurlHandle> FtpClient::logOnTls(const ServerAddress &server, con
                                                 QString &transport)
 {
     transport = QStringLiteral("FTP over TLS (AUTH TLS), control and data connections encrypted; ");
-    auto handle = newHandle(server, &account);
+    auto handle = newHandle(server, &account, m_timeouts);
     FtpJob job(this, FtpJob::Kind::Command, server.directoryUrl(QString()));
     if (attempt(job, *handle) == CURLE_OK) {
         transport += QStringLiteral("certificate verified by the system's certificate store");
@@ -182,7 +184,7 @@ std::unique_ptr<CurlHandle> FtpClient::logOnSsh(const ServerAddress &server, con
 // says why it needs the user's trust.
 PeerIdentity FtpClient::probe(const ServerAddress &server, const QString &problem)
 {
-    const auto handle = newHandle(server, nullptr);
+    const auto handle = newHandle(server, nullptr, m_timeouts);
     PeerProbe probe(*handle, server.transport()); // not const: its callback writes to it
     FtpJob job(this, FtpJob::Kind::Command, server.directoryUrl(QString()));
     attempt(job, *handle);
@@ -361,6 +363,12 @@ bool FtpClient::activeModeWorksOverTls()
     return version < 0x075700 || version >= 0x080000;
 }
 
+void FtpClient::cancel()
+{
+    if (m_running)
+        m_running->cancel();
+}
+
 FtpClient::Action::Action(FtpClient &client, bool needsLogOn)
     : m_client(client)
 {
@@ -382,6 +390,11 @@ FtpClient::Action::~Action()
 // job is not reported here.
 int FtpClient::attempt(FtpJob &job, CurlHandle &handle)
 {
+    // The password of the log-on stays out of every line the job reports, and
+    // cancel() reaches the job while it runs.
+    job.setSecret(m_password);
+    m_running = &job;
+    const auto notRunning = qScopeGuard([this] { m_running = nullptr; });
     if (!runOnWorkerThread([&job, &handle] { job.run(handle); }))
         fail(CURLE_FAILED_INIT, QStringLiteral("Cannot start a network thread"));
     return job.code();

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <memory>
 
 namespace wf {
@@ -39,6 +40,13 @@ struct RemoteFileInfo
     bool operator==(const RemoteFileInfo &) const = default;
 };
 
+// How long a client waits on the network. The defaults suit real servers.
+struct FtpTimeouts
+{
+    std::chrono::seconds connect{30}; // to open the control connection
+    std::chrono::seconds silence{60}; // for a reply, or for a transfer that moves no byte
+};
+
 // An FTP client with a control connection of its own, kept open from logOn()
 // to logOff(), so that several clients can be logged on at the same time.
 //
@@ -66,10 +74,11 @@ struct RemoteFileInfo
 // transport and how the server's identity was trusted.
 //
 // Limits: connecting gives up after 30 s; a server that does not answer, or a
-// transfer that moves no byte, for 60 s fails the action. Transfers stream, so
-// memory does not grow with a file's size.
+// transfer that moves no byte, for 60 s fails the action (see FtpTimeouts).
+// Transfers stream, so memory does not grow with a file's size.
 //
-// The password never appears in a signal, an error text or on any output.
+// The password never appears in a signal, an error text or on any output;
+// where a server's reply repeats it, asterisks stand in its place.
 // The client must not be destroyed while an action runs (see isIdle()).
 class FtpClient : public QObject
 {
@@ -137,6 +146,15 @@ public:
     // answers; with them, logOn() refuses FTP over TLS in active mode.
     static bool activeModeWorksOverTls();
 
+    // Asks the running action to stop: it ends within about a second, failing
+    // with "The FTP action was cancelled", and a download leaves the local file
+    // as it was. For a slot that runs while the action waits (a window that
+    // closes). Does nothing when no action runs.
+    void cancel();
+
+    // The time-outs of the next logOn().
+    void setTimeouts(const FtpTimeouts &timeouts) { m_timeouts = timeouts; }
+
     // No action is running.
     bool isIdle() const { return !m_busy; }
     bool isLoggedOn() const { return m_handle != nullptr; }
@@ -198,6 +216,11 @@ private:
 
     std::unique_ptr<CurlHandle> m_handle; // present while logged on
     ServerAddress m_server;
+
+    FtpJob *m_running = nullptr;          // the job of the running action
+    FtpTimeouts m_timeouts;
+    QByteArray m_serverUrl;
+    QByteArray m_password; // of the log-on, kept out of every trail line and error
     QString m_workingDirectory; // empty: the log-on directory
     PeerTrust *m_trust = nullptr;
     bool m_busy = false;

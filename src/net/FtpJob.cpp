@@ -18,6 +18,10 @@ constexpr qint64 kProgressIntervalMs = 100;
 // this size.
 constexpr qsizetype kWriteSize = 256 << 10;
 
+// No name in a listing comes near this length. A server that sends more
+// without a line break is refused before the line fills memory.
+constexpr qsizetype kLongestListingLine = 64 * 1024;
+
 // The command that carries the password. FTP commands ignore letter case.
 bool isPasswordCommand(const QByteArray &line)
 {
@@ -66,6 +70,8 @@ QString FtpJob::description() const
 {
     if (!m_localError.isEmpty())
         return m_localError;
+    if (m_cancelled && m_code == CURLE_ABORTED_BY_CALLBACK)
+        return QStringLiteral("The FTP action was cancelled");
     return CurlHandle::describe(static_cast<CURLcode>(m_code), m_detail);
 }
 
@@ -74,7 +80,7 @@ void FtpJob::run(CurlHandle &handle)
     try {
         attach(handle);
         m_code = handle.perform();
-        m_detail = handle.errorDetail();
+        m_detail = QString::fromUtf8(withoutSecret(handle.errorDetail().toUtf8()));
         if (m_code == CURLE_OK && m_kind == Kind::Download && !flushLocal())
             m_code = CURLE_WRITE_ERROR;
         if (m_code == CURLE_OK && !m_partialLine.isEmpty())
@@ -164,8 +170,7 @@ size_t FtpJob::onWrite(char *data, size_t size, size_t count, void *self)
     try {
         switch (job->m_kind) {
         case Kind::Listing:
-            job->takeListing(data, length);
-            return length;
+            return job->takeListing(data, length) ? length : 0;
         case Kind::Download:
             job->startTransfer();
             return job->writeLocal(data, length) ? length : 0;
@@ -221,6 +226,8 @@ size_t FtpJob::onRead(char *buffer, size_t size, size_t count, void *self)
 int FtpJob::onProgress(void *self, curl_off_t, curl_off_t downNow, curl_off_t, curl_off_t upNow)
 {
     auto *job = static_cast<FtpJob *>(self);
+    if (job->m_cancelled)
+        return 1;
     try {
         if (!job->m_started)
             return 0;
@@ -258,13 +265,17 @@ int FtpJob::onDebug(CURL *, curl_infotype type, char *data, size_t size, void *s
     return 0;
 }
 
-void FtpJob::takeListing(const char *data, size_t size)
+bool FtpJob::takeListing(const char *data, size_t size)
 {
     m_partialLine.append(data, qsizetype(size));
     qsizetype start = 0;
     for (qsizetype end; (end = m_partialLine.indexOf('\n', start)) >= 0; start = end + 1)
         postEntry(m_partialLine.sliced(start, end - start));
     m_partialLine.remove(0, start);
+    if (m_partialLine.size() <= kLongestListingLine)
+        return true;
+    m_localError = QStringLiteral("The server's listing holds a line of more than %1 bytes").arg(kLongestListingLine);
+    return false;
 }
 
 void FtpJob::postEntry(const QByteArray &line)
@@ -279,12 +290,19 @@ void FtpJob::postTrail(int direction, const char *data, size_t size)
 {
     const QByteArray text(data, qsizetype(size));
     for (const QByteArray &raw : text.split('\n')) {
-        const QByteArray line = withoutLineEnd(raw);
+        const QByteArray line = withoutSecret(withoutLineEnd(raw));
         if (line.isEmpty() || (direction == FtpClient::TrailClient && isPasswordCommand(line)))
             continue;
         const QString message = QString::fromUtf8(line);
         post([direction, message](FtpClient *client) { emit client->trail(direction, message); });
     }
+}
+
+QByteArray FtpJob::withoutSecret(QByteArray text) const
+{
+    if (!m_secret.isEmpty())
+        text.replace(m_secret, QByteArrayLiteral("********"));
+    return text;
 }
 
 } // namespace wf

@@ -7,6 +7,8 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
+
 class QIODevice;
 
 namespace wf {
@@ -44,6 +46,10 @@ public:
     // sent are read from `device`, `size` of them. The device is not owned,
     // must be open for the whole run, and `path` names it in error texts.
     void setLocalFile(QIODevice *device, const QString &path, qint64 size = -1);
+    // Text that must never leave the job (the password): wherever it appears in
+    // a trail line or an error detail, as in a server's reply that repeats
+    // the command it refuses, it is replaced by eight asterisks.
+    void setSecret(const QByteArray &secret) { m_secret = secret; }
     // Closes the connection once the request is done; libcurl then says QUIT.
     void setCloseConnection(bool close) { m_closeConnection = close; }
     // Commands sent as they are, in order, once the request has reached its
@@ -53,6 +59,10 @@ public:
     // Listing: leaves out the entries "." and "..", which an SFTP server
     // lists and an FTP name listing does not.
     void setSkipDotEntries(bool skip) { m_skipDotEntries = skip; }
+
+    // Any thread: asks run() to give up as soon as libcurl next reports
+    // progress (at least once a second, also while nothing arrives).
+    void cancel() { m_cancelled = true; }
 
     // Worker thread: sets the request's options on `handle`, performs it and
     // leaves no pointer to this job in the handle. Never throws.
@@ -95,13 +105,16 @@ private:
     // refused a write (m_localError says why).
     bool writeLocal(const char *data, size_t size);
     bool flushLocal();
-    void takeListing(const char *data, size_t size);
+    // False when the listing must be refused (m_localError says why).
+    bool takeListing(const char *data, size_t size);
     void postEntry(const QByteArray &line);
     void postTrail(int direction, const char *data, size_t size);
+    QByteArray withoutSecret(QByteArray text) const;
 
     FtpClient *m_client;
     Kind m_kind;
     QByteArray m_url;
+    QByteArray m_secret;
     bool m_closeConnection = false;
     curl_slist *m_commands = nullptr; // owned
     bool m_skipDotEntries = false;
@@ -119,6 +132,7 @@ private:
     qint64 m_remoteSize = -1;
     qint64 m_remoteTime = -1;
 
+    std::atomic<bool> m_cancelled = false;
     int m_code = 0;
     QString m_detail;
     QString m_localError;

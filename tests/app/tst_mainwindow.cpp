@@ -7,10 +7,13 @@
 #include "log/StatusPrinter.h"
 #include "model/DataTable.h"
 #include "model/SetupDefaults.h"
+#include "net/CurlGlobal.h"
+#include "net/FtpClient.h"
 #include "page/ActionsPanel.h"
 #include "page/LinkList.h"
 #include "page/PageEditor.h"
 
+#include "FtpTestServer.h"
 #include "ScriptedPrompts.h"
 #include "TestWindow.h"
 
@@ -56,6 +59,7 @@ private slots:
     void newestLineStaysVisible();
     void printToPdf();
     void newSetupDialog();
+    void closeDuringTransfer();
 };
 
 void TestMainWindow::startUpAndClose()
@@ -316,6 +320,44 @@ void TestMainWindow::newSetupDialog()
     QVERIFY(!dialog.isVisible());
     QCOMPARE(dialog.acceptedName(), QStringLiteral("Fresh"));
     QVERIFY(prompts.verifyAllUsed());
+}
+
+// The window is closed while Get File waits on a server that stalled halfway
+// through the page: the close steps write the Setup, the transfer is
+// cancelled rather than left to its minute of time-out, and its command ends
+// with the cancel shown as its error.
+void TestMainWindow::closeDuringTransfer()
+{
+    const wf::CurlGlobal curl;
+    FtpTestServer server(FtpTestServer::kFaulty);
+    QVERIFY2(server.start({"--stall-data-after", "1000", "--stall-seconds", "30"}), qPrintable(server.errorString()));
+    QFile page(server.filePath("Files.html"));
+    QVERIFY(page.open(QIODevice::WriteOnly));
+    page.write(QByteArray(100 * 1000, 'p'));
+    page.close();
+    Window w;
+    wf::DataTable &settings = w.session.tSettings();
+    settings.edit();
+    settings.setText(u"FTPHost", server.host());
+    settings.setText(u"FTPUser", FtpTestServer::kUser);
+    settings.setText(u"FTPPassword", FtpTestServer::kPassword);
+    settings.post();
+    QTest::mouseClick(w.window.actions()->button("btnGLogon"), Qt::LeftButton);
+    QVERIFY(w.session.ftpGet().isLoggedOn());
+    connect(&w.session.ftpGet(), &wf::FtpClient::transferStarted, &w.window, [&w] { w.window.close(); },
+            Qt::SingleShotConnection);
+    w.prompts.expectMessage(MessageIcon::Error, "FTP error 42: The FTP action was cancelled.");
+
+    QTest::mouseClick(w.window.actions()->button("btnGTransfer"), Qt::LeftButton);
+
+    QVERIFY(!w.window.isVisible());
+    QVERIFY(w.prompts.verifyAllUsed());
+    QVERIFY(readAll(w.dir.filePath("WFDefault.wfs")).contains(server.host().toUtf8()));
+    QVERIFY(QFileInfo::exists(w.dir.filePath("Wrenfold.wfa")));
+    QVERIFY(QFileInfo::exists(w.dir.filePath("WFDefault.wfi")));
+    QVERIFY(!QFileInfo::exists(w.dir.filePath("Files.html")));
+    QVERIFY(!w.session.lTrace().lines().contains("Finished download"));
+    QVERIFY(w.session.ftpGet().isIdle());
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -65,6 +65,10 @@ private slots:
                                         << "& &x; &#; &#0; &#xD800; &#1114112; &#X41; &AMP; a&b"
                                         << "& &x; &#; &#0; &#xD800; &#1114112; &#X41; &AMP; a&b";
         QTest::newRow("unterminated") << "&amp" << "&amp" << "&amp";
+        // Found by fuzzing: taken for byte-order marks, these two were dropped
+        // and their references left in the text.
+        QTest::newRow("byte-order mark characters") << "a&#65279;b&#xFFFE;c" << QStringLiteral("a\ufeffb\ufffec")
+                                                    << QStringLiteral("a\ufeffb\ufffec");
     }
 
     void references()

@@ -4,11 +4,19 @@
 
 // A real FTP server for tests: scripts/ftpserver.py (pyftpdlib). Plain FTP
 // with start(), FTP over TLS with its own self-signed certificate with
-// startTls().
+// startTls(). With kFaulty it runs scripts/faultyftpserver.py instead, whose
+// arguments inject the faults.
 class FtpTestServer : public ScriptServer
 {
 public:
-    FtpTestServer() : ScriptServer(QStringLiteral(WF_FTP_SERVER_SCRIPT)) {}
+    enum Kind { kPyftpdlib, kFaulty };
+
+    explicit FtpTestServer(Kind kind = kPyftpdlib, const QString &password = kPassword)
+        : ScriptServer(kind == kFaulty ? QStringLiteral(WF_FAULTY_FTP_SERVER_SCRIPT)
+                                       : QStringLiteral(WF_FTP_SERVER_SCRIPT),
+                       password)
+    {
+    }
 
     // Starts the server and waits for the port it listens on. Extra arguments
     // go to the script (for example "--write-limit", "65536").

@@ -19,7 +19,10 @@ public:
     // The exit status by which a script says it cannot run on this machine.
     static constexpr int kUnavailable = 3;
 
-    explicit ScriptServer(const QString &script) : m_script(script) {}
+    explicit ScriptServer(const QString &script, const QString &password = kPassword)
+        : m_script(script), m_password(password)
+    {
+    }
     ScriptServer(const ScriptServer &) = delete;
     ScriptServer &operator=(const ScriptServer &) = delete;
     ~ScriptServer() { stop(); }
@@ -36,7 +39,7 @@ public:
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(QStringLiteral("/usr/bin/python3"),
                         QStringList{m_script, QStringLiteral("--root"), m_root.path(), QStringLiteral("--user"), kUser,
-                                    QStringLiteral("--password"), kPassword}
+                                    QStringLiteral("--password"), m_password}
                             + arguments);
         if (!m_process.waitForStarted(10000))
             return fail(m_process.errorString());
@@ -102,6 +105,7 @@ private:
     }
 
     QString m_script;
+    QString m_password;
     QTemporaryDir m_root;
     QTemporaryDir m_keys;
     QProcess m_process;

@@ -3,6 +3,7 @@
 #include "model/Error.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -16,4 +17,16 @@ inline QString errorOf(const std::function<void()> &f)
         return e.message();
     }
     return QString();
+}
+
+// Whether `text` starts with one of the `|`-separated beginnings in
+// `beginnings`: for a fault whose error depends on timing, such as a
+// connection dropped while data is still being sent.
+inline bool startsWithOneOf(const QString &text, const QString &beginnings)
+{
+    for (const QString &beginning : beginnings.split(QLatin1Char('|'))) {
+        if (text.startsWith(beginning))
+            return true;
+    }
+    return false;
 }

@@ -1,0 +1,381 @@
+// Faults from the outside, end to end through the Session and wrenfold-cli:
+// a server that drops, stalls or refuses, a full or read-only disk, and the
+// window closing during a transfer. In every case the user is told, nothing
+// that was on disk is lost, and the FTP password, the same distinctive one
+// throughout, appears in no status line, message, saved log, CLI output or
+// file other than the setup file.
+
+#include "app/CommandErrors.h"
+#include "app/Session.h"
+#include "log/SessionLog.h"
+#include "model/DataTable.h"
+#include "net/CurlGlobal.h"
+#include "net/FtpClient.h"
+
+#include "FtpTestServer.h"
+#include "ScriptedPrompts.h"
+#include "SmallFileSystem.h"
+#include "TestErrors.h"
+#include "TestFiles.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using wf::MessageIcon;
+
+namespace {
+
+const QString kSecret = QStringLiteral("Zq8-unmistakable-Secret");
+const wf::FtpTimeouts kShortTimeouts{std::chrono::seconds(2), std::chrono::seconds(1)};
+
+using testfiles::readBytes;
+
+// Every file under `folder` with its bytes.
+QMap<QString, QByteArray> filesIn(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(path.mid(folder.size() + 1), readBytes(path));
+    }
+    return files;
+}
+
+// No file holds the password as it is typed: the setup file holds it
+// scrambled, and only its owner may read the setup file.
+void verifyNoSecretInFiles(const QString &folder)
+{
+    const QMap<QString, QByteArray> files = filesIn(folder);
+    for (auto it = files.begin(); it != files.end(); ++it) {
+        QVERIFY2(!it.value().contains(kSecret.toUtf8()), qPrintable(it.key()));
+#ifdef Q_OS_UNIX
+        const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
+        if (it.key().endsWith(".wfs"))
+            QVERIFY2(!(QFile::permissions(folder + '/' + it.key()) & others), qPrintable(it.key()));
+#endif
+    }
+}
+
+const QByteArray kPage = "<html>\r\n<!-- LINKSTART -->\r\nthe list\r\n<!-- LINKEND -->\r\n</html>\r\n";
+
+} // namespace
+
+class TestFaults : public QObject
+{
+    Q_OBJECT
+
+    wf::CurlGlobal m_curl;
+    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<ScriptedPrompts> m_prompts;
+    std::unique_ptr<wf::Session> m_session;
+    QString m_programFolder;
+
+    // A Session in `folder` (a fresh one when empty) whose Setup logs on to
+    // `host` with the distinctive password, keeps its items on the server,
+    // and holds two items, written with the page to the ProgramFolder.
+    wf::Session &session(const QString &host, const QString &folder = QString())
+    {
+        m_session.reset();
+        m_folder = std::make_unique<QTemporaryDir>();
+        m_programFolder = folder.isEmpty() ? m_folder->path() : folder;
+        m_prompts = std::make_unique<ScriptedPrompts>();
+        m_session = std::make_unique<wf::Session>(m_programFolder, *m_prompts);
+        wf::Session &s = *m_session;
+        s.startUp();
+        s.ftpGet().setTimeouts(kShortTimeouts);
+        s.ftpSend().setTimeouts(kShortTimeouts);
+        wf::DataTable &settings = s.tSettings();
+        settings.edit();
+        settings.setText(u"FTPHost", host);
+        settings.setText(u"FTPUser", FtpTestServer::kUser);
+        settings.setText(u"FTPPassword", kSecret);
+        settings.setYesNo(u"FileOnServer", true);
+        settings.post();
+        for (int order : {1, 2}) {
+            s.tFiles().insert();
+            s.tFiles().setInteger(u"Order", order);
+            s.tFiles().setText(u"Title", QStringLiteral("Item %1").arg(order));
+            s.tFiles().post();
+        }
+        s.closeDown();
+        QTest::qVerify(testfiles::writeBytes(local("Files.html"), kPage), "writing the page", "", __FILE__, __LINE__);
+        return s;
+    }
+
+    QString local(const QString &name) const { return m_programFolder + QLatin1Char('/') + name; }
+
+    // The status lines of both logs and every message shown.
+    QStringList everythingShown() const
+    {
+        return m_session->lTrace().lines() + m_session->lFTPTrace().lines() + m_prompts->shownTexts();
+    }
+
+    // Runs `command` as the window's general error handler would, expecting
+    // it to fail with a message that starts with `error` (or one of its
+    // `|`-separated beginnings).
+    void verifyFails(const std::function<void()> &command, const QString &error)
+    {
+        m_prompts->expectAnyMessage(MessageIcon::Error);
+        QVERIFY(!wf::runCommand(*m_prompts, command));
+        const QString shown = m_prompts->shownTexts().last();
+        QVERIFY2(startsWithOneOf(shown, error), qPrintable(shown));
+    }
+
+private slots:
+    // After every test: no scripted prompt left over, and the password in no
+    // status line, message, saved log or file but the setup file.
+    void cleanup()
+    {
+        if (!m_session)
+            return;
+        QVERIFY(m_prompts->verifyAllUsed());
+        for (const QString &text : everythingShown())
+            QVERIFY2(!text.contains(kSecret), qPrintable(text));
+        if (QFileInfo(m_programFolder).isWritable()) {
+            wf::runCommand(*m_prompts, [&] { m_session->saveLog(m_session->lTrace()); });
+            QVERIFY(!readBytes(local("Weblog.txt")).contains(kSecret.toUtf8()));
+        }
+        m_session.reset();
+        verifyNoSecretInFiles(m_programFolder);
+    }
+
+    // A broken Get File or Send File shows its error and leaves the files in
+    // the ProgramFolder exactly as they were (Send File's items file was
+    // written before, by the Setup's close), and the items in the list too.
+    void transferFaults_data()
+    {
+        QTest::addColumn<bool>("download");
+        QTest::addColumn<QStringList>("fault");
+        QTest::addColumn<QString>("error");
+        const QString dropped = "FTP error 56: Failure when receiving data from the peer";
+        const QString timeout = "FTP error 28: Timeout was reached";
+        QTest::newRow("get: connection closed") << true << QStringList{"--close-after", "RETR"} << dropped;
+        QTest::newRow("get: stall") << true << QStringList{"--stall-on", "RETR"} << timeout;
+        QTest::newRow("get: data dropped halfway")
+            << true << QStringList{"--drop-data-after", "20"} << "FTP error 18: Transferred a partial file";
+        QTest::newRow("get: data stalls halfway") << true << QStringList{"--stall-data-after", "20"} << timeout;
+        QTest::newRow("get: 550") << true << QStringList{"--reply", "RETR", "550"}
+                                  << "FTP error 78: Remote file not found";
+        QTest::newRow("send: connection closed") << false << QStringList{"--close-after", "STOR"} << dropped;
+        QTest::newRow("send: stall") << false << QStringList{"--stall-on", "STOR"} << timeout;
+        QTest::newRow("send: data dropped halfway")
+            << false << QStringList{"--drop-data-after", "20"}
+            << "FTP error 18: Transferred a partial file|FTP error 55: Failed sending data";
+        QTest::newRow("send: 452") << false << QStringList{"--reply", "STOR", "452"} << "FTP error 25: Upload failed";
+        QTest::newRow("send: 553") << false << QStringList{"--reply", "STOR", "553"} << "FTP error 25: Upload failed";
+    }
+
+    void transferFaults()
+    {
+        QFETCH(bool, download);
+        QFETCH(QStringList, fault);
+        QFETCH(QString, error);
+        FtpTestServer server(FtpTestServer::kFaulty, kSecret);
+        QVERIFY2(server.start(fault + QStringList{"--stall-seconds", "30"}), qPrintable(server.errorString()));
+        QVERIFY(testfiles::writeBytes(server.filePath("Files.html"), "the server's page, " + QByteArray(100, 's')));
+        wf::Session &s = session(server.host());
+        const QMap<QString, QByteArray> before = filesIn(m_programFolder);
+        QVERIFY(s.logOn());
+
+        verifyFails([&] { if (download) s.getFile(); else s.sendFile(); }, error);
+
+        QVERIFY(!s.lTrace().lines().contains(download ? "Finished download" : "Finished upload"));
+        QCOMPARE(filesIn(m_programFolder), before);
+        QCOMPARE(s.tFiles().rowCount(), 2);
+    }
+
+    // A log-on that cannot reach the server ends in the "EXCEPTION: " line
+    // and the same message in a box, within the time-outs.
+    void logOnFaults_data()
+    {
+        QTest::addColumn<QStringList>("fault");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("nobody listening") << QStringList() << "FTP error 7: Couldn't connect to server";
+        QTest::newRow("no greeting") << QStringList{"--stall-on", "GREETING"} << "FTP error 28: Timeout was reached";
+        QTest::newRow("530 repeating the password")
+            << QStringList{"--reply", "PASS", "530"} << "FTP error 67: Login denied";
+    }
+
+    void logOnFaults()
+    {
+        QFETCH(QStringList, fault);
+        QFETCH(QString, error);
+        FtpTestServer server(FtpTestServer::kFaulty, kSecret);
+        QVERIFY2(server.start(fault + QStringList{"--stall-seconds", "30"}), qPrintable(server.errorString()));
+        if (fault.isEmpty())
+            server.stop();
+        wf::Session &s = session(server.host());
+        m_prompts->expectAnyMessage(MessageIcon::Error);
+
+        QVERIFY(!s.logOn());
+
+        const QString last = s.lTrace().lines().last();
+        QVERIFY2(last.startsWith("EXCEPTION: " + error), qPrintable(last));
+        QCOMPARE(m_prompts->shownTexts().last(), last.mid(11));
+        QCOMPARE(m_prompts->busyCount, 0);
+    }
+
+    // A full disk or a read-only ProgramFolder: the Setup's files, the page and
+    // "Weblog.txt" keep what they held, and each failure is reported as its
+    // writer does: the close steps warn and go on, Change File and Save log
+    // fail with their error.
+    void diskFaults_data()
+    {
+        QTest::addColumn<bool>("readOnly");
+        QTest::newRow("full disk") << false;
+        QTest::newRow("read-only folder") << true;
+    }
+
+    void diskFaults()
+    {
+        QFETCH(bool, readOnly);
+        SmallFileSystem disk;
+        if (!disk.isValid())
+            QSKIP(qPrintable(disk.errorString()));
+        FtpTestServer server(FtpTestServer::kPyftpdlib, kSecret);
+        QVERIFY2(server.start(), qPrintable(server.errorString()));
+        QVERIFY(testfiles::writeBytes(server.filePath("Files.html"), QByteArray(100 * 1000, 's')));
+        wf::Session &s = session(server.host(), disk.path());
+        QVERIFY(s.logOn());
+        s.lTrace().AddStatusLine("a line saved before");
+        s.saveLog(s.lTrace());
+        const QMap<QString, QByteArray> before = filesIn(m_programFolder);
+        s.tSettings().edit();
+        s.tSettings().setText(u"URL", "changed");
+        s.tSettings().post();
+        s.tFiles().insert();
+        s.tFiles().setInteger(u"Order", 3);
+        s.tFiles().post();
+        QVERIFY(readOnly ? disk.setReadOnly(true) : disk.fill());
+        const QMap<QString, QByteArray> filled = filesIn(m_programFolder);
+
+        // The system's reason, as Qt words it.
+        const auto cause = [&](const char *file) {
+            return readOnly ? QStringLiteral("Existing file %1 is not writable").arg(local(file))
+                            : QStringLiteral("No space left on device");
+        };
+        for (const char *file : {"Wrenfold.wfa", "WFDefault.wfs", "WFDefault.wfi"})
+            m_prompts->expectMessage(MessageIcon::Warning, QStringLiteral("Cannot write the file \"%1\": %2")
+                                                                .arg(QDir::toNativeSeparators(local(file)), cause(file)));
+        s.closeDown();
+        verifyFails([&] { s.changeFile(); }, "Cannot create file " + QDir::toNativeSeparators(local("Files.html")));
+        verifyFails([&] { s.saveLog(s.lTrace()); }, cause("Weblog.txt"));
+        verifyFails([&] { s.getFile(); }, "FTP error 23: Cannot write \"" + local("Files.html"));
+        // Send File writes the items file first; that failure is only warned of.
+        m_prompts->expectMessage(MessageIcon::Warning, QStringLiteral("Cannot write the file \"%1\": %2")
+                                                            .arg(QDir::toNativeSeparators(local("WFDefault.wfi")),
+                                                                 cause("WFDefault.wfi")));
+        s.sendFile();
+        QCOMPARE(s.lTrace().lines().last(), "Finished upload");
+        s.logOff();
+
+        QCOMPARE(filesIn(m_programFolder), filled);
+        QVERIFY(!s.lTrace().lines().contains("File change completed.: "));
+        if (!readOnly) {
+            QFile::remove(local("filler"));
+            QCOMPARE(filesIn(m_programFolder), before);
+        } else {
+            QVERIFY(disk.setReadOnly(false));
+        }
+    }
+
+    // The window closes during a transfer that the server has stalled: the
+    // close steps write the Setup at once, the transfer is cancelled instead
+    // of waiting out the time-out, its command ends with an error and leaves
+    // the local files alone, and the Session can then go.
+    void closeDuringTransfer_data()
+    {
+        QTest::addColumn<bool>("download");
+        QTest::addColumn<QStringList>("fault");
+        QTest::newRow("Get File") << true << QStringList{"--stall-data-after", "1000"};
+        QTest::newRow("Send File") << false << QStringList{"--stall-on", "STOR"};
+    }
+
+    void closeDuringTransfer()
+    {
+        QFETCH(bool, download);
+        QFETCH(QStringList, fault);
+        FtpTestServer server(FtpTestServer::kFaulty, kSecret);
+        QVERIFY2(server.start(fault + QStringList{"--stall-seconds", "30"}), qPrintable(server.errorString()));
+        QVERIFY(testfiles::writeBytes(server.filePath("Files.html"), QByteArray(100 * 1000, 's')));
+        wf::Session &s = session(server.host());
+        s.ftpGet().setTimeouts({}); // a minute: only the cancel can end the wait soon
+        const QByteArray page = readBytes(local("Files.html"));
+        QVERIFY(s.logOn());
+        for (const char *file : {"Wrenfold.wfa", "WFDefault.wfs", "WFDefault.wfi"})
+            QVERIFY(QFile::remove(local(file)));
+        s.tFiles().insert();
+        s.tFiles().setInteger(u"Order", 3);
+        s.tFiles().post();
+        QStringList writtenOnClose;
+        const auto closeWindow = [&] {
+            s.closeDown();
+            writtenOnClose = QDir(m_programFolder).entryList({"W*"}, QDir::Files);
+        };
+        if (download)
+            connect(&s.ftpGet(), &wf::FtpClient::transferStarted, &s, closeWindow, Qt::SingleShotConnection);
+        else
+            connect(&s.lTrace(), &wf::SessionLog::lineAdded, &s, [&] {
+                if (writtenOnClose.isEmpty() && s.lTrace().lines().last().startsWith("CLIENT: STOR"))
+                    closeWindow();
+            });
+
+        verifyFails([&] { if (download) s.getFile(); else s.sendFile(); }, "FTP error 42: The FTP action was cancelled");
+
+        QCOMPARE(writtenOnClose, (QStringList{"WFDefault.wfi", "WFDefault.wfs", "Wrenfold.wfa"}));
+        QVERIFY(readBytes(local("WFDefault.wfi")).contains("<Order>3</Order>"));
+        QCOMPARE(readBytes(local("Files.html")), page);
+        QVERIFY(!s.lTrace().lines().contains(download ? "Finished download" : "Finished upload"));
+        QCOMPARE(QDir(m_programFolder).entryList(QDir::Files | QDir::Hidden).size(), 4); // no temporary file
+    }
+
+    // wrenfold-cli, failing against misbehaving servers and succeeding against
+    // a good one: the password is in none of its output.
+    void cliOutput_data()
+    {
+        QTest::addColumn<QStringList>("fault");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("log-on refused, password repeated") << QStringList{"--reply", "PASS", "530"} << "get" << 1;
+        QTest::newRow("connection closed during get") << QStringList{"--close-after", "RETR"} << "publish" << 1;
+        QTest::newRow("upload refused") << QStringList{"--reply", "STOR", "553"} << "send" << 1;
+        QTest::newRow("a good publish") << QStringList() << "publish" << 0;
+        QTest::newRow("show") << QStringList() << "show" << 0;
+    }
+
+    void cliOutput()
+    {
+        QFETCH(QStringList, fault);
+        QFETCH(QString, command);
+        QFETCH(int, exitCode);
+        // Without a fault, the real server: a publish also renames and asks
+        // for sizes, which the faulty server does not offer.
+        FtpTestServer server(fault.isEmpty() ? FtpTestServer::kPyftpdlib : FtpTestServer::kFaulty, kSecret);
+        QVERIFY2(server.start(fault), qPrintable(server.errorString()));
+        QVERIFY(testfiles::writeBytes(server.filePath("Files.html"), kPage));
+        session(server.host());
+        m_session.reset();
+        QVERIFY(QFile::copy(local("WFDefault.wfi"), server.filePath("WFDefault.wfi")));
+
+        QProcess cli;
+        cli.start(QStringLiteral(WF_CLI_PATH), {"--folder", m_programFolder, command});
+        QVERIFY(cli.waitForFinished(60000));
+        const QByteArray out = cli.readAllStandardOutput();
+        const QByteArray err = cli.readAllStandardError();
+
+        QVERIFY2(cli.exitCode() == exitCode, (out + err).constData());
+        QVERIFY2(!out.contains(kSecret.toUtf8()), out.constData());
+        QVERIFY2(!err.contains(kSecret.toUtf8()), err.constData());
+        QVERIFY(!out.isEmpty());
+        verifyNoSecretInFiles(m_programFolder);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFaults)
+#include "tst_faults.moc"

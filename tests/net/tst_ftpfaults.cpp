@@ -1,0 +1,218 @@
+#include "FtpTestServer.h"
+#include "TestErrors.h"
+#include "TestFiles.h"
+
+#include "net/CurlGlobal.h"
+#include "net/FtpClient.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using wf::FtpClient;
+
+namespace {
+
+// Short time-outs, so that a stall fails the action in a second or two.
+const wf::FtpTimeouts kShortTimeouts{std::chrono::seconds(2), std::chrono::seconds(1)};
+
+// A password that no server reply, file name or message would hold by chance.
+const QString kPassword = QStringLiteral("Zq8-unmistakable-Secret");
+
+// A trail that grows without end would fill the status log. A log-on and one
+// action take a few dozen lines; a server that answers with endless lines is
+// cut off by libcurl after 300 KB of reply, some thousands of lines.
+constexpr qsizetype kMostTrailLines = 10000;
+
+using testfiles::readBytes;
+
+// What a client told, with the password looked for in every word of it.
+struct Told
+{
+    QStringList trail;
+    QStringList errors;
+    QStringList events;
+
+    explicit Told(FtpClient &client)
+    {
+        QObject::connect(&client, &FtpClient::trail, &client,
+                         [this](int, const QString &message) { trail << message; });
+        QObject::connect(&client, &FtpClient::error, &client,
+                         [this](int, const QString &description) { errors << description; });
+        QObject::connect(&client, &FtpClient::transferStarted, &client, [this] { events << "started"; });
+        QObject::connect(&client, &FtpClient::transferEnded, &client, [this] { events << "ended"; });
+    }
+
+    bool mentionsPassword() const
+    {
+        for (const QString &text : trail + errors) {
+            if (text.contains(kPassword))
+                return true;
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+class TestFtpFaults : public QObject
+{
+    Q_OBJECT
+
+    wf::CurlGlobal m_curl;
+    const QByteArray m_page = QByteArray(100 * 1000, 'p');
+
+private slots:
+    // Each fault of a misbehaving server ends the action with an error the
+    // user can read, in bounded time and memory; the password shows nowhere,
+    // and a failed download leaves the local file as it was.
+    void serverFaults_data()
+    {
+        QTest::addColumn<QStringList>("fault");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("error");
+
+        const char *kTimeout = "FTP error 28: Timeout was reached";
+        const char *kDropped = "FTP error 56: Failure when receiving data from the peer";
+        const char *kTooLong = "FTP error 56: Failure when receiving data from the peer (Too large response headers";
+        const auto row = [](const char *name, const QStringList &fault, const char *action, const char *error) {
+            QTest::newRow(name) << fault << QString::fromLatin1(action) << QString::fromLatin1(error);
+        };
+        // Log-on.
+        row("no greeting", {"--stall-on", "GREETING"}, "logon", kTimeout);
+        row("closed after USER", {"--close-after", "USER"}, "logon", kDropped);
+        row("closed after PASS", {"--close-after", "PASS"}, "logon", kDropped);
+        // libcurl takes 421 ("closing control connection") for a time-out.
+        row("421 on USER", {"--reply", "USER", "421"}, "logon", kTimeout);
+        row("530 on PASS, repeating it", {"--reply", "PASS", "530"}, "logon", "FTP error 67: Login denied");
+        row("malformed greeting", {"--malformed-reply", "GREETING"}, "logon", kTimeout);
+        row("endless greeting line", {"--endless-reply", "GREETING"}, "logon", kTooLong);
+        row("endless reply lines", {"--endless-lines", "GREETING"}, "logon", kTooLong);
+        // Working directory and listing.
+        row("closed after CWD", {"--close-after", "CWD"}, "cwd", kDropped);
+        row("421 on CWD", {"--reply", "CWD", "421"}, "cwd", kTimeout);
+        row("stall on NLST", {"--stall-on", "NLST"}, "list", kTimeout);
+        row("endless listing line", {"--endless-listing"}, "list",
+            "FTP error 23: The server's listing holds a line of more than 65536 bytes");
+        // Download.
+        row("closed after RETR", {"--close-after", "RETR"}, "get", kDropped);
+        row("stall on RETR", {"--stall-on", "RETR"}, "get", kTimeout);
+        row("data dropped halfway", {"--drop-data-after", "40000"}, "get", "FTP error 18: Transferred a partial file");
+        row("data stalls halfway", {"--stall-data-after", "40000"}, "get", kTimeout);
+        row("450 on RETR", {"--reply", "RETR", "450"}, "get", "FTP error 19: FTP: couldn't retrieve");
+        row("550 on RETR", {"--reply", "RETR", "550"}, "get", "FTP error 78: Remote file not found");
+        row("endless reply to RETR", {"--endless-reply", "RETR"}, "get", kTooLong);
+        // Upload.
+        row("closed after STOR", {"--close-after", "STOR"}, "put", kDropped);
+        row("upload dropped halfway", {"--drop-data-after", "40000"}, "put",
+            "FTP error 18: Transferred a partial file|FTP error 55: Failed sending data");
+        row("451 on STOR", {"--reply", "STOR", "451"}, "put", "FTP error 25: Upload failed");
+        row("452 on STOR", {"--reply", "STOR", "452"}, "put", "FTP error 25: Upload failed");
+        row("553 on STOR", {"--reply", "STOR", "553"}, "put", "FTP error 25: Upload failed");
+    }
+
+    void serverFaults()
+    {
+        QFETCH(QStringList, fault);
+        QFETCH(QString, action);
+        QFETCH(QString, error);
+        FtpTestServer server(FtpTestServer::kFaulty, kPassword);
+        // The server stalls for longer than the client waits; a transfer that
+        // stops halfway is noticed once the bytes before fall out of libcurl's
+        // few seconds of speed average.
+        QVERIFY2(server.start(fault + QStringList{"--stall-seconds", "30", "--endless-bytes", "100000000"}),
+                 qPrintable(server.errorString()));
+        QVERIFY(testfiles::writeBytes(server.filePath("page.html"), m_page));
+        QTemporaryDir local;
+        const QString page = local.filePath("page.html");
+        QVERIFY(testfiles::writeBytes(page, "the local page"));
+        const QString upload = local.filePath("upload.bin");
+        QVERIFY(testfiles::writeBytes(upload, m_page));
+        FtpClient client;
+        client.setTimeouts(kShortTimeouts);
+        const Told told(client);
+
+        const QString message = errorOf([&] {
+            client.logOn({server.host(), FtpTestServer::kUser, kPassword, true});
+            if (action == "cwd")
+                client.setWorkingDirectory("/");
+            else if (action == "list")
+                client.listDirectory();
+            else if (action == "get")
+                client.download("page.html", page);
+            else if (action == "put")
+                client.upload(upload, "sent.html");
+        });
+
+        QVERIFY2(startsWithOneOf(message, error), qPrintable(message));
+        QCOMPARE(told.errors.size(), 1);
+        QVERIFY(!told.events.contains("ended"));
+        QVERIFY(client.isIdle());
+        QVERIFY2(told.trail.size() < kMostTrailLines, qPrintable(QString::number(told.trail.size())));
+        QVERIFY(!message.contains(kPassword));
+        QVERIFY(!told.mentionsPassword());
+        QCOMPARE(readBytes(page), QByteArray("the local page"));
+        QCOMPARE(QDir(local.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"page.html", "upload.bin"}));
+    }
+
+    // Nobody listens on the port: the log-on fails at once, with the system's reason.
+    void nobodyListening()
+    {
+        FtpTestServer server(FtpTestServer::kFaulty, kPassword);
+        QVERIFY2(server.start(), qPrintable(server.errorString()));
+        const QString host = server.host();
+        server.stop();
+        FtpClient client;
+        client.setTimeouts(kShortTimeouts);
+
+        const QString message = errorOf([&] { client.logOn({host, FtpTestServer::kUser, kPassword, true}); });
+
+        QVERIFY2(message.startsWith("FTP error 7: Couldn't connect to server"), qPrintable(message));
+        QVERIFY(!client.isLoggedOn());
+    }
+
+    void thousandsOfEntries()
+    {
+        FtpTestServer server(FtpTestServer::kFaulty, kPassword);
+        QVERIFY2(server.start({"--list-entries", "20000"}), qPrintable(server.errorString()));
+        FtpClient client;
+        QStringList names;
+        connect(&client, &FtpClient::dirEntry, &client, [&names](const QString &name) { names << name; });
+        client.logOn({server.host(), FtpTestServer::kUser, kPassword, true});
+
+        client.listDirectory();
+
+        QCOMPARE(names.size(), 20000);
+        QCOMPARE(names.first(), "entry-00000.html");
+        QCOMPARE(names.last(), "entry-19999.html");
+    }
+
+    // A cancelled download stops although the server keeps sending, and the
+    // local file stays as it was.
+    void cancelledDownload()
+    {
+        FtpTestServer server(FtpTestServer::kPyftpdlib, kPassword);
+        QVERIFY2(server.start({"--write-limit", "65536"}), qPrintable(server.errorString()));
+        QVERIFY(testfiles::writeBytes(server.filePath("big.bin"), QByteArray(4 * 1024 * 1024, 'b')));
+        QTemporaryDir local;
+        const QString path = local.filePath("big.bin");
+        QVERIFY(testfiles::writeBytes(path, "kept"));
+        FtpClient client;
+        const Told told(client);
+        client.logOn({server.host(), FtpTestServer::kUser, kPassword, true});
+        connect(&client, &FtpClient::transferStarted, &client, [&client] { client.cancel(); });
+
+        const QString message = errorOf([&] { client.download("big.bin", path); });
+
+        QCOMPARE(message, "FTP error 42: The FTP action was cancelled");
+        QVERIFY(!told.events.contains("ended"));
+        QCOMPARE(readBytes(path), QByteArray("kept"));
+        QCOMPARE(QDir(local.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"big.bin"});
+        client.cancel(); // idle: nothing to stop
+        QVERIFY(client.isIdle());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFtpFaults)
+#include "tst_ftpfaults.moc"
