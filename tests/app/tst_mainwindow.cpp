@@ -15,6 +15,7 @@
 
 #include "FtpTestServer.h"
 #include "ScriptedPrompts.h"
+#include "TestFiles.h"
 #include "TestWindow.h"
 
 #include <QApplication>
@@ -31,12 +32,6 @@
 using wf::MessageIcon;
 
 namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 using Window = TestWindow;
 
@@ -87,7 +82,7 @@ void TestMainWindow::typedSettingIsSaved()
     QCOMPARE(w.session.tSettings().state(), wf::DataTable::State::Edit);
     w.prompts.expectMessage(MessageIcon::Warning, "Settings file \"WFDefault\" saved successfully.");
     w.session.saveSetup();
-    QVERIFY(readAll(w.dir.filePath("WFDefault.wfs")).contains("<FileName>index.html</FileName>"));
+    QVERIFY(testfiles::readBytes(w.dir.filePath("WFDefault.wfs")).contains("<FileName>index.html</FileName>"));
     QVERIFY(w.prompts.verifyAllUsed());
 
     // Another Setup put in force refreshes the editor.
@@ -126,7 +121,7 @@ void TestMainWindow::changeFileFromActionsTab()
     page.write("<html>\n<!-- LINKSTART -->\nold\n<!-- LINKEND -->\n</html>\n");
     page.close();
     w.window.actions()->button(QStringLiteral("btnChangeFile"))->click();
-    QCOMPARE(readAll(w.dir.filePath("Files.html")),
+    QCOMPARE(testfiles::readBytes(w.dir.filePath("Files.html")),
              QByteArray("<html>\r\n<!-- LINKSTART -->\r\n<!-- LINKEND -->\r\n</html>\r\n"));
     QCOMPARE(w.window.memo1()->text(), QStringLiteral("<html>\r\n<!-- LINKSTART -->\r\n<!-- LINKEND -->\r\n</html>\r\n"));
     QCOMPARE(w.session.lTrace().lines(),
@@ -191,7 +186,7 @@ void TestMainWindow::verifyAfterSendingIsKept()
         QVERIFY(w.session.verifyAfterSending());
         w.window.close();
     }
-    QVERIFY(readAll(dir.filePath("Wrenfold.wfa")).contains("<VerifyAfterSending>True</VerifyAfterSending>"));
+    QVERIFY(testfiles::readBytes(dir.filePath("Wrenfold.wfa")).contains("<VerifyAfterSending>True</VerifyAfterSending>"));
     Window again(dir.path());
     QVERIFY(again.find<QCheckBox>("cbVerifyAfterSending")->isChecked());
     QVERIFY(again.session.verifyAfterSending());
@@ -275,7 +270,7 @@ void TestMainWindow::printToPdf()
     const QSizeF page = measure.pageLayout().paintRectPixels(measure.resolution()).size();
     const auto pages = wf::layoutStatusLog(lines, QStringLiteral("header"), m, page);
     QVERIFY(pages.size() > 1);
-    const QByteArray pdf = readAll(dir.filePath("log.pdf"));
+    const QByteArray pdf = testfiles::readBytes(dir.filePath("log.pdf"));
     QCOMPARE(QString::fromLatin1(pdf).count(QRegularExpression(QStringLiteral("/Type\\s*/Page[^s]"))),
              static_cast<int>(pages.size()));
 }
@@ -352,7 +347,7 @@ void TestMainWindow::closeDuringTransfer()
 
     QVERIFY(!w.window.isVisible());
     QVERIFY(w.prompts.verifyAllUsed());
-    QVERIFY(readAll(w.dir.filePath("WFDefault.wfs")).contains(server.host().toUtf8()));
+    QVERIFY(testfiles::readBytes(w.dir.filePath("WFDefault.wfs")).contains(server.host().toUtf8()));
     QVERIFY(QFileInfo::exists(w.dir.filePath("Wrenfold.wfa")));
     QVERIFY(QFileInfo::exists(w.dir.filePath("WFDefault.wfi")));
     QVERIFY(!QFileInfo::exists(w.dir.filePath("Files.html")));

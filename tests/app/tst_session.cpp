@@ -6,6 +6,7 @@
 #include "model/SetupFile.h"
 
 #include "ScriptedPrompts.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,19 +18,6 @@ using wf::Answer;
 using wf::MessageIcon;
 
 namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 const QByteArray kDeclaration = "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n";
 
@@ -112,10 +100,10 @@ void TestSession::firstRunInEmptyFolder()
         QCOMPARE(session.tSettings().text(u"Filename"), QStringLiteral("Files.html"));
         session.closeDown();
     }
-    QCOMPARE(readAll(dir.filePath("Wrenfold.wfa")),
+    QCOMPARE(testfiles::readBytes(dir.filePath("Wrenfold.wfa")),
              appSettings("<LocalSettings><Application><LastFile>WFDefault</LastFile></Application></LocalSettings>"));
-    QCOMPARE(readAll(dir.filePath("WFDefault.wfi")), kDeclaration + "<Links/>");
-    const QByteArray setup = readAll(dir.filePath("WFDefault.wfs"));
+    QCOMPARE(testfiles::readBytes(dir.filePath("WFDefault.wfi")), kDeclaration + "<Links/>");
+    const QByteArray setup = testfiles::readBytes(dir.filePath("WFDefault.wfs"));
     QVERIFY(setup.startsWith(kDeclaration + "<Settings><LinkFileSetup><FileName>Files.html</FileName><ServerDirectory/>"));
     QVERIFY(setup.contains("<LocalFileDirectory>" + QDir::toNativeSeparators(dir.filePath("Files")).toUtf8() +
                            "</LocalFileDirectory>"));
@@ -154,7 +142,7 @@ void TestSession::lastFile()
     writeSetup(dir.path(), QStringLiteral("Site"), 2);
     writeSetup(dir.path(), QStringLiteral("My.Site"), 1);
     writeSetup(dir.path(), QStringLiteral("WFDefault"), 3);
-    writeAll(dir.filePath("Wrenfold.wfa"), appSettings(tree));
+    QVERIFY(testfiles::writeBytes(dir.filePath("Wrenfold.wfa"), appSettings(tree)));
     ScriptedPrompts prompts;
     wf::Session session(dir.path(), prompts);
     QVERIFY(session.startUp());
@@ -169,7 +157,7 @@ void TestSession::unreadableItemsAreKeptAtStartUp()
     QTemporaryDir dir;
     writeSetup(dir.path(), QStringLiteral("WFDefault"));
     const QByteArray broken = kDeclaration + "<Links><Link><Order>x</Order></Link></Links>";
-    writeAll(dir.filePath("WFDefault.wfi"), broken);
+    QVERIFY(testfiles::writeBytes(dir.filePath("WFDefault.wfi"), broken));
     ScriptedPrompts prompts;
     prompts.expectAnyMessage(MessageIcon::Error);
     wf::Session session(dir.path(), prompts);
@@ -177,14 +165,14 @@ void TestSession::unreadableItemsAreKeptAtStartUp()
     QCOMPARE(session.currentSetupName(), QStringLiteral("WFDefault"));
     QVERIFY(prompts.verifyAllUsed());
     QVERIFY(prompts.shown().at(0).text.contains("'x' is not a valid integer value for field 'Order'"));
-    QCOMPARE(readAll(dir.filePath("WFDefault.wfi.unreadable")), broken);
+    QCOMPARE(testfiles::readBytes(dir.filePath("WFDefault.wfi.unreadable")), broken);
 }
 
 void TestSession::newSetup()
 {
     QTemporaryDir dir;
     writeSetup(dir.path(), QStringLiteral("Site"), 1);
-    const QByteArray siteFile = readAll(dir.filePath("Site.wfs"));
+    const QByteArray siteFile = testfiles::readBytes(dir.filePath("Site.wfs"));
     ScriptedPrompts prompts;
     wf::Session session(dir.path(), prompts);
     session.startUp();
@@ -212,7 +200,7 @@ void TestSession::newSetup()
     QCOMPARE(session.tSettings().text(u"Filename"), QStringLiteral("Files.html"));
     QCOMPARE(sort.count(), 1);
     QCOMPARE(sort.at(0).at(0).toBool(), false);
-    QCOMPARE(readAll(dir.filePath("Site.wfs")), siteFile);
+    QCOMPARE(testfiles::readBytes(dir.filePath("Site.wfs")), siteFile);
 
     // A name of blanks or with a full stop is taken as typed.
     prompts.expectNewSetupName({"My.Site"});
@@ -281,7 +269,7 @@ void TestSession::openWithUnreadableItemsChangesNothing()
     QTemporaryDir dir;
     writeSetup(dir.path(), QStringLiteral("WFDefault"), 2);
     writeSetup(dir.path(), QStringLiteral("Broken"), 1);
-    writeAll(dir.filePath("Broken.wfi"), kDeclaration + "<Links><Link><Full>maybe</Full></Link></Links>");
+    QVERIFY(testfiles::writeBytes(dir.filePath("Broken.wfi"), kDeclaration + "<Links><Link><Full>maybe</Full></Link></Links>"));
     ScriptedPrompts prompts;
     wf::Session session(dir.path(), prompts);
     session.startUp();
@@ -306,7 +294,7 @@ void TestSession::saveAndSaveAs()
     session.tSettings().setText(u"Filename", QStringLiteral("typed.html")); // pending until Save posts it
     prompts.expectMessage(MessageIcon::Warning, "Settings file \"WFDefault\" saved successfully.");
     session.saveSetup();
-    QVERIFY(readAll(dir.filePath("WFDefault.wfs")).contains("<FileName>typed.html</FileName>"));
+    QVERIFY(testfiles::readBytes(dir.filePath("WFDefault.wfs")).contains("<FileName>typed.html</FileName>"));
     QVERIFY(QFileInfo::exists(dir.filePath("WFDefault.wfi")));
 
     prompts.expectSave(elsewhere.filePath("Other.wfs"));

@@ -6,6 +6,7 @@
 #include "FtpTestServer.h"
 #include "HttpTestServer.h"
 #include "ScriptedPrompts.h"
+#include "TestFiles.h"
 #include "ServerSession.h"
 
 #include <QDir>
@@ -31,19 +32,6 @@ Run runCli(const QStringList &args)
     process.waitForFinished(60000);
     return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
             QString::fromUtf8(process.readAllStandardError())};
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
 }
 
 const QByteArray kStalePage = "<html>\n<!-- LINKSTART -->\nold list\n<!-- LINKEND -->\n</html>\n";
@@ -81,7 +69,7 @@ struct Site
     Site()
     {
         QVERIFY2(server.start(), qPrintable(server.errorString()));
-        writeAll(server.filePath("Files.html"), kStalePage);
+        QVERIFY(testfiles::writeBytes(server.filePath("Files.html"), kStalePage));
         saveSetupFor(dir.path(), server.host());
     }
 };
@@ -118,8 +106,8 @@ void TestCli::saveOnEmptyFolderWritesDefaultSetup()
     QTemporaryDir dir;
     const Run run = runCli({"--folder", dir.path(), "save"});
     QCOMPARE(run.exitCode, 0);
-    QVERIFY(readAll(dir.filePath("WFDefault.wfs")).contains("<FileName>Files.html</FileName>"));
-    QCOMPARE(readAll(dir.filePath("WFDefault.wfi")),
+    QVERIFY(testfiles::readBytes(dir.filePath("WFDefault.wfs")).contains("<FileName>Files.html</FileName>"));
+    QCOMPARE(testfiles::readBytes(dir.filePath("WFDefault.wfi")),
              QByteArray("<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<Links/>"));
     QVERIFY(QFileInfo(dir.filePath("Files")).isDir());
     QVERIFY(!QFileInfo::exists(dir.filePath("Wrenfold.wfa"))); // the CLI never runs the close steps
@@ -139,7 +127,7 @@ void TestCli::changeMergesThePage()
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.out, QStringLiteral("Start Line found at : 2\nEnd Line found at : 4\nLine : 3 deleted.\n"
                                      "File change completed.: \n0 lines added, 1 removed\n"));
-    QCOMPARE(readAll(dir.filePath("Files.html")),
+    QCOMPARE(testfiles::readBytes(dir.filePath("Files.html")),
              QByteArray("<html>\r\n<!-- LINKSTART -->\r\n<!-- LINKEND -->\r\n</html>\r\n"));
 }
 
@@ -215,7 +203,7 @@ void TestCli::publishEndToEnd()
     QVERIFY(run.out.contains("Finished upload\n"));
     QVERIFY(run.out.contains("CLIENT: QUIT\n"));
     QVERIFY(!run.out.contains(FtpTestServer::kPassword));
-    const QByteArray published = readAll(server.filePath("Files.html"));
+    const QByteArray published = testfiles::readBytes(server.filePath("Files.html"));
     QVERIFY(published.contains("<!-- LINKSTART -->\r\n<strong>Alpha</strong>\r\n"));
     QVERIFY(!published.contains("old list"));
 
@@ -240,20 +228,20 @@ void TestCli::diffAndCheck()
     Site site;
     const FtpTestServer &server = site.server;
     const QTemporaryDir &dir = site.dir;
-    writeAll(dir.filePath("Files.html"), kStalePage);
+    QVERIFY(testfiles::writeBytes(dir.filePath("Files.html"), kStalePage));
 
     const Run diff = runCli({"--folder", dir.path(), "diff"});
     QCOMPARE(diff.exitCode, 0);
     QCOMPARE(diff.out, "--- Files.html\n+++ Files.html (after Change File)\n" + kStaleToCurrent);
-    QCOMPARE(readAll(dir.filePath("Files.html")), kStalePage);
+    QCOMPARE(testfiles::readBytes(dir.filePath("Files.html")), kStalePage);
 
     const Run stale = runCli({"--folder", dir.path(), "check"});
     QCOMPARE(stale.exitCode, 1);
     QVERIFY2(stale.out.endsWith("--- Files.html (on the server)\n+++ Files.html (with the list)\n" + kStaleToCurrent),
              qPrintable(stale.out));
     QVERIFY(stale.out.contains("The page on the server does not carry the list: 6 lines added, 1 removed by Change File\n"));
-    QCOMPARE(readAll(server.filePath("Files.html")), kStalePage);
-    QCOMPARE(readAll(dir.filePath("Files.html")), kStalePage);
+    QCOMPARE(testfiles::readBytes(server.filePath("Files.html")), kStalePage);
+    QCOMPARE(testfiles::readBytes(dir.filePath("Files.html")), kStalePage);
     QVERIFY(!QFileInfo::exists(dir.filePath("Backups")));
 
     QCOMPARE(runCli({"--folder", dir.path(), "publish"}).exitCode, 0);
@@ -274,7 +262,7 @@ void TestCli::restoreAndVerify()
     const FtpTestServer &server = site.server;
     const QTemporaryDir &dir = site.dir;
     QTemporaryDir staleSite;
-    writeAll(staleSite.filePath("Files.html"), kStalePage);
+    QVERIFY(testfiles::writeBytes(staleSite.filePath("Files.html"), kStalePage));
     HttpTestServer web;
     HttpTestServer staleWeb;
     QVERIFY2(web.start(server.filePath(QString())), qPrintable(web.errorString()));
@@ -293,7 +281,7 @@ void TestCli::restoreAndVerify()
 
     const Run restored = runCli({"--folder", dir.path(), "restore", "1"});
     QCOMPARE(restored.exitCode, 0);
-    QCOMPARE(readAll(server.filePath("Files.html")), kStalePage);
+    QCOMPARE(testfiles::readBytes(server.filePath("Files.html")), kStalePage);
     QVERIFY(restored.out.contains("Finished restore\n"));
 
     // A page that the web server does not serve as sent fails the command,
@@ -304,7 +292,7 @@ void TestCli::restoreAndVerify()
     QVERIFY2(unverified.err.startsWith("warning: The page at " + staleWeb.url("Files.html") +
                                        " does not carry the new list: line 1 of the list is \"old list\""),
              qPrintable(unverified.err));
-    QVERIFY(readAll(server.filePath("Files.html")).contains("<strong>Alpha</strong>"));
+    QVERIFY(testfiles::readBytes(server.filePath("Files.html")).contains("<strong>Alpha</strong>"));
 }
 
 // The command line never trusts a server on its own: it prints the unknown

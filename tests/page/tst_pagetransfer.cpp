@@ -5,6 +5,7 @@
 
 #include "FtpTestServer.h"
 #include "ScriptedPrompts.h"
+#include "TestFiles.h"
 #include "ServerSession.h"
 #include "TestErrors.h"
 #include "TransferLines.h"
@@ -20,19 +21,6 @@
 using wf::MessageIcon;
 
 namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 const QByteArray kItemsFile = "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<Links>"
                               "<Link><Order>1</Order><Title>One</Title></Link>"
@@ -94,7 +82,7 @@ private slots:
         s.tSettings().edit();
         s.tSettings().setYesNo(u"FTPPassive", passive);
         s.tSettings().post();
-        writeAll(m_server.filePath("listed.txt"), "x");
+        QVERIFY(testfiles::writeBytes(m_server.filePath("listed.txt"), "x"));
         const bool good = password == FtpTestServer::kPassword;
         if (!good)
             m_prompts->expectAnyMessage(MessageIcon::Error);
@@ -119,19 +107,19 @@ private slots:
     void getAndSendThePage()
     {
         const QByteArray page = "<html>\r\n<!-- LINKSTART -->\r\n<!-- LINKEND -->\r\n</html>\r\n";
-        writeAll(m_server.filePath("Files.html"), page);
+        QVERIFY(testfiles::writeBytes(m_server.filePath("Files.html"), page));
         wf::Session &s = session();
         QVERIFY(s.logOn());
 
         s.getFile();
-        QCOMPARE(readAll(local("Files.html")), page);
+        QCOMPARE(testfiles::readBytes(local("Files.html")), page);
         QCOMPARE(transferLines(s.lTrace()),
                  (QStringList{"TRANSFER BEGIN.", QStringLiteral("TRANSFER: %1 Bytes").arg(page.size()), "TRANSFER END.",
                               "Backup kept as Backups/Files.html.2025-03-07_14-05-09", "Finished download"}));
 
-        writeAll(local("Files.html"), "changed");
+        QVERIFY(testfiles::writeBytes(local("Files.html"), "changed"));
         QVERIFY(s.sendFile());
-        QCOMPARE(readAll(m_server.filePath("Files.html")), QByteArray("changed"));
+        QCOMPARE(testfiles::readBytes(m_server.filePath("Files.html")), QByteArray("changed"));
         QVERIFY(QFileInfo::exists(local("WFDefault.wfi"))); // written on every Send File
         QCOMPARE(transferLines(s.lTrace()).mid(5),
                  (QStringList{"Sending Files.html as .Files.html.wrenfold-part", "TRANSFER BEGIN.", "TRANSFER: 7 Bytes",
@@ -143,8 +131,8 @@ private slots:
 
     void itemsFileOnTheServer()
     {
-        writeAll(m_server.filePath("Files.html"), "page");
-        writeAll(m_server.filePath("WFDefault.wfi"), kItemsFile);
+        QVERIFY(testfiles::writeBytes(m_server.filePath("Files.html"), "page"));
+        QVERIFY(testfiles::writeBytes(m_server.filePath("WFDefault.wfi"), kItemsFile));
         wf::Session &s = session();
         s.tSettings().edit();
         s.tSettings().setYesNo(u"FileOnServer", true);
@@ -153,7 +141,7 @@ private slots:
 
         s.getFile();
         QCOMPARE(s.tFiles().rowCount(), 2);
-        QCOMPARE(readAll(local("WFDefault.wfi")), kItemsFile);
+        QCOMPARE(testfiles::readBytes(local("WFDefault.wfi")), kItemsFile);
         // Two transfers in one command: each its own block with one count line.
         QCOMPARE(transferLines(s.lTrace()),
                  (QStringList{"TRANSFER BEGIN.", "TRANSFER: 4 Bytes", "TRANSFER END.",
@@ -166,7 +154,7 @@ private slots:
         s.tFiles().setText(u"Title", "Three");
         s.tFiles().post();
         s.sendFile();
-        QVERIFY(readAll(m_server.filePath("WFDefault.wfi")).contains("<Title>Three</Title>"));
+        QVERIFY(testfiles::readBytes(m_server.filePath("WFDefault.wfi")).contains("<Title>Three</Title>"));
         // The items file is replaced the same way as the page.
         QVERIFY(s.lTrace().lines().contains("CLIENT: STOR .WFDefault.wfi.wrenfold-part"));
         QVERIFY(s.lTrace().lines().contains("Renamed .WFDefault.wfi.wrenfold-part to WFDefault.wfi"));
@@ -175,16 +163,16 @@ private slots:
 
     void unreadableItemsOnTheServerChangeNothing()
     {
-        writeAll(m_server.filePath("Files.html"), "page");
-        writeAll(m_server.filePath("WFDefault.wfi"), "<Links><Link><Order>one</Order></Link></Links>");
+        QVERIFY(testfiles::writeBytes(m_server.filePath("Files.html"), "page"));
+        QVERIFY(testfiles::writeBytes(m_server.filePath("WFDefault.wfi"), "<Links><Link><Order>one</Order></Link></Links>"));
         wf::Session &s = session();
-        writeAll(local("WFDefault.wfi"), kItemsFile);
+        QVERIFY(testfiles::writeBytes(local("WFDefault.wfi"), kItemsFile));
         s.tSettings().edit();
         s.tSettings().setYesNo(u"FileOnServer", true);
         s.tSettings().post();
         QVERIFY(s.logOn());
         QVERIFY(errorOf([&] { s.getFile(); }).contains("'one' is not a valid integer value for field 'Order'"));
-        QCOMPARE(readAll(local("WFDefault.wfi")), kItemsFile);
+        QCOMPARE(testfiles::readBytes(local("WFDefault.wfi")), kItemsFile);
         QCOMPARE(s.tFiles().rowCount(), 0);
         QVERIFY(!QFileInfo::exists(local("WFDefault.wfi.download")));
         QVERIFY(!s.lTrace().lines().contains("Finished download"));
@@ -212,12 +200,12 @@ private slots:
         s.tSettings().post();
         QDir().mkpath(local("Files"));
         for (const char *name : {"a.zip", "b.zip", "c.zip", "d.zip", "e.zip"})
-            writeAll(local(QStringLiteral("Files/") + name), name);
+            QVERIFY(testfiles::writeBytes(local(QStringLiteral("Files/") + name), name));
         QVERIFY(s.uploadLogOn());
 
         s.sendFiles({"d.zip", "b.zip", "a.zip"});
         for (const char *name : {"a.zip", "b.zip", "d.zip"})
-            QCOMPARE(readAll(m_server.filePath(QStringLiteral("uploads/") + name)), QByteArray(name));
+            QCOMPARE(testfiles::readBytes(m_server.filePath(QStringLiteral("uploads/") + name)), QByteArray(name));
         QVERIFY(!QFileInfo::exists(m_server.filePath("uploads/c.zip")));
         const QStringList ftpLines = transferLines(s.lFTPTrace());
         QCOMPARE(ftpLines.count("TRANSFER BEGIN."), 3);
