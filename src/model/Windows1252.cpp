@@ -1,7 +1,6 @@
 #include "model/Windows1252.h"
 
 #include <QHash>
-#include <QStringDecoder>
 
 #include <array>
 
@@ -107,15 +106,6 @@ void appendToWindows1252(QByteArray &bytes, QStringView text)
         else
             bytes.append("&#" + QByteArray::number(static_cast<uint>(c)) + ';');
     }
-}
-
-bool isValidUtf8(QByteArrayView bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    // Decoding is the simplest full check; the result itself is not kept.
-    const QString decoded = decoder.decode(bytes);
-    Q_UNUSED(decoded);
-    return !decoder.hasError();
 }
 
 } // namespace wf

@@ -28,7 +28,4 @@ void appendToWindows1252(QByteArray &bytes, QStringView text);
 // The byte of a character, or -1 when Windows-1252 cannot hold it.
 int windows1252Byte(char32_t c);
 
-// True when the bytes are well-formed UTF-8 (a page is then kept in UTF-8).
-bool isValidUtf8(QByteArrayView bytes);
-
 } // namespace wf

@@ -219,7 +219,6 @@ private:
 
     FtpJob *m_running = nullptr;          // the job of the running action
     FtpTimeouts m_timeouts;
-    QByteArray m_serverUrl;
     QByteArray m_password; // of the log-on, kept out of every trail line and error
     QString m_workingDirectory; // empty: the log-on directory
     PeerTrust *m_trust = nullptr;

@@ -133,11 +133,16 @@ void PageTransfer::fetchItemsFile()
         QFile::remove(fetched);
         throw;
     }
-    QFile::remove(local);
-    if (!QFile::rename(fetched, local)) {
-        QFile::remove(fetched);
+    // The local file is replaced by the atomic writer, so it is never gone:
+    // either the old copy or the fetched one stands there.
+    QFile copy(fetched);
+    const QByteArray bytes = copy.open(QIODevice::ReadOnly) ? copy.readAll() : QByteArray();
+    const bool read = copy.isOpen() && copy.error() == QFileDevice::NoError;
+    copy.close();
+    QFile::remove(fetched);
+    if (!read)
         throw Error(QStringLiteral("Cannot replace the items file %1").arg(local));
-    }
+    saveWholeFile(local, bytes);
     m_session.tFiles().takeRowsFrom(*items);
 }
 

@@ -33,14 +33,6 @@ private slots:
         QFETCH(QByteArray, bytes);
         QCOMPARE(wf::toWindows1252(text), bytes);
     }
-
-    void utf8Check()
-    {
-        QVERIFY(wf::isValidUtf8("plain ascii"));
-        QVERIFY(wf::isValidUtf8(QString::fromUcs4(U"caf\u00e9 \U0001F600").toUtf8()));
-        QVERIFY(!wf::isValidUtf8("caf\xE9"));
-        QVERIFY(!wf::isValidUtf8("\xC3"));
-    }
 };
 
 QTEST_GUILESS_MAIN(TestWindows1252)
