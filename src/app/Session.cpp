@@ -394,8 +394,7 @@ void Session::chooseLocalFolder()
 PageChanges Session::changeFile()
 {
     const MergedPage merged = ChangeFile(m_programFolder, *m_settings, *m_files, *m_trace);
-    PageChanges changes{merged.fileLines(), LineDiff()};
-    changes.diff = LineDiff::compare(merged.original, changes.lines);
+    PageChanges changes{merged.fileLines(), changesOf(merged)};
     m_trace->AddStatusLine(changes.diff.summary());
     return changes;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <optional>
 #include <vector>
 
@@ -40,11 +41,15 @@ std::vector<Step> backtrack(const std::vector<std::vector<int>> &trace, int n, i
     return steps;
 }
 
-// The shortest edit from a[0, n) to b[0, m) (Myers, "An O(ND) Difference
-// Algorithm and Its Variations"), or nothing when it takes more than
-// `maxEdits` removals and additions.
-std::optional<std::vector<Step>> shortestEdit(const QString *a, int n, const QString *b, int m, int maxEdits)
+// The shortest edit from lines [from, from + n) of a to lines [from, from + m)
+// of b (Myers, "An O(ND) Difference Algorithm and Its Variations"), or
+// nothing when it takes more than `maxEdits` removals and additions.
+std::optional<std::vector<Step>> shortestEdit(const PageLines &a, int n, const PageLines &b, int m, qsizetype from,
+                                              int maxEdits)
 {
+    // Lengths further apart than the limit need more edits than it allows.
+    if (std::abs(n - m) > maxEdits)
+        return std::nullopt;
     const int limit = std::min(n + m, maxEdits);
     const int offset = limit + 1;
     std::vector<int> furthest(static_cast<size_t>(2 * limit + 3), 0);
@@ -55,7 +60,7 @@ std::optional<std::vector<Step>> shortestEdit(const QString *a, int n, const QSt
             const auto at = [&](int diagonal) -> int & { return furthest[static_cast<size_t>(offset + diagonal)]; };
             int x = (k == -d || (k != d && at(k - 1) < at(k + 1))) ? at(k + 1) : at(k - 1) + 1;
             int y = x - k;
-            while (x < n && y < m && a[x] == b[y]) {
+            while (x < n && y < m && a.line(from + x) == b.line(from + y)) {
                 ++x;
                 ++y;
             }
@@ -82,15 +87,20 @@ QString hunkRange(qsizetype start, qsizetype length)
 
 LineDiff LineDiff::compare(const QStringList &before, const QStringList &after)
 {
+    return compare(PageLines::fromTexts(before), PageLines::fromTexts(after));
+}
+
+LineDiff LineDiff::compare(const PageLines &before, const PageLines &after)
+{
     LineDiff diff;
     diff.m_before = before;
     diff.m_after = after;
     const qsizetype shorter = std::min(before.size(), after.size());
     qsizetype head = 0;
-    while (head < shorter && before.at(head) == after.at(head))
+    while (head < shorter && before.line(head) == after.line(head))
         ++head;
     qsizetype tail = 0;
-    while (tail < shorter - head && before.at(before.size() - 1 - tail) == after.at(after.size() - 1 - tail))
+    while (tail < shorter - head && before.line(before.size() - 1 - tail) == after.line(after.size() - 1 - tail))
         ++tail;
     const qsizetype n = before.size() - head - tail;
     const qsizetype m = after.size() - head - tail;
@@ -98,7 +108,7 @@ LineDiff LineDiff::compare(const QStringList &before, const QStringList &after)
     diff.addRun(Run::Same, 0, 0, head);
     const std::optional<std::vector<Step>> steps =
         n + m > 0 && n <= INT_MAX / 2 && m <= INT_MAX / 2
-            ? shortestEdit(before.constData() + head, int(n), after.constData() + head, int(m), kMaxEdits)
+            ? shortestEdit(before, int(n), after, int(m), head, kMaxEdits)
             : std::nullopt;
     if (steps) {
         qsizetype i = head;
@@ -202,15 +212,15 @@ QString LineDiff::unified(const QString &beforeName, const QString &afterName) c
         for (qsizetype c = first; c <= last; ++c) {
             const Change &change = changes.at(c);
             for (; b < change.b0; ++b)
-                out += QLatin1Char(' ') + m_before.at(b) + QLatin1Char('\n');
+                out += QLatin1Char(' ') + m_before.text(b) + QLatin1Char('\n');
             for (qsizetype i = 0; i < change.bl; ++i)
-                out += QLatin1Char('-') + m_before.at(change.b0 + i) + QLatin1Char('\n');
+                out += QLatin1Char('-') + m_before.text(change.b0 + i) + QLatin1Char('\n');
             for (qsizetype i = 0; i < change.al; ++i)
-                out += QLatin1Char('+') + m_after.at(change.a0 + i) + QLatin1Char('\n');
+                out += QLatin1Char('+') + m_after.text(change.a0 + i) + QLatin1Char('\n');
             b = change.b0 + change.bl;
         }
         for (; b < bEnd; ++b)
-            out += QLatin1Char(' ') + m_before.at(b) + QLatin1Char('\n');
+            out += QLatin1Char(' ') + m_before.text(b) + QLatin1Char('\n');
         first = last + 1;
     }
     return out;

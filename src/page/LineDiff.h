@@ -1,5 +1,7 @@
 #pragma once
 
+#include "page/PageLines.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -33,6 +35,8 @@ public:
     };
 
     LineDiff() = default;
+    // Lines are compared by their bytes; both versions are in one encoding.
+    static LineDiff compare(const PageLines &before, const PageLines &after);
     static LineDiff compare(const QStringList &before, const QStringList &after);
 
     // Every line of both versions, in order; in a changed stretch the
@@ -53,8 +57,8 @@ public:
 private:
     void addRun(Run::Kind kind, qsizetype before, qsizetype after, qsizetype count);
 
-    QStringList m_before;
-    QStringList m_after;
+    PageLines m_before;
+    PageLines m_after;
     QList<Run> m_runs;
     qsizetype m_added = 0;
     qsizetype m_removed = 0;

@@ -13,9 +13,9 @@
 
 #include <QDir>
 #include <QFile>
-#include <QStringBuilder>
 #include <QStringDecoder>
 #include <QStringMatcher>
+#include <QUtf8StringView>
 
 namespace wf {
 
@@ -33,6 +33,36 @@ QByteArray readPage(const QString &path)
     if (!file.isOpen() || file.error() != QFileDevice::NoError)
         throw Error(QStringLiteral("Cannot open file %1").arg(QDir::toNativeSeparators(path)));
     return bytes;
+}
+
+// A marker in the page's encoding; nothing when the encoding cannot hold it
+// (no line of the page then holds it).
+QByteArray markerBytes(const QString &marker, bool utf8)
+{
+    const QByteArray bytes = utf8 ? marker.toUtf8() : toWindows1252(marker);
+    const QString back = utf8 ? QString::fromUtf8(bytes) : fromWindows1252(bytes);
+    return back == marker ? bytes : QByteArray();
+}
+
+// The status lines for the marker lines found, in page order; a line with
+// both markers reports the start marker first. The last of each counts.
+MarkerScan reportMarkers(const QList<qsizetype> &starts, const QList<qsizetype> &ends)
+{
+    MarkerScan scan;
+    auto s = starts.cbegin();
+    auto e = ends.cbegin();
+    while (s != starts.cend() || e != ends.cend()) {
+        if (s != starts.cend() && (e == ends.cend() || *s <= *e)) {
+            scan.startLine = static_cast<int>(*s);
+            scan.report.append(QStringLiteral("Start Line found at : ") + QString::number(*s + 1));
+            ++s;
+        } else {
+            scan.endLine = static_cast<int>(*e);
+            scan.report.append(QStringLiteral("End Line found at : ") + QString::number(*e + 1));
+            ++e;
+        }
+    }
+    return scan;
 }
 
 } // namespace
@@ -59,7 +89,7 @@ QStringList readPageLines(const QString &path, bool *utf8)
 
 LineDiff changesOf(const MergedPage &merged)
 {
-    return LineDiff::compare(merged.original, merged.fileLines());
+    return LineDiff::compare(merged.original, merged.written);
 }
 
 QStringList MergedPage::fileLines() const
@@ -121,57 +151,69 @@ QString joinPageLines(const QStringList &lines)
     return text;
 }
 
-void expandTabs(QStringList &lines, qsizetype from, qsizetype to)
-{
-    for (qsizetype i = from; i < to; ++i) {
-        // Only lines with a tab are touched, so the others keep sharing
-        // their data instead of being copied.
-        if (lines.at(i).contains(QLatin1Char('\t')))
-            lines[i].replace(QLatin1Char('\t'), kTabSpaces);
-    }
-}
-
 MarkerScan scanMarkers(const QStringList &lines, const QString &startTag, const QString &endTag)
 {
-    MarkerScan scan;
-    const QStringMatcher startMatcher(startTag);
-    const QStringMatcher endMatcher(endTag);
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QString &line = lines.at(i);
-        if (!startTag.isEmpty() && startMatcher.indexIn(line) >= 0) {
-            scan.startLine = static_cast<int>(i);
-            scan.report.append(QStringLiteral("Start Line found at : ") + QString::number(i + 1));
+    const auto linesWith = [&](const QString &marker) {
+        QList<qsizetype> found;
+        if (marker.isEmpty())
+            return found;
+        const QStringMatcher matcher(marker);
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (matcher.indexIn(lines.at(i)) >= 0)
+                found.append(i);
         }
-        if (!endTag.isEmpty() && endMatcher.indexIn(line) >= 0) {
-            scan.endLine = static_cast<int>(i);
-            scan.report.append(QStringLiteral("End Line found at : ") + QString::number(i + 1));
-        }
-    }
-    return scan;
+        return found;
+    };
+    return reportMarkers(linesWith(startTag), linesWith(endTag));
 }
 
-QStringList deleteBetweenMarkers(QStringList &lines, int startLine, int endLine)
+MarkerScan scanMarkers(const PageLines &page, const QString &startTag, const QString &endTag)
+{
+    return reportMarkers(page.linesHolding(markerBytes(startTag, page.utf8())),
+                         page.linesHolding(markerBytes(endTag, page.utf8())));
+}
+
+QStringList deletedLinesReport(int startLine, int endLine)
 {
     QStringList report;
     if (endLine - startLine < 2)
         return report;
+    // Hundreds of thousands of lines on a large page: each is made in place,
+    // in one allocation.
+    const QStringView before = u"Line : ";
+    const QStringView after = u" deleted.";
     report.reserve(endLine - startLine - 1);
-    for (int n = startLine + 2; n <= endLine; ++n)
-        report.append(u"Line : " % QString::number(n) % u" deleted.");
-    lines.remove(startLine + 1, endLine - startLine - 1);
+    for (int n = startLine + 2; n <= endLine; ++n) {
+        char16_t digits[12];
+        char16_t *first = std::end(digits);
+        for (unsigned v = static_cast<unsigned>(n); v != 0 || first == std::end(digits); v /= 10)
+            *--first = static_cast<char16_t>(u'0' + v % 10);
+        const QStringView number(first, std::end(digits) - first);
+        QString line(before.size() + number.size() + after.size(), Qt::Uninitialized);
+        QChar *out = line.data();
+        for (const QStringView part : {before, number, after}) {
+            std::copy(part.begin(), part.end(), out);
+            out += part.size();
+        }
+        report.append(std::move(line));
+    }
     return report;
 }
 
 MergedPage MergeLinkList(const QString &path, DataTable &tSettings, DataTable &tFiles, SessionLog &lTrace)
 {
     const QString shownPath = QDir::toNativeSeparators(path);
-    bool utf8 = false;
-    QStringList lines = readPageLines(path, &utf8);
-    const QStringList original = lines;
+    // The page stays in its bytes: markers are found and lines compared
+    // there, and only the lines that are kept are decoded.
+    QByteArray bytes = readPage(path);
+    const bool utf8 = QUtf8StringView(bytes).isValidUtf8();
+    if (bytes.contains('\t'))
+        bytes.replace('\t', "    ");
+    const PageLines original(std::move(bytes), utf8);
 
     const QString startTag = tSettings.text(u"StartTag");
     const QString endTag = tSettings.text(u"EndTag");
-    const MarkerScan markers = scanMarkers(lines, startTag, endTag);
+    const MarkerScan markers = scanMarkers(original, startTag, endTag);
     lTrace.AddStatusLines(markers.report);
     // Without both marker lines, in order, a merge would put the list in a
     // place nobody chose, or add another copy of it on every run: refuse and
@@ -181,11 +223,37 @@ MergedPage MergeLinkList(const QString &path, DataTable &tSettings, DataTable &t
     if (markers.endLine <= markers.startLine)
         throw Error(QStringLiteral("The end marker \"%1\" was not found below the start marker in %2")
                         .arg(endTag, shownPath));
+    lTrace.AddStatusLines(deletedLinesReport(markers.startLine, markers.endLine));
 
-    lTrace.AddStatusLines(deleteBetweenMarkers(lines, markers.startLine, markers.endLine));
-    const int listEnd = GenerateLinkList(tSettings, tFiles, lines, markers.startLine);
-    expandTabs(lines, markers.startLine + 1, listEnd);
-    return {std::move(lines), markers.startLine, markers.endLine, listEnd, original, utf8};
+    // The merged page, as lines for the File View and as the bytes to write:
+    // the lines up to the start marker line, the LinkList, and the lines from
+    // the end marker line on. The lines in between are never decoded, and
+    // the kept lines go to the written page as the bytes they were.
+    MergedPage merged;
+    merged.startLine = markers.startLine;
+    merged.endLine = markers.endLine;
+    merged.utf8 = utf8;
+    QStringList &lines = merged.lines;
+    PageLines &written = merged.written;
+    written = PageLines(QByteArray(), utf8);
+    written.reserve(original.bytes().size() + original.size(), original.size());
+    lines.reserve(original.size());
+    const auto keep = [&](qsizetype from, qsizetype to) {
+        lines.append(original.texts(from, to));
+        for (qsizetype i = from; i < to; ++i)
+            written.appendLine(original.line(i));
+    };
+    keep(0, markers.startLine + 1);
+    writeLinkList(LinkListSettings::fromTable(tSettings), tFiles, [&](QStringView line) {
+        lines.append(line.toString());
+        if (line.contains(QLatin1Char('\t')))
+            lines.last().replace(QLatin1Char('\t'), kTabSpaces);
+        written.appendText(lines.last());
+    });
+    merged.listEnd = static_cast<int>(lines.size());
+    keep(markers.endLine, original.size());
+    merged.original = original;
+    return merged;
 }
 
 MergedPage ChangeFile(const QString &programFolder, DataTable &tSettings, DataTable &tFiles, SessionLog &lTrace)
@@ -193,9 +261,8 @@ MergedPage ChangeFile(const QString &programFolder, DataTable &tSettings, DataTa
     PostPendingEdits(tSettings, tFiles);
     const QString path = programFolder + tSettings.text(u"Filename");
     MergedPage merged = MergeLinkList(path, tSettings, tFiles, lTrace);
-    const QString text = joinPageLines(merged.lines);
     try {
-        saveWholeFile(path, merged.utf8 ? text.toUtf8() : toWindows1252(text));
+        saveWholeFile(path, merged.written.bytes());
     } catch (const Error &) {
         throw Error(QStringLiteral("Cannot create file %1").arg(QDir::toNativeSeparators(path)));
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "page/LineDiff.h"
+#include "page/PageLines.h"
 
 #include <QByteArray>
 #include <QStringList>
@@ -23,9 +24,6 @@ QStringList splitPageLines(QString text);
 // The text of a page: every line followed by CR LF, the last one included.
 QString joinPageLines(const QStringList &lines);
 
-// Replaces every tab in lines [from, to) with four spaces.
-void expandTabs(QStringList &lines, qsizetype from, qsizetype to);
-
 // Where the marker lines stand, as indices from 0 (-1 when there is none),
 // and the status lines that report them.
 struct MarkerScan
@@ -42,12 +40,14 @@ struct MarkerScan
 // the line. The scan never stops early: the last line that holds a marker is
 // the one that counts. An empty marker is on no line.
 MarkerScan scanMarkers(const QStringList &lines, const QString &startTag, const QString &endTag);
+// The same scan over a page's bytes. A marker the page's encoding cannot
+// hold is on no line.
+MarkerScan scanMarkers(const PageLines &page, const QString &startTag, const QString &endTag);
 
-// Removes the lines strictly between the marker lines (endLine > startLine)
-// in one step; the marker lines themselves stay. Returns the status lines
+// The status lines for removing the lines strictly between the marker lines:
 // "Line : n deleted.", one per removed line, n being its number counted from
 // 1 as it stood on the page: from startLine + 2 up to endLine.
-QStringList deleteBetweenMarkers(QStringList &lines, int startLine, int endLine);
+QStringList deletedLinesReport(int startLine, int endLine);
 
 // The text of a page's bytes: UTF-8 when they are valid UTF-8, else
 // Windows-1252; `utf8` tells which. A byte order mark stays in the text.
@@ -67,8 +67,9 @@ struct MergedPage
     int startLine = -1;
     int endLine = -1;
     int listEnd = -1;
-    QStringList original; // the page's lines as loaded, before the merge
-    bool utf8 = true;     // the page's encoding, which the written page keeps
+    PageLines original; // the page as loaded (tabs as four spaces), before the merge
+    PageLines written;  // the bytes the merge writes, in the page's encoding
+    bool utf8 = true;   // the page's encoding, which the written page keeps
 
     // The lines as the written file holds them: a generated line with line
     // breaks of its own counts as the lines it becomes.
@@ -81,8 +82,8 @@ struct MergedPage
 // writes. Pending edits are not committed here.
 MergedPage MergeLinkList(const QString &path, DataTable &tSettings, DataTable &tFiles, SessionLog &lTrace);
 
-// How a merge changed the page: its lines as loaded against its lines as
-// the written file holds them.
+// How a merge changed the page: its lines as loaded against the lines of the
+// written file.
 LineDiff changesOf(const MergedPage &merged);
 
 // Change File: merges the LinkList of the Setup in force into the local copy

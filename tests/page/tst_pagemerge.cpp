@@ -82,6 +82,8 @@ private slots:
     void workedExampleTwiceGivesTheSamePage();
     void encodings_data();
     void encodings();
+    void markersInPageEncoding_data();
+    void markersInPageEncoding();
     void pendingEditsTakePart();
     void cannotOpen_data();
     void cannotOpen();
@@ -242,8 +244,12 @@ void TestPageMerge::workedExampleTwiceGivesTheSamePage()
     const wf::MergedPage second = m.run();
     QCOMPARE(m.error, QString());
     QCOMPARE(m.page(), expected);
-    QCOMPARE(second.original, written);
+    QCOMPARE(second.original.texts(), written);
     QCOMPARE(second.fileLines(), written);
+    QCOMPARE(second.written.texts(), written);
+    // Merging the same items again changes no line.
+    QVERIFY(wf::changesOf(second).isEmpty());
+    QCOMPARE(wf::changesOf(first).summary(), QStringLiteral("26 lines added, 1 removed"));
     QCOMPARE(second.startLine, 4);
     // Below the 24 lines of the list, with the notes line read back as three.
     QCOMPARE(second.endLine, 4 + 26 + 1);
@@ -277,6 +283,48 @@ void TestPageMerge::encodings()
     m.run();
     QCOMPARE(m.error, QString());
     QCOMPARE(m.page(), merged);
+}
+
+// Markers are looked for in the page's own bytes: a marker is found only
+// where the page's encoding writes it, and never across a line break.
+void TestPageMerge::markersInPageEncoding_data()
+{
+    QTest::addColumn<QByteArray>("page");
+    QTest::addColumn<QString>("startTag");
+    QTest::addColumn<QByteArray>("merged"); // empty: no start marker was found
+
+    const QString accented = QString::fromUtf8("<!-- d\xC3\xA9" "but -->");
+    QTest::newRow("Windows-1252 page, accented marker")
+        << QByteArray("x\r\n<!-- d\xE9" "but -->\r\n[end]\r\n") << accented
+        << QByteArray("x\r\n<!-- d\xE9" "but -->\r\n<li>A</li>\r\n[end]\r\n");
+    QTest::newRow("UTF-8 page, accented marker")
+        << QByteArray("<!-- d\xC3\xA9" "but -->\nold\n[end]") << accented
+        << QByteArray("<!-- d\xC3\xA9" "but -->\r\n<li>A</li>\r\n[end]\r\n");
+    QTest::newRow("accented marker, other encoding on the page")
+        << QByteArray("\xE9\r\n<!-- d\xC3\xA9" "but -->\r\n[end]\r\n") << accented << QByteArray();
+    QTest::newRow("marker Windows-1252 cannot hold")
+        << QByteArray("\xE9 &#937;\r\n[end]\r\n") << QString::fromUtf8("\xCE\xA9") << QByteArray();
+    QTest::newRow("marker holding a line break") << QByteArray("[st\r\nart]\r\n[end]\r\n")
+                                                 << QStringLiteral("[st\r\nart]") << QByteArray();
+}
+
+void TestPageMerge::markersInPageEncoding()
+{
+    QFETCH(QByteArray, page);
+    QFETCH(QString, startTag);
+    QFETCH(QByteArray, merged);
+
+    Values settings = kTitleOnly;
+    settings.append({"StartTag", startTag});
+    Merge m(page, settings);
+    m.run();
+    if (merged.isEmpty()) {
+        QVERIFY(m.error.startsWith(QStringLiteral("The start marker")));
+        QCOMPARE(m.page(), page);
+    } else {
+        QCOMPARE(m.error, QString());
+        QCOMPARE(m.page(), merged);
+    }
 }
 
 void TestPageMerge::pendingEditsTakePart()
