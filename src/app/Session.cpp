@@ -9,6 +9,7 @@
 #include "model/DataTable.h"
 #include "model/Error.h"
 #include "model/ItemsFile.h"
+#include "model/ItemsPrefetch.h"
 #include "model/SetupDefaults.h"
 #include "model/SetupFile.h"
 #include "net/FtpClient.h"
@@ -130,6 +131,25 @@ bool Session::startUp()
     return finishStartUp() && clean;
 }
 
+void Session::prefetchStartUpItems()
+{
+    // The Setup startUp() opens when its files read well: the one of the
+    // last run, else "WFDefault". When it ends up opening another, the rows
+    // read here are not used.
+    QString setupName;
+    try {
+        const QString appSettings = m_programFolder + QStringLiteral("Wrenfold.wfa");
+        if (QFileInfo::exists(appSettings))
+            setupName = LoadAppSettingsFile(appSettings);
+    } catch (const std::exception &) {
+        setupName.clear();
+    }
+    if (setupName.isEmpty() || !QFileInfo::exists(setupFilePath(setupName)))
+        setupName = kDefaultSetup;
+    if (QFileInfo::exists(setupFilePath(setupName)) && QFileInfo::exists(itemsFilePath(setupName)))
+        m_prefetch = std::make_unique<ItemsPrefetch>(itemsFilePath(setupName), *m_files);
+}
+
 void Session::startUpWith(const QString &setupName)
 {
     const QString path = setupFilePath(setupName);
@@ -168,6 +188,9 @@ bool Session::loadItemsAtStartUp()
     // Ordered as the Setup says before the items arrive, so that a file
     // written in that order is taken as it stands instead of sorted twice.
     m_files->setSortDescending(m_settings->yesNo(u"SortDescend"));
+    const std::unique_ptr<ItemsPrefetch> prefetch = std::move(m_prefetch);
+    if (prefetch && prefetch->takeInto(path, *m_files))
+        return true;
     try {
         LoadItemsFile(path, *m_files);
         return true;

@@ -16,6 +16,7 @@ class QStringListModel;
 namespace wf {
 
 class DataTable;
+class ItemsPrefetch;
 class FileUpload;
 class FtpClient;
 class PageTransfer;
@@ -86,6 +87,11 @@ public:
     // start-up goes on; it does not throw. Returns false when a file could
     // not be read (a Setup is in force all the same).
     bool startUp();
+    // Starts reading, on a worker thread, the items file of the Setup that
+    // startUp() is going to open, so that a large Setup is read while the
+    // window is being built. Quiet: a file it cannot read is left to
+    // startUp(), which reads it again and reports it as usual.
+    void prefetchStartUpItems();
     // The same, but with the Setup `setupName`; throws when there is no setup
     // file of that name in the ProgramFolder or it cannot be read.
     void startUpWith(const QString &setupName);
@@ -201,6 +207,7 @@ private:
     std::unique_ptr<FileUpload> m_fileUpload;
     std::unique_ptr<TrustOnFirstUse> m_trust;
     std::function<QDateTime()> m_clock;
+    std::unique_ptr<ItemsPrefetch> m_prefetch;
     bool m_verifyAfterSending = false;
     bool m_sendEvenIfChanged = false;
 };

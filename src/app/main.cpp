@@ -18,6 +18,8 @@ int main(int argc, char *argv[])
 
     wf::QtPrompts prompts;
     wf::Session session(wf::defaultProgramFolder(), prompts);
+    // The items are read while the window is built; start-up takes them over.
+    session.prefetchStartUpItems();
     wf::TfmMain window(session);
     wf::TfmNewSetup newSetup(&window);
     prompts.setParentWindow(&window);

@@ -58,6 +58,7 @@ private slots:
     void firstRunInEmptyFolder();
     void lastFile_data();
     void lastFile();
+    void prefetchedItemsFollowTheFile();
     void unreadableItemsAreKeptAtStartUp();
     void newSetup();
     void newSetupRefusesPaths();
@@ -143,13 +144,32 @@ void TestSession::lastFile()
     writeSetup(dir.path(), QStringLiteral("My.Site"), 1);
     writeSetup(dir.path(), QStringLiteral("WFDefault"), 3);
     QVERIFY(testfiles::writeBytes(dir.filePath("Wrenfold.wfa"), appSettings(tree)));
+    // The window reads the items ahead while it is built; the result is the same.
+    for (const bool prefetch : {false, true}) {
+        ScriptedPrompts prompts;
+        wf::Session session(dir.path(), prompts);
+        if (prefetch)
+            session.prefetchStartUpItems();
+        QVERIFY(session.startUp());
+        QCOMPARE(session.currentSetupName(), opened);
+        QCOMPARE(session.tSettings().text(u"Filename"), opened + ".html");
+        // The items are always those of the Setup in force.
+        QCOMPARE(session.tFiles().rowCount(), opened == "Site" ? 2 : 3);
+        QCOMPARE(session.tFiles().text(u"Title"), opened + (opened == "Site" ? "1" : "2"));
+    }
+}
+
+// Items read ahead are taken only from the file as it still stands.
+void TestSession::prefetchedItemsFollowTheFile()
+{
+    QTemporaryDir dir;
+    writeSetup(dir.path(), QStringLiteral("WFDefault"), 3);
     ScriptedPrompts prompts;
     wf::Session session(dir.path(), prompts);
+    session.prefetchStartUpItems();
+    writeSetup(dir.path(), QStringLiteral("WFDefault"), 2); // the 3 items and 2 more
     QVERIFY(session.startUp());
-    QCOMPARE(session.currentSetupName(), opened);
-    QCOMPARE(session.tSettings().text(u"Filename"), opened + ".html");
-    // The items are always those of the Setup in force.
-    QCOMPARE(session.tFiles().rowCount(), opened == "Site" ? 2 : 3);
+    QCOMPARE(session.tFiles().rowCount(), 5);
 }
 
 void TestSession::unreadableItemsAreKeptAtStartUp()
@@ -158,14 +178,19 @@ void TestSession::unreadableItemsAreKeptAtStartUp()
     writeSetup(dir.path(), QStringLiteral("WFDefault"));
     const QByteArray broken = kDeclaration + "<Links><Link><Order>x</Order></Link></Links>";
     QVERIFY(testfiles::writeBytes(dir.filePath("WFDefault.wfi"), broken));
-    ScriptedPrompts prompts;
-    prompts.expectAnyMessage(MessageIcon::Error);
-    wf::Session session(dir.path(), prompts);
-    QVERIFY(!session.startUp());
-    QCOMPARE(session.currentSetupName(), QStringLiteral("WFDefault"));
-    QVERIFY(prompts.verifyAllUsed());
-    QVERIFY(prompts.shown().at(0).text.contains("'x' is not a valid integer value for field 'Order'"));
-    QCOMPARE(testfiles::readBytes(dir.filePath("WFDefault.wfi.unreadable")), broken);
+    for (const bool prefetch : {false, true}) {
+        QFile::remove(dir.filePath("WFDefault.wfi.unreadable"));
+        ScriptedPrompts prompts;
+        prompts.expectAnyMessage(MessageIcon::Error);
+        wf::Session session(dir.path(), prompts);
+        if (prefetch)
+            session.prefetchStartUpItems();
+        QVERIFY(!session.startUp());
+        QCOMPARE(session.currentSetupName(), QStringLiteral("WFDefault"));
+        QVERIFY(prompts.verifyAllUsed());
+        QVERIFY(prompts.shown().at(0).text.contains("'x' is not a valid integer value for field 'Order'"));
+        QCOMPARE(testfiles::readBytes(dir.filePath("WFDefault.wfi.unreadable")), broken);
+    }
 }
 
 void TestSession::newSetup()

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <future>
+#include <memory>
+
+namespace wf {
+
+class DataTable;
+
+// Reads an items file on a worker thread, so that the items of a large Setup
+// are read while the window is still being built. The rows read are handed
+// over only when they come from the file as it still stands; otherwise, and
+// when the reading failed, the caller reads the file itself, which reports
+// any error as a plain reading would.
+class ItemsPrefetch
+{
+public:
+    // Starts reading the items file at `path` into a table with the fields
+    // of `like`.
+    ItemsPrefetch(const QString &path, const DataTable &like);
+    // Waits for the reading to end.
+    ~ItemsPrefetch();
+
+    ItemsPrefetch(const ItemsPrefetch &) = delete;
+    ItemsPrefetch &operator=(const ItemsPrefetch &) = delete;
+
+    // Waits for the reading, and puts the rows read in force in tFiles (in
+    // its sort order) when they were read from `path` without error and the
+    // file has not changed since. Returns whether it did; a prefetch hands
+    // its rows over once.
+    bool takeInto(const QString &path, DataTable &tFiles);
+
+private:
+    QString m_path;
+    QDateTime m_modified;
+    qint64 m_size = -1;
+    std::unique_ptr<DataTable> m_table;
+    std::future<bool> m_read;
+};
+
+} // namespace wf
