@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QWidget>
 
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 
 namespace wfbench {
@@ -16,8 +18,9 @@ namespace wfbench {
 // painted first, and its children are painted in the same pass, before
 // control returns to the event loop; the queued call therefore runs after
 // the whole first frame. It runs `check` (which gives the exit status) and
-// leaves the event loop with QCoreApplication::exit: unlike quit(), exit()
-// closes no window, so no close handler runs.
+// ends the process there with std::_Exit: what is timed is the way to the
+// first frame, not the tearing down of what was built (for the Wrenfold
+// window, freeing thousands of items), and no close handler runs.
 class FirstPaint : public QObject
 {
 public:
@@ -34,7 +37,13 @@ protected:
             m_painted = true;
             watched->removeEventFilter(this);
             QMetaObject::invokeMethod(
-                this, [this] { QCoreApplication::exit(m_check()); }, Qt::QueuedConnection);
+                this,
+                [this] {
+                    const int status = m_check();
+                    std::fflush(nullptr);
+                    std::_Exit(status);
+                },
+                Qt::QueuedConnection);
         }
         return false;
     }

@@ -7,7 +7,7 @@
 // unless the item grid holds N rows after the first paint: the figures only
 // count when the Setup's items were really read.
 //
-// The run ends by leaving the event loop, not by closing the window, so the
+// The run ends right after the first paint, without closing the window, so the
 // close steps (which write the application settings, the setup file and the
 // items file back) do not run: the case measures start-up only, and the
 // folder stays as it was made. A message box would wait for a user who is
@@ -37,7 +37,7 @@ public:
     wf::Answer message(wf::MessageIcon, const QString &text, wf::MessageButtons) override
     {
         std::fprintf(stderr, "bench_startup: a message box would show: %s\n", qPrintable(text));
-        std::exit(2);
+        std::_Exit(2);
     }
 };
 
@@ -74,6 +74,8 @@ int main(int argc, char *argv[])
 
     NoBoxPrompts prompts;
     wf::Session session(QFileInfo(folder).absoluteFilePath(), prompts);
+    // The items are read while the window is built; start-up takes them over.
+    session.prefetchStartUpItems();
     wf::TfmMain window(session);
     wf::TfmNewSetup newSetup(&window);
     prompts.setParentWindow(&window);
