@@ -2,7 +2,17 @@
 
 #include "model/Error.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
+
+#ifdef Q_OS_LINUX
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#endif
 
 namespace wf {
 
@@ -25,6 +35,81 @@ void saveWholeFile(const QString &path, QByteArrayView bytes)
     }
     if (!file.commit())
         throw Error(file.errorString());
+}
+
+namespace {
+
+// Copies by the system, from the current position of each file to its end.
+// Returns false when the system cannot copy between these two files (another
+// kind of file system, an old kernel) and nothing was copied; throws when it
+// failed part of the way.
+bool systemCopy(QFile &from, QSaveFile &to)
+{
+#ifdef Q_OS_LINUX
+    bool copied = false;
+    for (;;) {
+        const ssize_t n = copy_file_range(from.handle(), nullptr, to.handle(), nullptr, 1 << 30, 0);
+        if (n == 0)
+            return true;
+        if (n > 0) {
+            copied = true;
+            continue;
+        }
+        if (errno == EINTR)
+            continue;
+        if (!copied && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP))
+            return false;
+        throw Error(QString::fromLocal8Bit(std::strerror(errno)));
+    }
+#else
+    Q_UNUSED(from);
+    Q_UNUSED(to);
+    return false;
+#endif
+}
+
+} // namespace
+
+void copyWholeFile(const QString &source, const QString &path)
+{
+    QFile from(source);
+    const auto cannotRead = [&](const QString &reason) {
+        return Error(QStringLiteral("Cannot read %1: %2").arg(QDir::toNativeSeparators(source), reason));
+    };
+    QSaveFile to(path);
+    const auto cannotWrite = [&](const QString &reason) {
+        return Error(QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), reason));
+    };
+    if (QFileInfo(source).isDir())
+        throw cannotRead(QStringLiteral("it is a folder"));
+    if (!from.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        throw cannotRead(from.errorString());
+    if (!to.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        throw cannotWrite(to.errorString());
+    bool copied = false;
+    try {
+        copied = systemCopy(from, to);
+    } catch (const Error &e) {
+        throw cannotWrite(e.message());
+    }
+    if (!copied) {
+        QByteArray chunk(1 << 20, Qt::Uninitialized);
+        for (;;) {
+            const qint64 n = from.read(chunk.data(), chunk.size());
+            if (n < 0)
+                throw cannotRead(from.errorString());
+            if (n == 0)
+                break;
+            for (qint64 written = 0; written < n;) {
+                const qint64 w = to.write(chunk.constData() + written, n - written);
+                if (w <= 0)
+                    throw cannotWrite(to.errorString());
+                written += w;
+            }
+        }
+    }
+    if (!to.commit())
+        throw cannotWrite(to.errorString());
 }
 
 } // namespace wf

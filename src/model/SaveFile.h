@@ -12,4 +12,12 @@ namespace wf {
 // description of what went wrong, and no temporary file is left behind.
 void saveWholeFile(const QString &path, QByteArrayView bytes);
 
+// Replaces the file at `path` with a copy of the file at `source`, in the
+// same way: complete or not at all. The copy is made by the system where it
+// can (without passing the bytes through the program), else a megabyte at a
+// time, so a file of any size is copied without being held in memory. Throws
+// wf::Error "Cannot read <source>: <reason>" or "Cannot write <path>:
+// <reason>", with the system's description of what went wrong.
+void copyWholeFile(const QString &source, const QString &path);
+
 } // namespace wf

@@ -25,18 +25,12 @@ PageBackups::PageBackups(const QString &programFolder) : m_folder(programFolder 
 QString PageBackups::keep(const QString &pageName, const QString &localPage, const QDateTime &when) const
 {
     const QString path = m_folder + pageName + QLatin1Char('.') + when.toString(kStampFormat);
-    QFile page(localPage);
-    if (!page.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("Cannot read %1: %2").arg(QDir::toNativeSeparators(localPage), page.errorString()));
-    const QByteArray bytes = page.readAll();
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder))
         throw Error(QStringLiteral("Cannot create the folder %1").arg(QDir::toNativeSeparators(folder)));
-    try {
-        saveWholeFile(path, bytes);
-    } catch (const Error &e) {
-        throw Error(QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), e.message()));
-    }
+    // Copied file to file: a page of any size is kept without being read
+    // into memory.
+    copyWholeFile(localPage, path);
     const QList<PageBackup> backups = list(pageName);
     for (qsizetype i = kKept; i < backups.size(); ++i)
         QFile::remove(backups.at(i).path);
