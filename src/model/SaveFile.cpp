@@ -1,7 +1,5 @@
 #include "model/SaveFile.h"
 
-#include "model/Error.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -74,7 +72,7 @@ void copyWholeFile(const QString &source, const QString &path)
 {
     QFile from(source);
     const auto cannotRead = [&](const QString &reason) {
-        return Error(QStringLiteral("Cannot read %1: %2").arg(QDir::toNativeSeparators(source), reason));
+        return SourceError(QStringLiteral("Cannot read %1: %2").arg(QDir::toNativeSeparators(source), reason));
     };
     QSaveFile to(path);
     const auto cannotWrite = [&](const QString &reason) {

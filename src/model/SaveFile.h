@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/Error.h"
+
 #include <QByteArrayView>
 #include <QString>
 
@@ -17,7 +19,13 @@ void saveWholeFile(const QString &path, QByteArrayView bytes);
 // can (without passing the bytes through the program), else a megabyte at a
 // time, so a file of any size is copied without being held in memory. Throws
 // wf::Error "Cannot read <source>: <reason>" or "Cannot write <path>:
-// <reason>", with the system's description of what went wrong.
+// <reason>", with the system's description of what went wrong; the first as
+// a SourceError, so that a caller can tell the two apart.
+class SourceError : public Error
+{
+public:
+    using Error::Error;
+};
 void copyWholeFile(const QString &source, const QString &path);
 
 } // namespace wf

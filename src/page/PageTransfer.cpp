@@ -308,11 +308,12 @@ bool PageTransfer::restore(const PageBackup &backup)
     if (!confirmUnchanged(page))
         return false;
     const QString local = m_session.programFolder() + page;
-    QFile copy(backup.path);
-    if (!copy.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("Cannot open file %1").arg(QDir::toNativeSeparators(backup.path)));
+    // Copied file to file, so that a page of any size is restored without
+    // being held in memory.
     try {
-        saveWholeFile(local, copy.readAll());
+        copyWholeFile(backup.path, local);
+    } catch (const SourceError &) {
+        throw Error(QStringLiteral("Cannot open file %1").arg(QDir::toNativeSeparators(backup.path)));
     } catch (const Error &) {
         throw Error(QStringLiteral("Cannot create file %1").arg(QDir::toNativeSeparators(local)));
     }
