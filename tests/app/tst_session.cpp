@@ -354,6 +354,27 @@ void TestSession::sortDirectionIsStored()
     QCOMPARE(session.tFiles().integer(u"Order"), 3);
     QCOMPARE(session.tSettings().yesNo(u"SortDescend"), true);
     QCOMPARE(session.tSettings().state(), wf::DataTable::State::Browse);
+
+    // The next start-up has the same order, whether the window read the
+    // items ahead (in ascending order) or not; equal orders keep theirs.
+    session.tFiles().insert();
+    session.tFiles().setInteger(u"Order", 2);
+    session.tFiles().setText(u"Title", QStringLiteral("second 2"));
+    session.tFiles().post();
+    const auto orderOf = [](wf::DataTable &items) {
+        QStringList order;
+        for (items.first(); !items.atEnd(); items.next())
+            order << QString::number(items.integer(u"Order").value_or(-1)) + items.text(u"Title");
+        return order;
+    };
+    session.closeDown();
+    for (const bool prefetch : {false, true}) {
+        wf::Session again(dir.path(), prompts);
+        if (prefetch)
+            again.prefetchStartUpItems();
+        QVERIFY(again.startUp());
+        QCOMPARE(orderOf(again.tFiles()), (QStringList{"3", "2", "2second 2", "1"}));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSession)
