@@ -63,6 +63,11 @@ QString Session::caption() const
     return QStringLiteral("Wrenfold - ") + m_currentSetupName;
 }
 
+QString Session::appSettingsFilePath() const
+{
+    return m_programFolder + QStringLiteral("Wrenfold.wfa");
+}
+
 QString Session::setupFilePath(const QString &setupName) const
 {
     return m_programFolder + setupName + QStringLiteral(".wfs");
@@ -111,7 +116,7 @@ bool Session::startUp()
 {
     QString lastFile;
     bool clean = true;
-    const QString appSettings = m_programFolder + QStringLiteral("Wrenfold.wfa");
+    const QString appSettings = appSettingsFilePath();
     if (QFileInfo::exists(appSettings)) {
         // An application settings file that cannot be read is shown and then
         // treated as absent: the default Setup opens instead.
@@ -138,7 +143,7 @@ void Session::prefetchStartUpItems()
     // read here are not used.
     QString setupName;
     try {
-        const QString appSettings = m_programFolder + QStringLiteral("Wrenfold.wfa");
+        const QString appSettings = appSettingsFilePath();
         if (QFileInfo::exists(appSettings))
             setupName = LoadAppSettingsFile(appSettings);
     } catch (const std::exception &) {
@@ -219,7 +224,7 @@ void Session::closeDown()
     m_ftpGet->cancel();
     m_ftpSend->cancel();
     PostPendingEdits(*m_settings, *m_files);
-    SaveAppSettingsFile(m_programFolder + QStringLiteral("Wrenfold.wfa"), m_currentSetupName, m_prompts,
+    SaveAppSettingsFile(appSettingsFilePath(), m_currentSetupName, m_prompts,
                         m_verifyAfterSending);
     saveBothFiles();
 }

@@ -184,6 +184,7 @@ signals:
     void verifyAfterSendingChanged(bool on);
 
 private:
+    QString appSettingsFilePath() const;
     bool tryLoadSetup(const QString &setupName);
     bool loadItemsAtStartUp();
     bool finishStartUp();

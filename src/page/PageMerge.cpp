@@ -13,7 +13,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QStringDecoder>
 #include <QStringMatcher>
 #include <QUtf8StringView>
 
@@ -67,24 +66,17 @@ MarkerScan reportMarkers(const QList<qsizetype> &starts, const QList<qsizetype> 
 
 } // namespace
 
-// One decoding both checks and converts, which counts on a page of many
-// megabytes. A byte order mark stays in the text as its character, so that
-// the page is written back with it.
-QString decodePage(const QByteArray &bytes, bool &utf8)
+PageLines pageOf(QByteArray bytes)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
-    QString text = decoder.decode(bytes);
-    utf8 = !decoder.hasError();
-    return utf8 ? text : fromWindows1252(bytes);
+    const bool utf8 = QUtf8StringView(bytes).isValidUtf8();
+    if (bytes.contains('\t'))
+        bytes.replace('\t', "    ");
+    return PageLines(std::move(bytes), utf8);
 }
 
-QStringList readPageLines(const QString &path, bool *utf8)
+QStringList readPageLines(const QString &path)
 {
-    bool isUtf8 = false;
-    QStringList lines = splitPageLines(decodePage(readPage(path), isUtf8));
-    if (utf8)
-        *utf8 = isUtf8;
-    return lines;
+    return pageOf(readPage(path)).texts();
 }
 
 LineDiff changesOf(const MergedPage &merged)
@@ -205,11 +197,8 @@ MergedPage MergeLinkList(const QString &path, DataTable &tSettings, DataTable &t
     const QString shownPath = QDir::toNativeSeparators(path);
     // The page stays in its bytes: markers are found and lines compared
     // there, and only the lines that are kept are decoded.
-    QByteArray bytes = readPage(path);
-    const bool utf8 = QUtf8StringView(bytes).isValidUtf8();
-    if (bytes.contains('\t'))
-        bytes.replace('\t', "    ");
-    const PageLines original(std::move(bytes), utf8);
+    const PageLines original = pageOf(readPage(path));
+    const bool utf8 = original.utf8();
 
     const QString startTag = tSettings.text(u"StartTag");
     const QString endTag = tSettings.text(u"EndTag");

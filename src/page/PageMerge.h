@@ -49,14 +49,14 @@ MarkerScan scanMarkers(const PageLines &page, const QString &startTag, const QSt
 // 1 as it stood on the page: from startLine + 2 up to endLine.
 QStringList deletedLinesReport(int startLine, int endLine);
 
-// The text of a page's bytes: UTF-8 when they are valid UTF-8, else
-// Windows-1252; `utf8` tells which. A byte order mark stays in the text.
-QString decodePage(const QByteArray &bytes, bool &utf8);
+// The lines of a page's bytes, split as splitPageLines() does: UTF-8 when
+// the bytes are valid UTF-8, else Windows-1252, with every tab as four
+// spaces. A byte order mark stays in the first line, as its character.
+PageLines pageOf(QByteArray bytes);
 
-// The lines of the page file at `path`, decoded as decodePage() does and split
-// as splitPageLines() does; `utf8`, when given, tells the encoding. Throws
-// wf::Error "Cannot open file <path>" when it cannot be read.
-QStringList readPageLines(const QString &path, bool *utf8 = nullptr);
+// The texts of the lines of the page file at `path`, as pageOf() makes them.
+// Throws wf::Error "Cannot open file <path>" when it cannot be read.
+QStringList readPageLines(const QString &path);
 
 // The page after a merge, and where its marker lines stood before the old
 // list was removed (indices from 0). The start marker line is still at

@@ -228,8 +228,7 @@ bool PageTransfer::verifyPage()
         const QString address = httpAddressOf(url);
         try {
             const QStringList sent = readPageLines(m_session.programFolder() + settings.text(u"Filename"));
-            bool utf8 = false;
-            const QStringList served = splitPageLines(decodePage(httpFetch(url), utf8));
+            const QStringList served = pageOf(httpFetch(url)).texts();
             const QString difference =
                 listDifference(sent, served, settings.text(u"StartTag"), settings.text(u"EndTag"));
             if (difference.isEmpty()) {

@@ -2,6 +2,7 @@
 #include "model/SaveFile.h"
 
 #include "FileSizeLimit.h"
+#include "TestErrors.h"
 #include "TestFiles.h"
 
 #include <QDir>
@@ -9,7 +10,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <functional>
 #include <optional>
 
 class TestSaveFile : public QObject
@@ -31,16 +31,6 @@ QByteArray randomBytes(qsizetype size)
     for (char &byte : bytes)
         byte = static_cast<char>(random.bounded(256));
     return bytes;
-}
-
-QString errorOf(const std::function<void()> &call)
-{
-    try {
-        call();
-    } catch (const wf::Error &e) {
-        return e.message();
-    }
-    return QString();
 }
 
 } // namespace
