@@ -240,7 +240,7 @@ void TestMainWindow::newestLineStaysVisible()
     const auto newestVisible = [&] {
         return list->viewport()->rect().contains(list->visualRect(w.session.lTrace().index(499)));
     };
-    QTRY_VERIFY(newestVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(newestVisible(), kEventWaitMs);
     QVERIFY(!list->viewport()->rect().contains(list->visualRect(w.session.lTrace().index(400))));
     w.session.lTrace().ReplaceLastStatusLine(QStringLiteral("replaced"));
     QVERIFY(newestVisible());

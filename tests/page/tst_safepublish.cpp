@@ -12,9 +12,6 @@
 
 #include <QDir>
 #include <QTest>
-#include <QTimer>
-
-#include <functional>
 
 using testfiles::readBytes;
 using testfiles::writeBytes;
@@ -59,17 +56,21 @@ class TestSafePublish : public QObject
 private slots:
     void initTestCase() { QVERIFY2(m_server.start(), qPrintable(m_server.errorString())); }
 
-    // A second client that asks for the page again and again while it is
-    // sent finds the old page or the new one, each whole; never a missing or
-    // a partial page. It asks for the size (a page written in place would
-    // show every size on its way), which needs no data connection and so
-    // can ask often.
+    // A second client looks at the live page at every step the sending
+    // reports: before the upload, while it runs (each progress line), once
+    // the temporary file on the server is complete (the size check, just
+    // before the rename), and after the rename. It finds the old page or the
+    // new one, each whole; never a missing or a partial page. It asks for
+    // the size (a page written in place would show every size on its way).
+    // The checks follow the session's own lines, not a clock, so every run
+    // looks at the same moments.
     void othersNeverSeeAHalfSentPage()
     {
         FtpTestServer slow;
         QVERIFY2(slow.start({"--read-limit", "131072"}), qPrintable(slow.errorString()));
         const QByteArray oldPage = QByteArray(100 * 1024, 'o');
         const QByteArray newPage = QByteArray(256 * 1024, 'n');
+        const QString part = slow.filePath(".Files.html.wrenfold-part");
         QVERIFY(writeBytes(slow.filePath("Files.html"), oldPage));
         SessionOnServer s(slow.host());
         QVERIFY(writeBytes(s.local("Files.html"), newPage));
@@ -77,28 +78,43 @@ private slots:
         wf::FtpClient poller;
         poller.logOn({slow.host(), FtpTestServer::kUser, FtpTestServer::kPassword, true});
 
-        QList<qint64> seen; // -1: missing
-        int whileSending = 0;
-        bool sending = true;
-        std::function<void()> poll = [&] {
-            if (!sending)
-                return;
-            const bool partThere = QFileInfo::exists(slow.filePath(".Files.html.wrenfold-part"));
+        QStringList seen; // the step's line, then the live page's size (-1: missing)
+        bool checkedWithPartComplete = false;
+        const auto lookOnce = [&](const QString &step) {
             const wf::RemoteFileInfo page = poller.fileInfo("Files.html");
-            seen << (page.exists ? page.size : -1);
-            whileSending += partThere ? 1 : 0;
-            QTimer::singleShot(5, &poller, poll);
+            seen << step + " -> " + QString::number(page.exists ? page.size : -1);
+            if (step.startsWith("Size on the server: ")) {
+                QCOMPARE(QFileInfo(part).size(), newPage.size());
+                QCOMPARE(page.size, oldPage.size());
+                checkedWithPartComplete = true;
+            }
         };
-        QTimer::singleShot(0, &poller, poll);
+        // Lines that arrive while the poller itself waits on the server are
+        // looked at as soon as it is free again. The steps after the upload
+        // never wait: the session goes on only once every look has returned.
+        QStringList waiting;
+        const auto look = [&] {
+            waiting << s.session.lTrace().lines().constLast();
+            if (!poller.isIdle())
+                return;
+            while (!waiting.isEmpty())
+                lookOnce(waiting.takeFirst());
+        };
+        const auto onLine = connect(&s.session.lTrace(), &wf::SessionLog::lineAdded, &poller, look);
+        look();
 
         QVERIFY(s.session.sendFile());
-        sending = false;
+        disconnect(onLine);
+        look();
 
         QCOMPARE(readBytes(slow.filePath("Files.html")), newPage);
-        QCOMPARE(seen.first(), oldPage.size());
-        for (const qint64 size : seen)
-            QVERIFY2(size == oldPage.size() || size == newPage.size(), qPrintable(QString::number(size)));
-        QVERIFY2(whileSending >= 10, qPrintable(QString::number(whileSending)));
+        QVERIFY(checkedWithPartComplete);
+        const QString before = " -> " + QString::number(oldPage.size());
+        const QString after = " -> " + QString::number(newPage.size());
+        QVERIFY2(seen.first().endsWith(before), qPrintable(seen.first()));
+        QVERIFY2(seen.last().endsWith(after), qPrintable(seen.last()));
+        for (const QString &step : seen)
+            QVERIFY2(step.endsWith(before) || step.endsWith(after), qPrintable(step));
         QCOMPARE(namesIn(slow), QStringList{"Files.html"});
         poller.logOff();
         s.session.logOff();

@@ -54,7 +54,7 @@ struct UploadWindow : TestWindow
         window.pcMain()->setCurrentWidget(find<wf::UploadTab>("tsUpLoad"));
         list = find<wf::LocalFileList>("lvLocalFiles");
         QVERIFY(list);
-        QTRY_COMPARE(shownNames().size(), kLocalFiles.size());
+        QTRY_COMPARE_WITH_TIMEOUT(shownNames().size(), kLocalFiles.size(), kEventWaitMs);
     }
 
     QString localFile(const QString &name) const { return dir.filePath("Files/" + name); }
@@ -158,7 +158,7 @@ void TestUploadTab::sendsTheSelectedFilesInListOrder()
     QVERIFY(w.session.lFTPTrace().lines().contains("CLIENT: CWD " + folder));
 
     w.list->sortByColumn(sortColumn, sortOrder);
-    QTRY_COMPARE(w.shownNames(), shown);
+    QTRY_COMPARE_WITH_TIMEOUT(w.shownNames(), shown, kEventWaitMs);
     for (const QString &click : clicks) {
         const QStringList parts = click.split(' ');
         const Qt::KeyboardModifiers modifiers = parts.size() == 1         ? Qt::NoModifier
@@ -268,7 +268,7 @@ void TestUploadTab::folderBox()
     QCOMPARE(w.prompts.shown().last().options.folder, files); // opened in the folder in force
     QCOMPARE(w.session.tSettings().text(u"LocalFileDirectory"), QDir::toNativeSeparators(other));
     QCOMPARE(box->text(), QDir::toNativeSeparators(other));
-    QTRY_COMPARE(w.shownNames(), QStringList{"only.txt"});
+    QTRY_COMPARE_WITH_TIMEOUT(w.shownNames(), QStringList{"only.txt"}, kEventWaitMs);
 
     // Cancelled, or too long to be kept: the folder stays.
     w.prompts.expectFolder(QString());
@@ -297,7 +297,7 @@ void TestUploadTab::folderBox()
     w.prompts.expectNewSetupName({"Fresh"});
     w.session.newSetup();
     QCOMPARE(box->text(), files);
-    QTRY_COMPARE(w.shownNames().size(), kLocalFiles.size());
+    QTRY_COMPARE_WITH_TIMEOUT(w.shownNames().size(), kLocalFiles.size(), kEventWaitMs);
     QVERIFY(w.prompts.verifyAllUsed());
 }
 
@@ -307,10 +307,10 @@ void TestUploadTab::listFollowsTheFolder()
     QVERIFY(QDir().mkpath(w.localFile("sub")));
     QVERIFY(writeBytes(w.localFile("sub/inner.zip"), "x"));
     QVERIFY(writeBytes(w.localFile("f.zip"), "new"));
-    QTRY_VERIFY(w.shownNames().contains("f.zip"));
+    QTRY_VERIFY_WITH_TIMEOUT(w.shownNames().contains("f.zip"), kEventWaitMs);
     QVERIFY(!w.shownNames().contains("sub")); // files only
     QVERIFY(QFile::remove(w.localFile("a.zip")));
-    QTRY_VERIFY(!w.shownNames().contains("a.zip"));
+    QTRY_VERIFY_WITH_TIMEOUT(!w.shownNames().contains("a.zip"), kEventWaitMs);
     QCOMPARE(w.shownNames(), (QStringList{"b.zip", "c.zip", "d.zip", "e.zip", "f.zip"}));
 
     // The details view: name with its extension, size, type, date modified.
