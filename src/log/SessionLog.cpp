@@ -33,9 +33,14 @@ void SessionLog::ReplaceLastStatusLine(const QString &text)
         AddStatusLine(text);
         return;
     }
-    m_lines.last() = text;
-    const QModelIndex last = index(count() - 1);
-    emit dataChanged(last, last, {Qt::DisplayRole});
+    replaceStatusLine(count() - 1, text);
+}
+
+void SessionLog::replaceStatusLine(int row, const QString &text)
+{
+    m_lines[row] = text;
+    const QModelIndex changed = index(row);
+    emit dataChanged(changed, changed, {Qt::DisplayRole});
 }
 
 int SessionLog::rowCount(const QModelIndex &parent) const

@@ -7,7 +7,7 @@ namespace wf {
 
 // A session status list: the ordered lines that report every step of a
 // session (lTrace on the Main tab, lFTPTrace on the Upload Files tab). Lines
-// are only ever added at the end or have the last one's text replaced; they
+// are only ever added at the end or have their text replaced in place; they
 // are never removed, reordered or cleared while the program runs.
 //
 // Each line is held as its string and nothing more, so a log of a million
@@ -34,6 +34,12 @@ public:
     // position and selection. On an empty log the text is added as the first
     // line instead, so that no report is lost.
     void ReplaceLastStatusLine(const QString &text);
+
+    // Replaces the text of the line at `row` in place, as
+    // ReplaceLastStatusLine() does for the last one; `row` must be less
+    // than count(). A transfer's count line uses it, so that a reply added
+    // after the count line is never the line that gets replaced.
+    void replaceStatusLine(int row, const QString &text);
 
     int count() const { return static_cast<int>(m_lines.size()); }
     // The line at `row`, counted from 0; `row` must be less than count().

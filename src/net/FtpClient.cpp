@@ -413,7 +413,7 @@ void FtpClient::finishTransfer(const FtpJob &job)
     if (!job.transferStarted())
         emit transferStarted();
     if (job.reportedBytes() != job.transferredBytes())
-        emit transferProgress(job.transferredBytes());
+        emit transferProgress(job.transferredBytes(), job.transferredBytes());
     emit transferEnded();
 }
 

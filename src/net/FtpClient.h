@@ -168,10 +168,12 @@ signals:
     void trail(int direction, const QString &message);
     // A download or upload: transferStarted() once its data begin to flow,
     // transferProgress() with the running byte count (at most every 100 ms, and
-    // always once with the final count), transferEnded() when it completed.
-    // A transfer that fails ends with error() instead of transferEnded().
+    // always once with the final count, before any trail() line that follows
+    // the data), transferEnded() when it completed. `total` is the size of
+    // the whole file, -1 when the server did not tell it. A transfer that
+    // fails ends with error() instead of transferEnded().
     void transferStarted();
-    void transferProgress(qint64 bytes);
+    void transferProgress(qint64 bytes, qint64 total);
     void transferEnded();
     // An action failed; `code` is the client's error code.
     void error(int code, const QString &description);

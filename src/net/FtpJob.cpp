@@ -28,6 +28,39 @@ bool isPasswordCommand(const QByteArray &line)
     return line.left(4).compare("PASS", Qt::CaseInsensitive) == 0;
 }
 
+// The notes of libcurl's own that a user can act on; every other note is
+// the library's bookkeeping (connection bundles, remembered folders, its
+// state machine) and stays out of the status list. `connecting` notes are
+// about opening a connection, which the status list shows for the control
+// connection only: the data connection of each transfer is routine.
+struct KeptNote
+{
+    const char *start;
+    bool connecting;
+};
+constexpr KeptNote kKeptNotes[] = {
+    {"Trying ", true},
+    {"Connected to ", true},
+    {"SSL connection using ", true},
+    {"Connection died, retrying", false},
+    {"Connection #", false}, // "... seems to be dead", "... is still name resolving": kept only with "dead"
+    {"Closing connection", false},
+    {"Authentication complete", false}, // SFTP: the log-on succeeded
+};
+
+// The notes by which libcurl begins to open a data connection.
+bool opensDataConnection(const QByteArray &note)
+{
+    return note.startsWith("Connect data stream") || note.startsWith("Connecting to ") ||
+           note.startsWith("Preparing for accepting server");
+}
+
+bool isWordByte(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           (static_cast<unsigned char>(c) >= 0x80);
+}
+
 QByteArray withoutLineEnd(QByteArray line)
 {
     while (line.endsWith('\r'))
@@ -163,6 +196,24 @@ void FtpJob::startTransfer()
     post([](FtpClient *client) { emit client->transferStarted(); });
 }
 
+void FtpJob::postCount(qint64 bytes, qint64 total)
+{
+    // A count never goes back: the bytes read for an upload run ahead of
+    // what libcurl reports as sent.
+    if (bytes <= m_reported)
+        return;
+    m_reported = bytes;
+    m_sinceProgress.start();
+    post([bytes, total](FtpClient *client) { emit client->transferProgress(bytes, total); });
+}
+
+qint64 FtpJob::knownTotal(qint64 reported) const
+{
+    if (m_kind == Kind::Upload)
+        return m_size;
+    return reported > 0 ? reported : -1;
+}
+
 size_t FtpJob::onWrite(char *data, size_t size, size_t count, void *self)
 {
     auto *job = static_cast<FtpJob *>(self);
@@ -173,6 +224,7 @@ size_t FtpJob::onWrite(char *data, size_t size, size_t count, void *self)
             return job->takeListing(data, length) ? length : 0;
         case Kind::Download:
             job->startTransfer();
+            job->m_moved += qint64(length);
             return job->writeLocal(data, length) ? length : 0;
         case Kind::Command:
         case Kind::DirectoryCheck:
@@ -215,15 +267,17 @@ size_t FtpJob::onRead(char *buffer, size_t size, size_t count, void *self)
             return 0;
         job->startTransfer();
         const qint64 read = job->m_device->read(buffer, qint64(size * count));
-        if (read >= 0)
+        if (read >= 0) {
+            job->m_moved += read;
             return size_t(read);
+        }
         job->m_localError = QStringLiteral("Cannot read \"%1\": %2").arg(job->m_path, job->m_device->errorString());
     } catch (...) {
     }
     return CURL_READFUNC_ABORT;
 }
 
-int FtpJob::onProgress(void *self, curl_off_t, curl_off_t downNow, curl_off_t, curl_off_t upNow)
+int FtpJob::onProgress(void *self, curl_off_t downTotal, curl_off_t downNow, curl_off_t, curl_off_t upNow)
 {
     auto *job = static_cast<FtpJob *>(self);
     if (job->m_cancelled)
@@ -232,12 +286,10 @@ int FtpJob::onProgress(void *self, curl_off_t, curl_off_t downNow, curl_off_t, c
         if (!job->m_started)
             return 0;
         const qint64 bytes = job->m_kind == Kind::Upload ? upNow : downNow;
-        if (bytes == job->m_reported
-            || (job->m_sinceProgress.isValid() && job->m_sinceProgress.elapsed() < kProgressIntervalMs))
+        if (job->m_sinceProgress.isValid() && job->m_sinceProgress.elapsed() < kProgressIntervalMs)
             return 0;
-        job->m_reported = bytes;
-        job->m_sinceProgress.start();
-        job->post([bytes](FtpClient *client) { emit client->transferProgress(bytes); });
+        job->m_total = job->knownTotal(downTotal);
+        job->postCount(bytes, job->m_total);
     } catch (...) {
     }
     return 0;
@@ -288,20 +340,69 @@ void FtpJob::postEntry(const QByteArray &line)
 
 void FtpJob::postTrail(int direction, const char *data, size_t size)
 {
+    // The data of a transfer has all moved before the server's reply about
+    // it (or a note of libcurl's) comes: the final count goes first, so that
+    // the count line of the transfer stands before the lines that follow it.
+    if (m_started)
+        postCount(m_moved, m_total >= 0 ? m_total : knownTotal(-1));
     const QByteArray text(data, qsizetype(size));
     for (const QByteArray &raw : text.split('\n')) {
-        const QByteArray line = withoutSecret(withoutLineEnd(raw));
+        QByteArray line = withoutLineEnd(raw);
+        if (direction == FtpClient::TrailInfo)
+            line = line.trimmed();
         if (line.isEmpty() || (direction == FtpClient::TrailClient && isPasswordCommand(line)))
             continue;
+        if (direction == FtpClient::TrailInfo && !keepNote(line))
+            continue;
+        // The client's own commands are shown as sent (the password command
+        // never is); a reply or a note hides the password where it stands as
+        // a word of its own, as when a server repeats a refused password.
+        if (direction != FtpClient::TrailClient)
+            line = withoutSecret(line);
         const QString message = QString::fromUtf8(line);
         post([direction, message](FtpClient *client) { emit client->trail(direction, message); });
     }
 }
 
+bool FtpJob::keepNote(const QByteArray &note)
+{
+    if (opensDataConnection(note)) {
+        m_dataConnecting = true;
+        return false;
+    }
+    for (const KeptNote &kept : kKeptNotes) {
+        if (!note.startsWith(kept.start))
+            continue;
+        if (kept.connecting)
+            return !m_dataConnecting;
+        if (note.startsWith("Connection #"))
+            return note.contains("dead");
+        return true;
+    }
+    return false;
+}
+
 QByteArray FtpJob::withoutSecret(QByteArray text) const
 {
-    if (!m_secret.isEmpty())
-        text.replace(m_secret, QByteArrayLiteral("********"));
+    return maskSecret(std::move(text), m_secret);
+}
+
+QByteArray maskSecret(QByteArray text, const QByteArray &secret)
+{
+    if (secret.isEmpty())
+        return text;
+    static const QByteArray kMask = QByteArrayLiteral("********");
+    for (qsizetype at = 0; (at = text.indexOf(secret, at)) >= 0;) {
+        const qsizetype end = at + secret.size();
+        const bool wordStart = at == 0 || !isWordByte(text.at(at - 1)) || !isWordByte(secret.front());
+        const bool wordEnd = end == text.size() || !isWordByte(text.at(end)) || !isWordByte(secret.back());
+        if (wordStart && wordEnd) {
+            text.replace(at, secret.size(), kMask);
+            at += kMask.size();
+        } else {
+            at += 1;
+        }
+    }
     return text;
 }
 

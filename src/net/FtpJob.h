@@ -46,9 +46,10 @@ public:
     // sent are read from `device`, `size` of them. The device is not owned,
     // must be open for the whole run, and `path` names it in error texts.
     void setLocalFile(QIODevice *device, const QString &path, qint64 size = -1);
-    // Text that must never leave the job (the password): wherever it appears in
-    // a trail line or an error detail, as in a server's reply that repeats
-    // the command it refuses, it is replaced by eight asterisks.
+    // Text that must never leave the job (the password): where it stands as
+    // a word of its own in a server's reply, a note or an error detail (a
+    // server that repeats the password it refuses), it is replaced by eight
+    // asterisks (see maskSecret()). The password command itself is dropped.
     void setSecret(const QByteArray &secret) { m_secret = secret; }
     // Closes the connection once the request is done; libcurl then says QUIT.
     void setCloseConnection(bool close) { m_closeConnection = close; }
@@ -100,6 +101,15 @@ private:
     template<typename Send>
     void post(Send send);
     void startTransfer();
+    // Posts the running count of a transfer, and the size of the whole file
+    // (-1: not known), unless a count as high was posted before.
+    void postCount(qint64 bytes, qint64 total);
+    // The size of the file being moved: the local file's for an upload, what
+    // the server told (`reported`, 0 or less: nothing) for a download.
+    qint64 knownTotal(qint64 reported) const;
+    // Whether a note of libcurl's goes to the status list; follows the
+    // notes so as to leave out the opening of data connections.
+    bool keepNote(const QByteArray &note);
     // Received bytes are gathered and written 256 KiB at a time, then
     // the rest once the transfer has completed; false when the system
     // refused a write (m_localError says why).
@@ -127,7 +137,10 @@ private:
     QByteArray m_partialLine;
     QElapsedTimer m_sinceProgress;
     bool m_started = false;
+    bool m_dataConnecting = false;
     qint64 m_reported = -1;
+    qint64 m_moved = 0;  // bytes read for an upload or received for a download
+    qint64 m_total = -1; // the file's size, -1 while not known
     qint64 m_transferred = 0;
     qint64 m_remoteSize = -1;
     qint64 m_remoteTime = -1;
@@ -137,5 +150,11 @@ private:
     QString m_detail;
     QString m_localError;
 };
+
+// `text` with every occurrence of `secret` that stands as a word of its own
+// (no letter, digit or "_" right before or after it) replaced by eight
+// asterisks. A password of one letter thus hides in "'e'" but not inside
+// "incorrect", and the text around a password never gives it away.
+QByteArray maskSecret(QByteArray text, const QByteArray &secret);
 
 } // namespace wf

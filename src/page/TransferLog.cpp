@@ -44,6 +44,7 @@ void TransferLog::StartTransfer()
 {
     m_log.AddStatusLine(QStringLiteral("TRANSFER BEGIN."));
     m_firstProgress = true;
+    m_progressRow = -1;
 }
 
 void TransferLog::Transfer(qint64 bytes)
@@ -51,9 +52,12 @@ void TransferLog::Transfer(qint64 bytes)
     const QString text = QStringLiteral("TRANSFER: ") + QString::number(bytes) + QStringLiteral(" Bytes");
     if (m_firstProgress) {
         m_log.AddStatusLine(text);
+        m_progressRow = m_log.count() - 1;
         m_firstProgress = false;
-    } else {
-        m_log.ReplaceLastStatusLine(text);
+    } else if (m_progressRow >= 0) {
+        // The count line is replaced where it stands: a line added after it
+        // (a reply of the server) is never the one overwritten.
+        m_log.replaceStatusLine(m_progressRow, text);
     }
 }
 

@@ -15,7 +15,8 @@ class SessionLog;
 //  - the protocol trail, each line behind its direction ("CLIENT: ",
 //    "SERVER: ", "INFO: "), the password command left out;
 //  - "TRANSFER BEGIN.", one "TRANSFER: n Bytes" line whose count grows in
-//    place, and "TRANSFER END." for each transfer;
+//    place (on its own row, whatever was added after it), and
+//    "TRANSFER END." for each transfer;
 //  - "ERR Event: " followed by the error's code and description.
 class TransferLog : public QObject
 {
@@ -38,6 +39,7 @@ private:
     SessionLog &m_log;
     QStringListModel &m_listing;
     bool m_firstProgress = false;
+    int m_progressRow = -1; // the count line of the running transfer
 };
 
 } // namespace wf

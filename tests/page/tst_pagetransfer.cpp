@@ -2,6 +2,8 @@
 #include "log/SessionLog.h"
 #include "model/DataTable.h"
 #include "net/CurlGlobal.h"
+#include "net/FtpClient.h"
+#include "page/TransferLog.h"
 
 #include "FtpTestServer.h"
 #include "ScriptedPrompts.h"
@@ -12,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QStringListModel>
 #include <QTemporaryDir>
 #include <QTest>
@@ -127,6 +130,72 @@ private slots:
                               "Renamed .Files.html.wrenfold-part to Files.html", "Finished upload"}));
         QVERIFY(!QFileInfo::exists(m_server.filePath("WFDefault.wfi"))); // FileOnServer is no
         s.logOff();
+    }
+
+    // Throttled, so that a transfer reports its count many times while the
+    // server's replies and libcurl's notes come in between: each transfer
+    // still leaves exactly one count line, with the file's size, and every
+    // trail line the client reported is in the log, in its order.
+    void throttledTransfersKeepEveryLine()
+    {
+        FtpTestServer slow;
+        QVERIFY2(slow.start({"--write-limit", "524288", "--read-limit", "524288"}), qPrintable(slow.errorString()));
+        QVERIFY(QDir(slow.filePath(QString())).mkpath("uploads"));
+        const QByteArray page(1000 * 1000, 'p');
+        QVERIFY(testfiles::writeBytes(slow.filePath("Files.html"), page));
+        m_session.reset();
+        m_folder = std::make_unique<QTemporaryDir>();
+        m_prompts = std::make_unique<ScriptedPrompts>();
+        m_session = serverSession(m_folder->path(), *m_prompts, slow.host());
+        wf::Session &s = *m_session;
+        s.tSettings().edit();
+        s.tSettings().setText(u"Directory", "uploads");
+        s.tSettings().post();
+        QDir().mkpath(local("Files"));
+        const QByteArray first(300 * 1000, 'a'), second(200 * 1000, 'b');
+        QVERIFY(testfiles::writeBytes(local("Files/first.zip"), first));
+        QVERIFY(testfiles::writeBytes(local("Files/second.zip"), second));
+        QStringList reported, reportedUpload;
+        connect(&s.ftpGet(), &wf::FtpClient::trail, this, [&](int direction, const QString &message) {
+            reported << wf::TransferLog::directionPrefix(direction) + message;
+        });
+        connect(&s.ftpSend(), &wf::FtpClient::trail, this, [&](int direction, const QString &message) {
+            reportedUpload << wf::TransferLog::directionPrefix(direction) + message;
+        });
+
+        QVERIFY(s.logOn());
+        s.getFile();
+        QVERIFY(testfiles::writeBytes(local("Files.html"), page + "sent"));
+        QVERIFY(s.sendFile());
+        s.logOff();
+        QVERIFY(s.uploadLogOn());
+        s.sendFiles({"first.zip", "second.zip"});
+        s.uploadLogOff();
+
+        const auto countLines = [](const wf::SessionLog &log) {
+            QStringList counts;
+            bool inTransfer = false;
+            for (const QString &line : log.lines()) {
+                if (line == "TRANSFER BEGIN.")
+                    inTransfer = true;
+                else if (line == "TRANSFER END.")
+                    inTransfer = false;
+                else if (line.startsWith("TRANSFER: "))
+                    counts << (inTransfer ? line : "outside a transfer: " + line);
+            }
+            return counts;
+        };
+        QCOMPARE(countLines(s.lTrace()), (QStringList{QStringLiteral("TRANSFER: %1 Bytes").arg(page.size()),
+                                                       QStringLiteral("TRANSFER: %1 Bytes").arg(page.size() + 4)}));
+        QCOMPARE(countLines(s.lFTPTrace()), (QStringList{QStringLiteral("TRANSFER: %1 Bytes").arg(first.size()),
+                                                          QStringLiteral("TRANSFER: %1 Bytes").arg(second.size())}));
+        const auto trailOf = [](const wf::SessionLog &log) {
+            return log.lines().filter(QRegularExpression("^(CLIENT|SERVER|INFO): "));
+        };
+        QCOMPARE(trailOf(s.lTrace()), reported);
+        QCOMPARE(trailOf(s.lFTPTrace()), reportedUpload);
+        QVERIFY(reported.contains("SERVER: 226 Transfer complete."));
+        QCOMPARE(testfiles::readBytes(slow.filePath("uploads/second.zip")), second);
     }
 
     void itemsFileOnTheServer()
