@@ -3,6 +3,7 @@
 #include "log/SessionLog.h"
 #include "log/StatusHint.h"
 
+#include <QCursor>
 #include <QLabel>
 #include <QMouseEvent>
 
@@ -29,6 +30,9 @@ StatusList::StatusList(SessionLog &log, QWidget *parent) : QListView(parent), m_
 
 StatusList::~StatusList()
 {
+    // No more events from the hint while it goes: by then it is no QLabel.
+    if (m_hint)
+        m_hint->removeEventFilter(this);
     delete m_hint;
 }
 
@@ -44,22 +48,51 @@ int StatusList::rowAt(int y) const
 void StatusList::mouseMoveEvent(QMouseEvent *event)
 {
     QListView::mouseMoveEvent(event);
-    const int row = rowAt(event->position().toPoint().y());
+    pointerAt(event->position().toPoint());
+}
+
+void StatusList::leaveEvent(QEvent *event)
+{
+    QListView::leaveEvent(event);
+    // The hint lies over the row under the pointer: where the window system
+    // hands the pointer to it, the pointer has not left the list.
+    if (!pointerOnList())
+        pointerGone();
+}
+
+bool StatusList::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_hint) {
+        if (event->type() == QEvent::MouseMove)
+            pointerAt(viewport()->mapFromGlobal(static_cast<QMouseEvent *>(event)->globalPosition().toPoint()));
+        else if (event->type() == QEvent::Leave && !pointerOnList())
+            pointerGone();
+    }
+    return QListView::eventFilter(watched, event);
+}
+
+bool StatusList::pointerOnList() const
+{
+    return viewport()->rect().contains(viewport()->mapFromGlobal(QCursor::pos()));
+}
+
+void StatusList::pointerAt(const QPoint &position)
+{
+    const int row = rowAt(position.y());
     if (row != m_restRow) {
         // Moving onto another row withdraws the open hint; resting there
         // shows the new row's text.
         hideHint();
         m_restRow = row;
     }
-    if (row >= 0)
+    if (row >= 0 && m_hintRow != row)
         m_restTimer.start();
-    else
+    else if (row < 0)
         m_restTimer.stop();
 }
 
-void StatusList::leaveEvent(QEvent *event)
+void StatusList::pointerGone()
 {
-    QListView::leaveEvent(event);
     m_restTimer.stop();
     m_restRow = -1;
     hideHint();
@@ -70,9 +103,15 @@ void StatusList::showHint()
     if (m_restRow < 0 || m_restRow >= m_log.count())
         return;
     if (!m_hint) {
-        m_hint = new QLabel(nullptr, Qt::ToolTip | Qt::FramelessWindowHint);
+        // The hint lies over the row under the pointer. Transparent for
+        // input, so that the pointer stays on the list and the hint stays
+        // up while the pointer rests there.
+        m_hint = new QLabel(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowTransparentForInput |
+                                         Qt::WindowDoesNotAcceptFocus);
+        m_hint->setAttribute(Qt::WA_ShowWithoutActivating);
         m_hint->setStyleSheet(QStringLiteral("QLabel { background: white; color: black; border: 1px solid gray; }"));
         m_hint->setTextFormat(Qt::PlainText);
+        m_hint->installEventFilter(this);
     }
     m_hint->setText(m_log.lines().at(m_restRow));
     m_hint->adjustSize();

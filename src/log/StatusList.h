@@ -34,8 +34,15 @@ public:
 protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The pointer is at `position` in the viewport (over the list or over
+    // its hint); restarts the wait for a hint, or withdraws the hint of
+    // another row.
+    void pointerAt(const QPoint &position);
+    void pointerGone();
+    bool pointerOnList() const;
     void showHint();
     void hideHint();
 

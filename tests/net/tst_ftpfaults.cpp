@@ -4,6 +4,7 @@
 
 #include "net/CurlGlobal.h"
 #include "net/FtpClient.h"
+#include "net/FtpJob.h"
 
 #include <QDir>
 #include <QFile>
@@ -154,6 +155,76 @@ private slots:
         QVERIFY(!told.mentionsPassword());
         QCOMPARE(readBytes(page), QByteArray("the local page"));
         QCOMPARE(QDir(local.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"page.html", "upload.bin"}));
+    }
+
+    // The password is hidden where it stands as a word of its own, and only
+    // there: a mask inside other words would both spoil the message and
+    // point at the password's letters.
+    void maskSecret_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QByteArray>("secret");
+        QTest::addColumn<QByteArray>("shown");
+        QTest::newRow("echoed in quotes") << QByteArray("530 bad password 'secret'") << QByteArray("secret")
+                                          << QByteArray("530 bad password '********'");
+        QTest::newRow("at the end") << QByteArray("530 PASS secret") << QByteArray("secret")
+                                    << QByteArray("530 PASS ********");
+        QTest::newRow("one letter inside words") << QByteArray("530 Login incorrect.") << QByteArray("e")
+                                                 << QByteArray("530 Login incorrect.");
+        QTest::newRow("one letter alone") << QByteArray("530 bad password e.") << QByteArray("e")
+                                          << QByteArray("530 bad password ********.");
+        QTest::newRow("part of a longer word") << QByteArray("220 secretary ready") << QByteArray("secret")
+                                               << QByteArray("220 secretary ready");
+        QTest::newRow("of signs only") << QByteArray("530 '!!' refused, failed!!") << QByteArray("!!")
+                                       << QByteArray("530 '********' refused, failed********");
+    }
+
+    void maskSecret()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QByteArray, secret);
+        QFETCH(QByteArray, shown);
+        QCOMPARE(wf::maskSecret(text, secret), shown);
+    }
+
+    // Against a real server: a one-letter password, and a password that is
+    // also the user name, leave the trail as the server wrote it, while a
+    // server that repeats a refused password gets it masked.
+    void passwordInTheTrail_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("serverPassword");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("one letter, refused")
+            << int(FtpTestServer::kPyftpdlib) << "other" << "e"
+            << QStringList{"pyftpdlib 1.5.7 ready.", "530 Authentication failed."};
+        QTest::newRow("the user name") << int(FtpTestServer::kPyftpdlib) << FtpTestServer::kUser
+                                       << FtpTestServer::kUser
+                                       << QStringList{"USER " + FtpTestServer::kUser, "230 Login successful."};
+        QTest::newRow("repeated by the server")
+            << int(FtpTestServer::kFaulty) << kPassword << kPassword << QStringList{"PASS ********"};
+    }
+
+    void passwordInTheTrail()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, serverPassword);
+        QFETCH(QString, password);
+        QFETCH(QStringList, expected);
+        FtpTestServer server(FtpTestServer::Kind(kind), serverPassword);
+        QVERIFY2(server.start(kind == FtpTestServer::kFaulty ? QStringList{"--reply", "PASS", "530"} : QStringList{}),
+                 qPrintable(server.errorString()));
+        FtpClient client;
+        const Told told(client);
+        const QString message = errorOf([&] { client.logOn({server.host(), FtpTestServer::kUser, password, true}); });
+        if (client.isLoggedOn())
+            client.logOff();
+        const QString trail = told.trail.join('\n') + '\n' + message;
+        for (const QString &text : expected)
+            QVERIFY2(trail.contains(text), qPrintable(trail));
+        if (password.size() > 1 && password != FtpTestServer::kUser)
+            QVERIFY2(!trail.contains(password), qPrintable(trail));
     }
 
     // Nobody listens on the port: the log-on fails at once, with the system's reason.
