@@ -21,6 +21,11 @@ in FILE (PEM). When FILE does not exist, a self-signed certificate for
 prints a second line: the certificate's SHA-256 fingerprint, as
 `openssl x509 -fingerprint -sha256` shows it ("AB:CD:...").
 
+--idle-timeout SECONDS closes a control connection that sat that long
+without a command, as real servers do (pyftpdlib first replies "421 Control
+connection timed out."), and then prints the line "closed an idle connection",
+so that a test can wait for that moment.
+
 --port PORT listens on that port instead, so that a test can start the server
 again where a client expects it (with another certificate, say).
 
@@ -112,6 +117,8 @@ def main():
     parser.add_argument("--truncate-uploads", action="store_true",
                         help="drop the last byte of every file received")
     parser.add_argument("--tls-cert", help="PEM file with key and certificate (made when missing)")
+    parser.add_argument("--idle-timeout", type=float, default=0,
+                        help="close a control connection idle that long, and say so")
     parser.add_argument("--port", type=int, default=0)
     args = parser.parse_args()
     if args.tls_cert and (args.write_limit or args.read_limit):
@@ -137,6 +144,16 @@ def main():
                 return None
             return super().ftp_RNTO(path)
 
+        def handle_timeout(self):
+            self._closed_idle = True
+            super().handle_timeout()
+
+        def close(self):
+            super().close()
+            if getattr(self, "_closed_idle", False):
+                self._closed_idle = False
+                print("closed an idle connection", flush=True)
+
         def on_file_received(self, file):
             if args.truncate_uploads:
                 size = os.path.getsize(file)
@@ -146,6 +163,8 @@ def main():
     handler.authorizer = authorizer
     # pyftpdlib waits 3 s before answering a wrong password; tests need not.
     handler.auth_failed_timeout = 0.05
+    if args.idle_timeout > 0:
+        handler.timeout = args.idle_timeout
     if args.write_limit > 0 or args.read_limit > 0:
         dtp = ThrottledDTPHandler
         dtp.write_limit = args.write_limit
@@ -166,7 +185,10 @@ def main():
         os._exit(0)
 
     threading.Thread(target=stop_when_stdin_closes, daemon=True).start()
-    server.serve_forever(handle_exit=False)
+    # pyftpdlib's loop can round the wait for its next timer down to 0 ms,
+    # which its poller takes as "wait for ever": the idle time-out would then
+    # fire only at the next command. A bounded wait makes it fire on time.
+    server.serve_forever(timeout=0.05 if args.idle_timeout > 0 else None, handle_exit=False)
 
 
 if __name__ == "__main__":

@@ -6,7 +6,9 @@ namespace wf {
 
 QString errorBoxText(const QString &message)
 {
-    if (!message.isEmpty() && message.back() > QLatin1Char('.'))
+    // A failure's code in square brackets closes a message that has its
+    // full stop already, before the brackets.
+    if (!message.isEmpty() && message.back() > QLatin1Char('.') && message.back() != QLatin1Char(']'))
         return message + QLatin1Char('.');
     return message;
 }

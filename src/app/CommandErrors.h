@@ -11,7 +11,8 @@ namespace wf {
 
 // The text of the error box for a failure's message: the message with a full
 // stop added when its last character sorts after "." (so "Disk full" gets one
-// and "File name cannot be blank !" or "(code 550)" do not).
+// and "File name cannot be blank !" or "(code 550)" do not), except after
+// the "]" that closes a failure's code ("... folder www. [FTP error 78]").
 QString errorBoxText(const QString &message);
 
 // The message of any exception a command lets through.

@@ -7,6 +7,7 @@
 #include "app/Session.h"
 #include "cli/ConsolePrompts.h"
 #include "cli/LogPrinter.h"
+#include "log/SessionLog.h"
 #include "model/DataTable.h"
 #include "model/Fields.h"
 #include "net/CurlGlobal.h"
@@ -158,7 +159,9 @@ void show(wf::Session &session, CommandOutput &out)
 
 // Runs `body` between a log-on and a log-off of one of the two FTP clients.
 // A failed log-on has been reported already and makes the command fail; the
-// client is logged off also when `body` fails.
+// client is logged off also when `body` fails. Then the failure of `body` is
+// the one reported as the error, the first cause first; a failed log-off
+// after it only adds a status line.
 bool loggedOn(wf::Session &session, bool upload, const std::function<void()> &body)
 {
     if (!(upload ? session.uploadLogOn() : session.logOn()))
@@ -167,7 +170,11 @@ bool loggedOn(wf::Session &session, bool upload, const std::function<void()> &bo
     try {
         body();
     } catch (...) {
-        wf::runCommand(session.prompts(), logOff);
+        try {
+            logOff();
+        } catch (const std::exception &e) {
+            session.lTrace().AddStatusLine(QStringLiteral("EXCEPTION: ") + wf::messageOf(e));
+        }
         throw;
     }
     logOff();

@@ -5,7 +5,12 @@
 namespace wf {
 
 CurlHandle::CurlHandle()
-    : m_curl(curl_easy_init())
+    : CurlHandle(curl_easy_init())
+{
+}
+
+CurlHandle::CurlHandle(CURL *curl)
+    : m_curl(curl)
 {
     if (!m_curl)
         throw Error(QStringLiteral("Cannot create a network connection handle"));
@@ -15,6 +20,12 @@ CurlHandle::CurlHandle()
 CurlHandle::~CurlHandle()
 {
     curl_easy_cleanup(m_curl);
+}
+
+std::unique_ptr<CurlHandle> CurlHandle::freshCopy() const
+{
+    // The copy's error buffer is its own (the constructor points it there).
+    return std::unique_ptr<CurlHandle>(new CurlHandle(curl_easy_duphandle(m_curl)));
 }
 
 CURLcode CurlHandle::perform()

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <memory>
+
 #include <curl/curl.h>
 
 namespace wf {
@@ -23,6 +25,11 @@ public:
 
     CURL *get() const { return m_curl; }
 
+    // A new handle with the same options (account, time-outs, trusted
+    // identity) and none of this one's connections, for starting over
+    // when the server has closed them.
+    std::unique_ptr<CurlHandle> freshCopy() const;
+
     // Sets one option; throws wf::Error when libcurl refuses it.
     template<typename T>
     void set(CURLoption option, T value)
@@ -41,6 +48,7 @@ public:
     static QString describe(CURLcode code, const QString &detail);
 
 private:
+    explicit CurlHandle(CURL *curl);
     void check(CURLcode code);
 
     CURL *m_curl = nullptr;

@@ -2,7 +2,9 @@
 
 #include "model/Error.h"
 #include "net/CurlHandle.h"
+#include "net/FtpFailure.h"
 #include "net/FtpJob.h"
+#include "net/IdleConnection.h"
 #include "net/PeerIdentity.h"
 #include "net/PeerProbe.h"
 #include "net/PeerTrust.h"
@@ -104,7 +106,7 @@ void FtpClient::logOn(const FtpLogOn &account)
                                    "%1): turn passive mode (FTPPassive) on")
                         .arg(QString::fromLatin1(curl_version_info(CURLVERSION_NOW)->version)));
 
-    if (m_handle) {
+    if (m_handle && !endIfClosed()) {
         try {
             quit();
         } catch (const Error &) {
@@ -149,7 +151,8 @@ std::unique_ptr<CurlHandle> FtpClient::logOnTo(const ServerAddress &server, cons
         handle->set(CURLOPT_SSH_HOST_PUBLIC_KEY_SHA256, pin.constData());
     }
     FtpJob job(this, FtpJob::Kind::Command, server.directoryUrl(QString()));
-    execute(job, *handle);
+    if (attempt(job, *handle) != CURLE_OK)
+        fail(job, server);
     return handle;
 }
 
@@ -164,9 +167,11 @@ std::unique_ptr<CurlHandle> FtpClient::logOnTls(const ServerAddress &server, con
         return handle;
     }
     if (job.code() == CURLE_USE_SSL_FAILED)
-        fail(job.code(), QStringLiteral("The server does not offer FTP over TLS: it refused AUTH TLS"));
+        fail(job.code(), QStringLiteral("The server at %1 port %2 does not offer FTP over TLS: it refused AUTH TLS")
+                             .arg(server.host())
+                             .arg(server.port()));
     if (job.code() != CURLE_PEER_FAILED_VERIFICATION)
-        fail(job.code(), job.description());
+        fail(job, server);
     const PeerIdentity peer = probe(server, job.detail());
     transport += trust(peer);
     return logOnTo(server, account, peer.pin);
@@ -195,7 +200,7 @@ PeerIdentity FtpClient::probe(const ServerAddress &server, const QString &proble
         fail(CURLE_PEER_FAILED_VERIFICATION, e.message());
     }
     if (!peer)
-        fail(job.code(), job.description());
+        fail(job, server);
     peer->host = server.host();
     peer->port = server.port();
     peer->problem = problem;
@@ -237,6 +242,7 @@ void FtpClient::setWorkingDirectory(const QString &path)
     const FtpJob::Kind kind =
         m_server.transport() == Transport::Sftp ? FtpJob::Kind::DirectoryCheck : FtpJob::Kind::Command;
     FtpJob job(this, kind, m_server.directoryUrl(directory));
+    job.setPlace(directory);
     execute(job, *m_handle);
     m_workingDirectory = directory;
 }
@@ -246,6 +252,7 @@ void FtpClient::listDirectory()
     const Action action(*this, true);
 
     FtpJob job(this, FtpJob::Kind::Listing, m_server.directoryUrl(m_workingDirectory));
+    job.setPlace(m_workingDirectory);
     job.setSkipDotEntries(m_server.transport() == Transport::Sftp);
     execute(job, *m_handle);
 }
@@ -255,6 +262,7 @@ void FtpClient::download(const QString &remoteName, const QString &localPath)
     const Action action(*this, true);
 
     FtpJob job(this, FtpJob::Kind::Download, m_server.fileUrl(m_workingDirectory, remoteName));
+    job.setPlace(m_workingDirectory, remoteName);
     // QSaveFile writes beside the target and renames over it in commit(); on
     // any earlier return it removes its temporary file. Unbuffered, so that a
     // write the system refuses is seen when it happens: a buffered rest that
@@ -274,6 +282,7 @@ void FtpClient::upload(const QString &localPath, const QString &remoteName)
     const Action action(*this, true);
 
     FtpJob job(this, FtpJob::Kind::Upload, m_server.fileUrl(m_workingDirectory, remoteName));
+    job.setPlace(m_workingDirectory, remoteName);
     QFile file(localPath);
     if (!file.open(QIODevice::ReadOnly))
         fail(CURLE_READ_ERROR, QStringLiteral("Cannot read \"%1\": %2").arg(localPath, file.errorString()));
@@ -287,10 +296,11 @@ RemoteFileInfo FtpClient::fileInfo(const QString &name)
     const Action action(*this, true);
 
     FtpJob job(this, FtpJob::Kind::Info, m_server.fileUrl(m_workingDirectory, name));
+    job.setPlace(m_workingDirectory, name);
     if (attempt(job, *m_handle) == CURLE_REMOTE_FILE_NOT_FOUND)
         return {};
     if (job.code() != CURLE_OK)
-        fail(job.code(), job.description());
+        fail(job);
     RemoteFileInfo info;
     info.exists = true;
     info.size = job.remoteSize();
@@ -345,6 +355,7 @@ QByteArray FtpClient::sftpPath(const QString &name) const
 void FtpClient::sendCommands(const QList<QByteArray> &commands)
 {
     FtpJob job(this, FtpJob::Kind::Command, m_server.directoryUrl(m_workingDirectory));
+    job.setPlace(m_workingDirectory);
     job.setCommands(commands);
     execute(job, *m_handle);
 }
@@ -353,8 +364,21 @@ void FtpClient::logOff()
 {
     const Action action(*this, false);
 
-    if (m_handle)
+    if (m_handle && !endIfClosed())
         quit();
+}
+
+// A session whose connection the server closed while it sat idle is over:
+// there is nobody to say QUIT to.
+bool FtpClient::endIfClosed()
+{
+    const std::optional<QString> said = idleConnectionClosed(m_handle->get());
+    if (!said)
+        return false;
+    m_handle.reset();
+    emit trail(TrailInfo, QStringLiteral("The server had already closed the connection%1; logged off")
+                              .arg(said->isEmpty() ? QString() : QStringLiteral(" (%1)").arg(*said)));
+    return true;
 }
 
 bool FtpClient::activeModeWorksOverTls()
@@ -388,8 +412,13 @@ FtpClient::Action::~Action()
 // Runs the job on a worker thread and processes this thread's events until it
 // has ended, the job's events included. Returns the job's code; a failed
 // job is not reported here.
-int FtpClient::attempt(FtpJob &job, CurlHandle &handle)
+int FtpClient::attempt(FtpJob &job, CurlHandle &given)
 {
+    CurlHandle *used = &given;
+    if (used == m_handle.get())
+        used = prepareReuse(job);
+    CurlHandle &handle = *used;
+    const auto idleFromHere = qScopeGuard([this] { m_idle.start(); });
     // The password of the log-on stays out of every line the job reports, and
     // cancel() reaches the job while it runs.
     job.setSecret(m_password);
@@ -400,10 +429,31 @@ int FtpClient::attempt(FtpJob &job, CurlHandle &handle)
     return job.code();
 }
 
+// The control connection has sat idle since the last action. When the
+// server closed it meanwhile, the job logs on again on a new connection,
+// with the same account and the same trusted identity; the status list
+// says so. When it is still open, a request that sends no command of its
+// own first says NOOP (see FtpJob::setLeadingNoop()). Returns the handle
+// to run the job on.
+CurlHandle *FtpClient::prepareReuse(FtpJob &job)
+{
+    if (const std::optional<QString> said = idleConnectionClosed(m_handle->get())) {
+        emit trail(TrailInfo, QStringLiteral("The server closed the connection while it was idle%1; logging on again")
+                                  .arg(said->isEmpty() ? QString() : QStringLiteral(" (%1)").arg(*said)));
+        m_handle = m_handle->freshCopy();
+        return m_handle.get();
+    }
+    const auto idleSeconds = m_idle.isValid() ? m_idle.elapsed() / 1000 : 0;
+    if (job.kind() == FtpJob::Kind::Command && m_server.transport() != Transport::Sftp &&
+        idleSeconds * 2 >= qint64(m_timeouts.silence.count()))
+        job.setLeadingNoop(true);
+    return m_handle.get();
+}
+
 void FtpClient::execute(FtpJob &job, CurlHandle &handle)
 {
     if (attempt(job, handle) != CURLE_OK)
-        fail(job.code(), job.description());
+        fail(job);
 }
 
 // The events a completed transfer still owes: its start when no byte flowed,
@@ -420,16 +470,43 @@ void FtpClient::finishTransfer(const FtpJob &job)
 // Ends the session: not logged on from here, whatever the server says.
 void FtpClient::quit()
 {
-    const std::unique_ptr<CurlHandle> handle = std::move(m_handle);
     FtpJob job(this, FtpJob::Kind::Command, m_server.directoryUrl(m_workingDirectory));
+    job.setPlace(m_workingDirectory);
     job.setCloseConnection(true);
+    prepareReuse(job);
+    const std::unique_ptr<CurlHandle> handle = std::move(m_handle);
     execute(job, *handle);
 }
 
-void FtpClient::fail(int code, const QString &description)
+// A failure the client words itself (a local file, a peer's identity).
+void FtpClient::fail(int code, const QString &sentence)
 {
-    emit error(code, description);
-    throw Error(QStringLiteral("FTP error %1: %2").arg(code).arg(description));
+    emit error(code, sentence);
+    throw Error(withFailureCode(sentence, code));
+}
+
+// A failed job at `server`, worded for the user (see describeFailure()).
+void FtpClient::fail(const FtpJob &job, const ServerAddress &server)
+{
+    emit error(job.code(), job.description());
+    if (job.code() == CURLE_ABORTED_BY_CALLBACK || !job.localError().isEmpty())
+        throw Error(withFailureCode(job.description(), job.code()));
+    FtpFailure failure;
+    failure.code = job.code();
+    failure.libraryText = job.description();
+    failure.reply = job.refusal();
+    failure.command = job.refusedCommand();
+    failure.host = server.host();
+    failure.port = server.port();
+    failure.folder = job.folder();
+    failure.file = job.file();
+    failure.upload = job.kind() == FtpJob::Kind::Upload;
+    throw Error(describeFailure(failure));
+}
+
+void FtpClient::fail(const FtpJob &job)
+{
+    fail(job, m_server);
 }
 
 } // namespace wf

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -75,6 +76,9 @@ struct FtpTimeouts
 //
 // Limits: connecting gives up after 30 s; a server that does not answer, or a
 // transfer that moves no byte, for 60 s fails the action (see FtpTimeouts).
+// Idle time between actions is no limit: when the server drops a connection
+// that sat idle, the next action logs on again by itself (a trail() note
+// says so), and logOff() just ends the session.
 // Transfers stream, so memory does not grow with a file's size.
 //
 // The password never appears in a signal, an error text or on any output;
@@ -138,6 +142,8 @@ public:
 
     // Says QUIT and closes the control connection. Afterwards the client is
     // not logged on, even when this fails. Does nothing when not logged on.
+    // After any idle time: when the server has closed the connection in the
+    // meantime, a trail() note says so and nothing fails.
     void logOff();
 
     // Whether the libcurl in use can run active mode (FtpLogOn::passive
@@ -203,11 +209,15 @@ private:
     QString trust(const PeerIdentity &peer);
 
     int attempt(FtpJob &job, CurlHandle &handle);
+    CurlHandle *prepareReuse(FtpJob &job);
+    bool endIfClosed();
     void execute(FtpJob &job, CurlHandle &handle);
     void sendCommands(const QList<QByteArray> &commands);
     void finishTransfer(const FtpJob &job);
     void quit();
-    [[noreturn]] void fail(int code, const QString &description);
+    [[noreturn]] void fail(int code, const QString &sentence);
+    [[noreturn]] void fail(const FtpJob &job, const ServerAddress &server);
+    [[noreturn]] void fail(const FtpJob &job);
 
     // The commands that rename and delete a file of the working directory:
     // RNFR/RNTO and DELE over FTP and FTPS, "rename" and "rm" with quoted
@@ -221,6 +231,7 @@ private:
 
     FtpJob *m_running = nullptr;          // the job of the running action
     FtpTimeouts m_timeouts;
+    QElapsedTimer m_idle; // since the last action ended
     QByteArray m_password; // of the log-on, kept out of every trail line and error
     QString m_workingDirectory; // empty: the log-on directory
     PeerTrust *m_trust = nullptr;

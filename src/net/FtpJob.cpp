@@ -78,6 +78,7 @@ FtpJob::FtpJob(FtpClient *client, Kind kind, const QByteArray &url)
 FtpJob::~FtpJob()
 {
     curl_slist_free_all(m_commands);
+    curl_slist_free_all(m_noop);
 }
 
 void FtpJob::setCommands(const QList<QByteArray> &commands)
@@ -146,6 +147,9 @@ void FtpJob::attach(CurlHandle &handle)
     handle.set(CURLOPT_NOBODY, long(m_kind == Kind::Command || m_kind == Kind::Info));
     handle.set(CURLOPT_FILETIME, long(m_kind == Kind::Info));
     handle.set(CURLOPT_POSTQUOTE, m_commands);
+    if (m_leadingNoop && !m_noop && !(m_noop = curl_slist_append(nullptr, "NOOP")))
+        throw Error(QStringLiteral("Out of memory"));
+    handle.set(CURLOPT_QUOTE, m_leadingNoop ? m_noop : nullptr);
     handle.set(CURLOPT_DIRLISTONLY, long(m_kind == Kind::Listing || m_kind == Kind::DirectoryCheck));
     handle.set(CURLOPT_UPLOAD, long(m_kind == Kind::Upload));
     handle.set(CURLOPT_INFILESIZE_LARGE, curl_off_t(m_kind == Kind::Upload ? m_size : -1));
@@ -179,6 +183,7 @@ void FtpJob::detach(CurlHandle &handle)
     curl_easy_setopt(curl, CURLOPT_READFUNCTION, nullptr);
     curl_easy_setopt(curl, CURLOPT_READDATA, nullptr);
     curl_easy_setopt(curl, CURLOPT_POSTQUOTE, static_cast<curl_slist *>(nullptr));
+    curl_easy_setopt(curl, CURLOPT_QUOTE, static_cast<curl_slist *>(nullptr));
 }
 
 template<typename Send>
@@ -350,8 +355,14 @@ void FtpJob::postTrail(int direction, const char *data, size_t size)
         QByteArray line = withoutLineEnd(raw);
         if (direction == FtpClient::TrailInfo)
             line = line.trimmed();
-        if (line.isEmpty() || (direction == FtpClient::TrailClient && isPasswordCommand(line)))
+        if (line.isEmpty())
             continue;
+        if (direction == FtpClient::TrailClient) {
+            const bool password = isPasswordCommand(line);
+            m_lastCommand = password ? QByteArrayLiteral("PASS") : line;
+            if (password)
+                continue;
+        }
         if (direction == FtpClient::TrailInfo && !keepNote(line))
             continue;
         // The client's own commands are shown as sent (the password command
@@ -360,6 +371,10 @@ void FtpJob::postTrail(int direction, const char *data, size_t size)
         if (direction != FtpClient::TrailClient)
             line = withoutSecret(line);
         const QString message = QString::fromUtf8(line);
+        if (direction == FtpClient::TrailServer && (line.startsWith('4') || line.startsWith('5'))) {
+            m_refusal = message;
+            m_refusedCommand = QString::fromUtf8(m_lastCommand);
+        }
         post([direction, message](FtpClient *client) { emit client->trail(direction, message); });
     }
 }

@@ -53,6 +53,20 @@ public:
     void setSecret(const QByteArray &secret) { m_secret = secret; }
     // Closes the connection once the request is done; libcurl then says QUIT.
     void setCloseConnection(bool close) { m_closeConnection = close; }
+    // Sends NOOP before anything else. libcurl measures the wait for a reply
+    // from the last command it sent, so a request that sends no command of
+    // its own (the log-off, a rename) on a connection idle for longer than
+    // the silence time-out would fail at once; the NOOP starts the clock anew.
+    void setLeadingNoop(bool noop) { m_leadingNoop = noop; }
+    // Where the request works, for the words of a failure: the folder
+    // (empty: the log-on folder) and the remote file, if any.
+    void setPlace(const QString &folder, const QString &file = QString())
+    {
+        m_folder = folder;
+        m_file = file;
+    }
+    const QString &folder() const { return m_folder; }
+    const QString &file() const { return m_file; }
     // Commands sent as they are, in order, once the request has reached its
     // directory. A reply of 400 or above stops them and fails the request.
     // Each must be a single line.
@@ -69,12 +83,21 @@ public:
     // leaves no pointer to this job in the handle. Never throws.
     void run(CurlHandle &handle);
 
+    Kind kind() const { return m_kind; }
+
     // The outcome, read once run() has returned: 0 when the request
     // succeeded, else the libcurl error code and a description for the user.
     int code() const { return m_code; }
     QString description() const;
     // What libcurl said about the failure in its own words; may be empty.
     const QString &detail() const { return m_detail; }
+    // A failure of the job's own (a local file, a listing too long); empty
+    // when libcurl's code tells it.
+    const QString &localError() const { return m_localError; }
+    // The server's last refusal (a reply of 400 or above, password hidden)
+    // and the command it answered; empty when there was none.
+    const QString &refusal() const { return m_refusal; }
+    const QString &refusedCommand() const { return m_refusedCommand; }
 
     // Whether the data of a transfer began to flow (transferStarted() posted),
     // the byte count of the last progress event posted (-1: none), and the
@@ -127,6 +150,8 @@ private:
     QByteArray m_secret;
     bool m_closeConnection = false;
     curl_slist *m_commands = nullptr; // owned
+    curl_slist *m_noop = nullptr;     // owned; NOOP when setLeadingNoop()
+    bool m_leadingNoop = false;
     bool m_skipDotEntries = false;
 
     QIODevice *m_device = nullptr;
@@ -148,6 +173,11 @@ private:
     std::atomic<bool> m_cancelled = false;
     int m_code = 0;
     QString m_detail;
+    QString m_folder;
+    QString m_file;
+    QByteArray m_lastCommand;
+    QString m_refusal;
+    QString m_refusedCommand;
     QString m_localError;
 };
 

@@ -124,7 +124,7 @@ class TestFaults : public QObject
         m_prompts->expectAnyMessage(MessageIcon::Error);
         QVERIFY(!wf::runCommand(*m_prompts, command));
         const QString shown = m_prompts->shownTexts().last();
-        QVERIFY2(startsWithOneOf(shown, error), qPrintable(shown));
+        QVERIFY2(containsOneOf(shown, error), qPrintable(shown));
     }
 
 private slots:
@@ -153,22 +153,22 @@ private slots:
         QTest::addColumn<bool>("download");
         QTest::addColumn<QStringList>("fault");
         QTest::addColumn<QString>("error");
-        const QString dropped = "FTP error 56: Failure when receiving data from the peer";
-        const QString timeout = "FTP error 28: Timeout was reached";
+        const QString dropped = "[FTP error 56: Failure when receiving data from the peer";
+        const QString timeout = "[FTP error 28: Timeout was reached";
         QTest::newRow("get: connection closed") << true << QStringList{"--close-after", "RETR"} << dropped;
         QTest::newRow("get: stall") << true << QStringList{"--stall-on", "RETR"} << timeout;
         QTest::newRow("get: data dropped halfway")
-            << true << QStringList{"--drop-data-after", "20"} << "FTP error 18: Transferred a partial file";
+            << true << QStringList{"--drop-data-after", "20"} << "[FTP error 18: Transferred a partial file";
         QTest::newRow("get: data stalls halfway") << true << QStringList{"--stall-data-after", "20"} << timeout;
         QTest::newRow("get: 550") << true << QStringList{"--reply", "RETR", "550"}
-                                  << "FTP error 78: Remote file not found";
+                                  << "[FTP error 78: Remote file not found";
         QTest::newRow("send: connection closed") << false << QStringList{"--close-after", "STOR"} << dropped;
         QTest::newRow("send: stall") << false << QStringList{"--stall-on", "STOR"} << timeout;
         QTest::newRow("send: data dropped halfway")
             << false << QStringList{"--drop-data-after", "20"}
-            << "FTP error 18: Transferred a partial file|FTP error 55: Failed sending data";
-        QTest::newRow("send: 452") << false << QStringList{"--reply", "STOR", "452"} << "FTP error 25: Upload failed";
-        QTest::newRow("send: 553") << false << QStringList{"--reply", "STOR", "553"} << "FTP error 25: Upload failed";
+            << "[FTP error 18: Transferred a partial file|[FTP error 55: Failed sending data";
+        QTest::newRow("send: 452") << false << QStringList{"--reply", "STOR", "452"} << "[FTP error 25: Upload failed";
+        QTest::newRow("send: 553") << false << QStringList{"--reply", "STOR", "553"} << "[FTP error 25: Upload failed";
     }
 
     void transferFaults()
@@ -196,10 +196,12 @@ private slots:
     {
         QTest::addColumn<QStringList>("fault");
         QTest::addColumn<QString>("error");
-        QTest::newRow("nobody listening") << QStringList() << "FTP error 7: Couldn't connect to server";
-        QTest::newRow("no greeting") << QStringList{"--stall-on", "GREETING"} << "FTP error 28: Timeout was reached";
+        QTest::newRow("nobody listening") << QStringList()
+                                          << "is the server running and the Host right? [FTP error 7: Couldn't connect";
+        QTest::newRow("no greeting") << QStringList{"--stall-on", "GREETING"} << "[FTP error 28: Timeout was reached";
         QTest::newRow("530 repeating the password")
-            << QStringList{"--reply", "PASS", "530"} << "FTP error 67: Login denied";
+            << QStringList{"--reply", "PASS", "530"}
+            << "The server refused the user name or password (530 'PASS ********': fault injected). [FTP error 67";
     }
 
     void logOnFaults()
@@ -216,7 +218,7 @@ private slots:
         QVERIFY(!s.logOn());
 
         const QString last = s.lTrace().lines().last();
-        QVERIFY2(last.startsWith("EXCEPTION: " + error), qPrintable(last));
+        QVERIFY2(last.startsWith("EXCEPTION: ") && containsOneOf(last, error), qPrintable(last));
         QCOMPARE(m_prompts->shownTexts().last(), last.mid(11));
         QCOMPARE(m_prompts->busyCount, 0);
     }
@@ -266,7 +268,7 @@ private slots:
         s.closeDown();
         verifyFails([&] { s.changeFile(); }, "Cannot create file " + QDir::toNativeSeparators(local("Files.html")));
         verifyFails([&] { s.saveLog(s.lTrace()); }, cause("Weblog.txt"));
-        verifyFails([&] { s.getFile(); }, "FTP error 23: Cannot write \"" + local("Files.html"));
+        verifyFails([&] { s.getFile(); }, "Cannot write \"" + local("Files.html"));
         // Send File writes the items file first; that failure is only warned of.
         m_prompts->expectMessage(MessageIcon::Warning, QStringLiteral("Cannot write the file \"%1\": %2")
                                                             .arg(QDir::toNativeSeparators(local("WFDefault.wfi")),
@@ -326,7 +328,7 @@ private slots:
                     closeWindow();
             });
 
-        verifyFails([&] { if (download) s.getFile(); else s.sendFile(); }, "FTP error 42: The FTP action was cancelled");
+        verifyFails([&] { if (download) s.getFile(); else s.sendFile(); }, "The FTP action was cancelled. [FTP error 42]");
 
         QCOMPARE(writtenOnClose, (QStringList{"WFDefault.wfi", "WFDefault.wfs", "Wrenfold.wfa"}));
         QVERIFY(readBytes(local("WFDefault.wfi")).contains("<Order>3</Order>"));

@@ -341,7 +341,7 @@ void TestMainWindow::closeDuringTransfer()
     QVERIFY(w.session.ftpGet().isLoggedOn());
     connect(&w.session.ftpGet(), &wf::FtpClient::transferStarted, &w.window, [&w] { w.window.close(); },
             Qt::SingleShotConnection);
-    w.prompts.expectMessage(MessageIcon::Error, "FTP error 42: The FTP action was cancelled.");
+    w.prompts.expectMessage(MessageIcon::Error, "The FTP action was cancelled. [FTP error 42]");
 
     QTest::mouseClick(w.window.actions()->button("btnGTransfer"), Qt::LeftButton);
 

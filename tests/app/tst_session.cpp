@@ -78,6 +78,7 @@ void TestSession::errorBoxText_data()
     QTest::newRow("blank and !") << "File name cannot be blank !" << "File name cannot be blank !";
     QTest::newRow("bracket") << "failed (550)" << "failed (550)";
     QTest::newRow("digit") << "code 550" << "code 550.";
+    QTest::newRow("failure code") << "No file. [FTP error 78]" << "No file. [FTP error 78]";
     QTest::newRow("slash") << "Cannot open file /tmp/a/" << "Cannot open file /tmp/a/.";
     QTest::newRow("empty") << "" << "";
 }

@@ -216,8 +216,8 @@ void TestCli::publishEndToEnd()
     server.stop();
     const Run failed = runCli({"--folder", dir.path(), "get"});
     QCOMPARE(failed.exitCode, 1);
-    QVERIFY2(failed.err.startsWith("error: FTP error"), qPrintable(failed.err));
-    QVERIFY(failed.out.contains("EXCEPTION: FTP error"));
+    QVERIFY2(failed.err.startsWith("error: Nothing answers at 127.0.0.1 port "), qPrintable(failed.err));
+    QVERIFY(failed.out.contains("EXCEPTION: Nothing answers at 127.0.0.1 port "));
 }
 
 // diff shows what change would do to the local page; check does the same for
@@ -309,7 +309,7 @@ void TestCli::trustOnlyWhenTold()
     QCOMPARE(refused.exitCode, 1);
     QVERIFY2(refused.err.startsWith("warning: The certificate of " + server.host()), qPrintable(refused.err));
     QVERIFY(refused.err.contains("--trust " + server.fingerprint() + "\n"));
-    QVERIFY(refused.err.contains("error: FTP error 60: Not logged on: the certificate of"));
+    QVERIFY(refused.err.contains("error: Not logged on: the certificate of"));
     QVERIFY(!refused.out.contains("CLIENT: USER"));
 
     const Run trusted = runCli({"--folder", dir.path(), "--trust", server.fingerprint().toLower(), "list"});

@@ -67,7 +67,7 @@ public:
     {
         connect(&client, &FtpClient::transferStarted, this, [this] { events << "started"; });
         connect(&client, &FtpClient::transferProgress, this,
-                [this](qint64 bytes) { events << QStringLiteral("progress %1").arg(bytes); });
+                [this](qint64 bytes, qint64) { events << QStringLiteral("progress %1").arg(bytes); });
         connect(&client, &FtpClient::transferEnded, this, [this] { events << "ended"; });
         connect(&client, &FtpClient::error, this, [this](int code, const QString &description) {
             events << QStringLiteral("error %1").arg(code);
@@ -159,7 +159,9 @@ private slots:
         QTest::addColumn<QString>("error");
         const QString host = m_server.host();
         QTest::newRow("good password") << host << FtpTestServer::kPassword << QString();
-        QTest::newRow("wrong password") << host << "Wrong-Secret" << "FTP error 67: Login denied";
+        QTest::newRow("wrong password") << host << "Wrong-Secret"
+                                        << "The server refused the user name or password (530 Authentication failed.). "
+                                           "[FTP error 67: Login denied";
         QTest::newRow("line break in the password")
             << host << "x\r\nDELE page.html" << "must not contain line breaks";
         QTest::newRow("host with a password in it")
@@ -244,7 +246,9 @@ private slots:
         client.logOn(account());
         client.setWorkingDirectory("list/sub");
 
-        QVERIFY(errorOf([&] { client.setWorkingDirectory("no such folder"); }).startsWith("FTP error"));
+        QCOMPARE(errorOf([&] { client.setWorkingDirectory("no such folder"); }),
+                 "The server could not open folder \"no such folder\" (550 No such file or directory.). [FTP error 9: "
+                 "Access denied to remote resource (Server denied you to change to the given directory)]");
         client.listDirectory();
 
         QCOMPARE(recorder.entries, QStringList{"x.txt"});
@@ -330,7 +334,8 @@ private slots:
 
         const QString message = errorOf([&] { client.download("no-such-page.html", page); });
 
-        QVERIFY2(message.startsWith("FTP error "), qPrintable(message));
+        QCOMPARE(message, "The server has no file no-such-page.html in the log-on folder (550 /no-such-page.html is "
+                          "not retrievable.). [FTP error 78: Remote file not found (The file does not exist)]");
         QCOMPARE(recorder.events.size(), 1);
         QVERIFY(recorder.events.first().startsWith("error "));
         QCOMPARE(readFile(page), QByteArray("keep me"));
@@ -385,7 +390,10 @@ private slots:
 
         const QString message = errorOf([&] { client.download("page.html", page); });
 
-        QVERIFY2(message.startsWith("FTP error "), qPrintable(message));
+        QVERIFY2(message.startsWith(QStringLiteral("The connection to 127.0.0.1 port %1 broke off while fetching file "
+                                                   "page.html in the log-on folder. [FTP error ")
+                                        .arg(slowServer.port())),
+                 qPrintable(message));
         QCOMPARE(recorder.events.first(), "started");
         QVERIFY(recorder.events.last().startsWith("error "));
         QVERIFY(!recorder.events.contains("ended"));
@@ -485,11 +493,14 @@ private slots:
         QVERIFY(!QFile::exists(m_server.filePath("moves/a.txt")));
         QVERIFY(!QFile::exists(m_server.filePath("moves/c.txt")));
 
-        QVERIFY(errorOf([&] { client.rename("gone.txt", "d.txt"); }).startsWith("FTP error 21"));
+        QCOMPARE(errorOf([&] { client.rename("gone.txt", "d.txt"); }),
+                 "The server could not rename gone.txt in folder moves (550 No such file or directory.). [FTP error "
+                 "21: Quote command returned error (QUOT string not accepted: RNFR gone.txt)]");
         QVERIFY(!recorder.sent("RNTO d.txt"));
         client.remove("b.txt");
         QVERIFY(!QFile::exists(m_server.filePath("moves/b.txt")));
-        QVERIFY(errorOf([&] { client.remove("b.txt"); }).startsWith("FTP error 21"));
+        QVERIFY(errorOf([&] { client.remove("b.txt"); })
+                    .startsWith("The server could not delete b.txt in folder moves (550 "));
         QCOMPARE(recorder.errors.size(), 2);
         QVERIFY(client.isLoggedOn());
     }
@@ -517,6 +528,91 @@ private slots:
 
     // While an action runs, the caller's events go on (a window stays usable),
     // and a second action on the same client is refused.
+    // Time between two actions is no limit. A connection idle for longer
+    // than the silence time-out still logs off with QUIT and renames with
+    // its commands; one that the server closed after its own idle time-out
+    // (shorter still) logs off quietly, and any other action logs on again.
+    // The pause before the action is a wait that can only be longer than
+    // asked, which makes no outcome differ; the server's close is waited for
+    // as the server announces it.
+    void idleConnection_data()
+    {
+        QTest::addColumn<bool>("dropped");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("note");
+        const QString closed = "The server had already closed the connection (421 Control connection timed out.); "
+                               "logged off";
+        const QString again = "The server closed the connection while it was idle (421 Control connection timed "
+                              "out.); logging on again";
+        QTest::newRow("idle: log off") << false << "logoff" << QString();
+        QTest::newRow("idle: rename") << false << "rename" << QString();
+        QTest::newRow("idle: download") << false << "download" << QString();
+        QTest::newRow("dropped: log off") << true << "logoff" << closed;
+        QTest::newRow("dropped: download") << true << "download" << again;
+        QTest::newRow("dropped: upload") << true << "upload" << again;
+        QTest::newRow("dropped: list") << true << "list" << again;
+    }
+
+    void idleConnection()
+    {
+        QFETCH(bool, dropped);
+        QFETCH(QString, action);
+        QFETCH(QString, note);
+        constexpr std::chrono::seconds kSilence{1};
+        FtpTestServer server;
+        QVERIFY2(server.start(dropped ? QStringList{"--idle-timeout", "0.5"} : QStringList{}),
+                 qPrintable(server.errorString()));
+        QVERIFY(QDir(server.filePath(QString())).mkpath("sub"));
+        writeFile(server.filePath("sub/page.html"), "the page");
+        const LocalFolder local;
+        FtpClient client;
+        client.setTimeouts({std::chrono::seconds(30), kSilence});
+        client.logOn({server.host(), FtpTestServer::kUser, FtpTestServer::kPassword, true});
+        client.setWorkingDirectory("sub");
+        const Recorder recorder(client);
+        if (dropped)
+            QVERIFY(server.waitForLine("closed an idle connection"));
+        else
+            QTest::qWait(int(std::chrono::milliseconds(kSilence).count()) * 3 / 2);
+
+        const QString message = errorOf([&] {
+            if (action == "logoff") {
+                client.logOff();
+            } else if (action == "rename") {
+                client.rename("page.html", "renamed.html");
+            } else if (action == "download") {
+                client.download("page.html", local.filePath("page.html"));
+            } else if (action == "upload") {
+                client.upload(local.write("up.txt", "sent"), "up.txt");
+            } else if (action == "list") {
+                client.listDirectory();
+            }
+        });
+
+        QVERIFY2(message.isEmpty(), qPrintable(message));
+        QVERIFY(recorder.errors.isEmpty());
+        const QStringList notes = recorder.lines(FtpClient::TrailInfo);
+        if (note.isEmpty())
+            QVERIFY2(notes.filter("closed the connection").isEmpty(), qPrintable(notes.join('\n')));
+        else
+            QVERIFY2(notes.contains(note), qPrintable(notes.join('\n')));
+        if (action == "logoff") {
+            QVERIFY(!client.isLoggedOn());
+            QCOMPARE(recorder.sent("QUIT"), !dropped);
+            return;
+        }
+        if (action == "rename")
+            QCOMPARE(readFile(server.filePath("sub/renamed.html")), QByteArray("the page"));
+        else if (action == "download")
+            QCOMPARE(readFile(local.filePath("page.html")), QByteArray("the page"));
+        else if (action == "upload")
+            QCOMPARE(readFile(server.filePath("sub/up.txt")), QByteArray("sent"));
+        else if (action == "list")
+            QVERIFY(recorder.entries.contains("page.html"));
+        QVERIFY(client.isLoggedOn());
+        client.logOff();
+    }
+
     void busyWhileAnActionRuns()
     {
         const LocalFolder local;

@@ -74,43 +74,65 @@ private slots:
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("error");
 
-        const char *kTimeout = "FTP error 28: Timeout was reached";
-        const char *kDropped = "FTP error 56: Failure when receiving data from the peer";
-        const char *kTooLong = "FTP error 56: Failure when receiving data from the peer (Too large response headers";
-        const auto row = [](const char *name, const QStringList &fault, const char *action, const char *error) {
-            QTest::newRow(name) << fault << QString::fromLatin1(action) << QString::fromLatin1(error);
+        // "PORT" stands for the server's port. Words first, then the code
+        // and libcurl's text; what the server said, in brackets.
+        const QString kTimeout = "The server at 127.0.0.1 port PORT stopped answering. [FTP error 28: Timeout was reached";
+        const QString kDropped =
+            "The connection to 127.0.0.1 port PORT broke off. [FTP error 56: Failure when receiving data from the peer";
+        const QString kTooLong = "The server at 127.0.0.1 port PORT sent a reply longer than any FTP reply. [FTP error 56: "
+                                 "Failure when receiving data from the peer (Too large response headers";
+        const QString kPage = " file page.html in the log-on folder";
+        const QString kSent = " file sent.html in the log-on folder";
+        const auto row = [](const char *name, const QStringList &fault, const char *action, const QString &error) {
+            QTest::newRow(name) << fault << QString::fromLatin1(action) << error;
         };
         // Log-on.
         row("no greeting", {"--stall-on", "GREETING"}, "logon", kTimeout);
         row("closed after USER", {"--close-after", "USER"}, "logon", kDropped);
         row("closed after PASS", {"--close-after", "PASS"}, "logon", kDropped);
         // libcurl takes 421 ("closing control connection") for a time-out.
-        row("421 on USER", {"--reply", "USER", "421"}, "logon", kTimeout);
-        row("530 on PASS, repeating it", {"--reply", "PASS", "530"}, "logon", "FTP error 67: Login denied");
+        row("421 on USER", {"--reply", "USER", "421"}, "logon",
+            "The server at 127.0.0.1 port PORT ended the session (421 'USER wren': fault injected). [FTP error 28: "
+            "Timeout was reached]");
+        row("530 on PASS, repeating it", {"--reply", "PASS", "530"}, "logon",
+            "The server refused the user name or password (530 'PASS ********': fault injected). [FTP error 67: Login "
+            "denied (Access denied: 530)]");
         row("malformed greeting", {"--malformed-reply", "GREETING"}, "logon", kTimeout);
         row("endless greeting line", {"--endless-reply", "GREETING"}, "logon", kTooLong);
         row("endless reply lines", {"--endless-lines", "GREETING"}, "logon", kTooLong);
         // Working directory and listing.
         row("closed after CWD", {"--close-after", "CWD"}, "cwd", kDropped);
-        row("421 on CWD", {"--reply", "CWD", "421"}, "cwd", kTimeout);
+        row("421 on CWD", {"--reply", "CWD", "421"}, "cwd",
+            "The server at 127.0.0.1 port PORT ended the session (421 'CWD /': fault injected). [FTP error 28");
         row("stall on NLST", {"--stall-on", "NLST"}, "list", kTimeout);
         row("endless listing line", {"--endless-listing"}, "list",
-            "FTP error 23: The server's listing holds a line of more than 65536 bytes");
+            "The server's listing holds a line of more than 65536 bytes. [FTP error 23]");
         // Download.
-        row("closed after RETR", {"--close-after", "RETR"}, "get", kDropped);
-        row("stall on RETR", {"--stall-on", "RETR"}, "get", kTimeout);
-        row("data dropped halfway", {"--drop-data-after", "40000"}, "get", "FTP error 18: Transferred a partial file");
-        row("data stalls halfway", {"--stall-data-after", "40000"}, "get", kTimeout);
-        row("450 on RETR", {"--reply", "RETR", "450"}, "get", "FTP error 19: FTP: couldn't retrieve");
-        row("550 on RETR", {"--reply", "RETR", "550"}, "get", "FTP error 78: Remote file not found");
+        row("closed after RETR", {"--close-after", "RETR"}, "get",
+            "The connection to 127.0.0.1 port PORT broke off while fetching" + kPage + ". [FTP error 56");
+        row("stall on RETR", {"--stall-on", "RETR"}, "get",
+            "The server at 127.0.0.1 port PORT stopped answering while fetching" + kPage + ". [FTP error 28");
+        row("data dropped halfway", {"--drop-data-after", "40000"}, "get",
+            "The connection to 127.0.0.1 port PORT broke off while fetching" + kPage +
+                ". [FTP error 18: Transferred a partial file");
+        row("data stalls halfway", {"--stall-data-after", "40000"}, "get",
+            "The server at 127.0.0.1 port PORT stopped answering while fetching" + kPage + ". [FTP error 28");
+        row("450 on RETR", {"--reply", "RETR", "450"}, "get",
+            "The server could not send" + kPage + " (450 'RETR page.html': fault injected). [FTP error 19: ");
+        row("550 on RETR", {"--reply", "RETR", "550"}, "get",
+            "The server has no" + kPage + " (550 'RETR page.html': fault injected). [FTP error 78: Remote file not found");
         row("endless reply to RETR", {"--endless-reply", "RETR"}, "get", kTooLong);
         // Upload.
-        row("closed after STOR", {"--close-after", "STOR"}, "put", kDropped);
+        row("closed after STOR", {"--close-after", "STOR"}, "put",
+            "The connection to 127.0.0.1 port PORT broke off while sending" + kSent + ". [FTP error 56");
+        // Whether the server's 426 arrives before the broken pipe is noticed
+        // is a race: the start of the sentence is the same.
         row("upload dropped halfway", {"--drop-data-after", "40000"}, "put",
-            "FTP error 18: Transferred a partial file|FTP error 55: Failed sending data");
-        row("451 on STOR", {"--reply", "STOR", "451"}, "put", "FTP error 25: Upload failed");
-        row("452 on STOR", {"--reply", "STOR", "452"}, "put", "FTP error 25: Upload failed");
-        row("553 on STOR", {"--reply", "STOR", "553"}, "put", "FTP error 25: Upload failed");
+            "The connection to 127.0.0.1 port PORT broke off while sending" + kSent);
+        for (const char *code : {"451", "452", "553"})
+            row(qPrintable(QStringLiteral("%1 on STOR").arg(code)), {"--reply", "STOR", code}, "put",
+                "The server did not take" + kSent + QStringLiteral(" (%1 'STOR sent.html': fault injected). [FTP error "
+                                                                   "25: Upload failed").arg(code));
     }
 
     void serverFaults()
@@ -146,7 +168,8 @@ private slots:
                 client.upload(upload, "sent.html");
         });
 
-        QVERIFY2(startsWithOneOf(message, error), qPrintable(message));
+        QVERIFY2(message.startsWith(QString(error).replace("PORT", QString::number(server.port()))),
+                 qPrintable(message));
         QCOMPARE(told.errors.size(), 1);
         QVERIFY(!told.events.contains("ended"));
         QVERIFY(client.isIdle());
@@ -239,7 +262,10 @@ private slots:
 
         const QString message = errorOf([&] { client.logOn({host, FtpTestServer::kUser, kPassword, true}); });
 
-        QVERIFY2(message.startsWith("FTP error 7: Couldn't connect to server"), qPrintable(message));
+        const QString words = QStringLiteral("Nothing answers at 127.0.0.1 port %1: is the server running and the Host "
+                                             "right? [FTP error 7: Couldn't connect to server")
+                                  .arg(host.section(':', 1));
+        QVERIFY2(message.startsWith(words), qPrintable(message));
         QVERIFY(!client.isLoggedOn());
     }
 
@@ -276,7 +302,7 @@ private slots:
 
         const QString message = errorOf([&] { client.download("big.bin", path); });
 
-        QCOMPARE(message, "FTP error 42: The FTP action was cancelled");
+        QCOMPARE(message, "The FTP action was cancelled. [FTP error 42]");
         QVERIFY(!told.events.contains("ended"));
         QCOMPARE(readBytes(path), QByteArray("kept"));
         QCOMPARE(QDir(local.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"big.bin"});

@@ -422,9 +422,9 @@ private slots:
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("error");
         QTest::newRow("ftps, server without TLS") << "plain" << ScriptServer::kPassword
-                                                  << "The server does not offer FTP over TLS";
-        QTest::newRow("ftps, wrong password") << "ftps" << "Wrong-Secret" << "FTP error 67";
-        QTest::newRow("sftp, wrong password") << "sftp" << "Wrong-Secret" << "FTP error 67";
+                                                  << "does not offer FTP over TLS: it refused AUTH TLS. [FTP error 64]";
+        QTest::newRow("ftps, wrong password") << "ftps" << "Wrong-Secret" << "The server refused the user name or password";
+        QTest::newRow("sftp, wrong password") << "sftp" << "Wrong-Secret" << "The server refused the user name or password";
     }
 
     void logOnFailures()
@@ -488,7 +488,8 @@ private slots:
         client.logOn({m_sftp.host(), ScriptServer::kUser, ScriptServer::kPassword, true});
 
         client.setWorkingDirectory(path);
-        QVERIFY(errorOf([&] { client.setWorkingDirectory("no such folder"); }).startsWith("FTP error 78"));
+        QVERIFY(errorOf([&] { client.setWorkingDirectory("no such folder"); })
+                    .startsWith("The server has no folder \"no such folder\""));
         client.listDirectory();
 
         entries.sort();

@@ -101,7 +101,7 @@ private slots:
             s.logOff();
             QVERIFY(s.lTrace().lines().contains("CLIENT: QUIT"));
         } else {
-            QVERIFY(lines.last().startsWith("EXCEPTION: FTP error 67"));
+            QVERIFY(lines.last().startsWith("EXCEPTION: The server refused the user name or password"));
             QCOMPARE(m_prompts->shown().last().text, lines.last().mid(11));
         }
         QCOMPARE(m_prompts->busyCount, 0);
@@ -255,7 +255,7 @@ private slots:
         s.tSettings().setText(u"Filename", "missing.html");
         s.tSettings().post();
         QVERIFY(s.logOn());
-        QVERIFY(errorOf([&] { s.getFile(); }).startsWith("FTP error"));
+        QVERIFY(errorOf([&] { s.getFile(); }).startsWith("The server has no file missing.html in folder "));
         QVERIFY(!s.lTrace().lines().contains("Finished download"));
         QVERIFY(!QFileInfo::exists(local("missing.html")));
         s.logOff();

@@ -75,6 +75,21 @@ public:
         m_process.waitForFinished(5000);
     }
 
+    // Waits for the server to print `line` (a moment it announces, such as
+    // "closed an idle connection"); false when it ended or printed nothing
+    // more within `timeoutMs`, a bound for a loaded machine.
+    bool waitForLine(const QString &line, int timeoutMs = 60000)
+    {
+        for (;;) {
+            while (!m_process.canReadLine()) {
+                if (!m_process.waitForReadyRead(timeoutMs))
+                    return false;
+            }
+            if (QString::fromUtf8(m_process.readLine().trimmed()) == line)
+                return true;
+        }
+    }
+
     quint16 port() const { return m_port; }
     // The lines the server printed after its port.
     const QStringList &infoLines() const { return m_infoLines; }

@@ -30,3 +30,14 @@ inline bool startsWithOneOf(const QString &text, const QString &beginnings)
     }
     return false;
 }
+
+// Whether `text` holds one of the `|`-separated parts in `parts`: for the
+// code of a failure ("[FTP error 28: Timeout was reached") after its words.
+inline bool containsOneOf(const QString &text, const QString &parts)
+{
+    for (const QString &part : parts.split(QLatin1Char('|'))) {
+        if (text.contains(part))
+            return true;
+    }
+    return false;
+}
