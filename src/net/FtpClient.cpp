@@ -257,7 +257,7 @@ void FtpClient::listDirectory()
     execute(job, *m_handle);
 }
 
-void FtpClient::download(const QString &remoteName, const QString &localPath)
+RemoteFileInfo FtpClient::download(const QString &remoteName, const QString &localPath)
 {
     const Action action(*this, true);
 
@@ -275,6 +275,7 @@ void FtpClient::download(const QString &remoteName, const QString &localPath)
     if (!file.commit())
         fail(CURLE_WRITE_ERROR, QStringLiteral("Cannot replace \"%1\": %2").arg(localPath, file.errorString()));
     finishTransfer(job);
+    return infoOf(job);
 }
 
 void FtpClient::upload(const QString &localPath, const QString &remoteName)
@@ -301,6 +302,11 @@ RemoteFileInfo FtpClient::fileInfo(const QString &name)
         return {};
     if (job.code() != CURLE_OK)
         fail(job);
+    return infoOf(job);
+}
+
+RemoteFileInfo FtpClient::infoOf(const FtpJob &job)
+{
     RemoteFileInfo info;
     info.exists = true;
     info.size = job.remoteSize();

@@ -120,8 +120,10 @@ public:
     // Copies the file `remoteName` of the working directory to `localPath`.
     // The bytes go to a temporary file beside it that replaces the local file
     // only when the transfer has completed: after a failure the local file is
-    // as it was.
-    void download(const QString &remoteName, const QString &localPath);
+    // as it was. Returns the file's size and modification time as the server
+    // told them just before it sent the file (as fileInfo() does, in the
+    // same request).
+    RemoteFileInfo download(const QString &remoteName, const QString &localPath);
 
     // Copies the file `localPath` into the working directory as `remoteName`,
     // replacing a file of that name.
@@ -214,6 +216,7 @@ private:
     void execute(FtpJob &job, CurlHandle &handle);
     void sendCommands(const QList<QByteArray> &commands);
     void finishTransfer(const FtpJob &job);
+    static RemoteFileInfo infoOf(const FtpJob &job);
     void quit();
     [[noreturn]] void fail(int code, const QString &sentence);
     [[noreturn]] void fail(const FtpJob &job, const ServerAddress &server);

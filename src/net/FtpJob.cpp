@@ -123,7 +123,7 @@ void FtpJob::run(CurlHandle &handle)
         const CURLINFO info = m_kind == Kind::Upload ? CURLINFO_SIZE_UPLOAD_T : CURLINFO_SIZE_DOWNLOAD_T;
         if (curl_easy_getinfo(handle.get(), info, &bytes) == CURLE_OK)
             m_transferred = bytes;
-        if (m_kind == Kind::Info && m_code == CURLE_OK) {
+        if ((m_kind == Kind::Info || m_kind == Kind::Download) && m_code == CURLE_OK) {
             curl_off_t value = -1;
             if (curl_easy_getinfo(handle.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &value) == CURLE_OK)
                 m_remoteSize = value;
@@ -145,7 +145,8 @@ void FtpJob::attach(CurlHandle &handle)
     handle.set(CURLOPT_URL, m_url.constData());
     // Info: no body, with MDTM (FILETIME) before the SIZE that NOBODY asks for.
     handle.set(CURLOPT_NOBODY, long(m_kind == Kind::Command || m_kind == Kind::Info));
-    handle.set(CURLOPT_FILETIME, long(m_kind == Kind::Info));
+    // A download asks for the same (MDTM, SIZE) just before the data.
+    handle.set(CURLOPT_FILETIME, long(m_kind == Kind::Info || m_kind == Kind::Download));
     handle.set(CURLOPT_POSTQUOTE, m_commands);
     if (m_leadingNoop && !m_noop && !(m_noop = curl_slist_append(nullptr, "NOOP")))
         throw Error(QStringLiteral("Out of memory"));
@@ -371,9 +372,14 @@ void FtpJob::postTrail(int direction, const char *data, size_t size)
         if (direction != FtpClient::TrailClient)
             line = withoutSecret(line);
         const QString message = QString::fromUtf8(line);
+        // A refusal that the request went on after (MDTM on a server without
+        // it) is not what made it fail: a later good reply forgets it.
         if (direction == FtpClient::TrailServer && (line.startsWith('4') || line.startsWith('5'))) {
             m_refusal = message;
             m_refusedCommand = QString::fromUtf8(m_lastCommand);
+        } else if (direction == FtpClient::TrailServer && line.size() > 3 && line.at(3) == ' ') {
+            m_refusal.clear();
+            m_refusedCommand.clear();
         }
         post([direction, message](FtpClient *client) { emit client->trail(direction, message); });
     }

@@ -106,8 +106,8 @@ public:
     qint64 reportedBytes() const { return m_reported; }
     qint64 transferredBytes() const { return m_transferred; }
 
-    // Info: the file's size in bytes and its modification time in seconds
-    // since 1970 (UTC), each -1 when the server did not tell.
+    // Info and Download: the file's size in bytes and its modification time
+    // in seconds since 1970 (UTC), each -1 when the server did not tell.
     qint64 remoteSize() const { return m_remoteSize; }
     qint64 remoteTime() const { return m_remoteTime; }
 

@@ -89,12 +89,10 @@ void PageTransfer::getFile()
     const QString page = settings.text(u"Filename");
     if (!page.isEmpty()) {
         FtpClient &ftp = m_session.ftpGet();
-        // Asked before the download, so that a change in between shows as a
-        // change at Send File rather than going unnoticed.
-        const RemoteFileInfo info = ftp.fileInfo(page);
+        // The size and time the server tells just before it sends the page:
+        // a change after them shows as a change at Send File.
         const QString local = m_session.programFolder() + page;
-        ftp.download(page, local);
-        m_fetched = Fetched{page, info};
+        m_fetched = Fetched{page, ftp.download(page, local)};
         keepBackup(page, local);
     }
     if (settings.yesNo(u"FileOnServer"))

@@ -432,7 +432,8 @@ private slots:
             case 0:
                 return client.setWorkingDirectory(injected);
             case 1:
-                return client.download(injected, localFile);
+                client.download(injected, localFile);
+                return;
             case 2:
                 return client.upload(localFile, injected);
             case 3:
