@@ -5,6 +5,7 @@
 #include "app/Session.h"
 #include "app/SettingsTab.h"
 #include "app/TagsTab.h"
+#include "app/TransferBar.h"
 #include "items/ItemsTab.h"
 #include "log/SessionLog.h"
 #include "log/StatusList.h"
@@ -28,6 +29,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
+#include <QStatusBar>
 #include <QStringListModel>
 #include <QTabWidget>
 #include <QToolButton>
@@ -55,6 +57,11 @@ TfmMain::TfmMain(Session &session, QWidget *parent)
     m_tsUpLoad->setObjectName(QStringLiteral("tsUpLoad"));
     m_pcMain->addTab(m_tsUpLoad, QStringLiteral("Upload Files"));
     setCentralWidget(m_pcMain);
+    // Both clients' transfers, whichever tab started them.
+    m_transferBar = new TransferBar(this);
+    m_transferBar->watch(m_session.ftpGet());
+    m_transferBar->watch(m_session.ftpSend());
+    statusBar()->addWidget(m_transferBar, 1);
     buildMenus();
 
     connect(&m_session, &Session::captionChanged, this, &QWidget::setWindowTitle);

@@ -14,6 +14,7 @@ class PageEditor;
 class Session;
 class SessionLog;
 class StatusList;
+class TransferBar;
 
 // The main window. It exists for the whole run, binds its controls to the
 // Session's tables and logs, and forwards every action to a Session method;
@@ -34,6 +35,7 @@ public:
     PageEditor *memo1() const { return m_memo1; }
     StatusList *lTrace() const { return m_lTrace; }
     QListView *lFiles() const { return m_lFiles; }
+    TransferBar *transferBar() const { return m_transferBar; }
 
     // The status log of the tab in front: lFTPTrace on the Upload Files
     // tab, lTrace everywhere else.
@@ -65,6 +67,7 @@ private:
     PageEditor *m_memo1 = nullptr;
     StatusList *m_lTrace = nullptr;
     QListView *m_lFiles = nullptr;
+    TransferBar *m_transferBar = nullptr;
     QWidget *m_tsUpLoad = nullptr;
     bool m_started = false;
 };

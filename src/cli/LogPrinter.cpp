@@ -37,6 +37,8 @@ void LogPrinter::printUpTo(qsizetype end)
         *out++ = '\n';
         bytes.resize(out - bytes.constData());
     }
+    if (m_beforeWrite)
+        m_beforeWrite();
     std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), m_out);
     std::fflush(m_out);
     m_printed = end;

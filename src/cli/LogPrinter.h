@@ -3,6 +3,7 @@
 #include <QObject>
 
 #include <cstdio>
+#include <functional>
 
 namespace wf {
 
@@ -21,6 +22,9 @@ public:
     ~LogPrinter() override;
 
     void flush();
+    // Called before each write, to make room for it (a progress line on the
+    // same terminal wipes itself).
+    void setBeforeWrite(std::function<void()> beforeWrite) { m_beforeWrite = std::move(beforeWrite); }
 
 private:
     void printUpTo(qsizetype end);
@@ -28,6 +32,7 @@ private:
     const SessionLog &m_log;
     std::FILE *m_out;
     qsizetype m_printed = 0;
+    std::function<void()> m_beforeWrite;
 };
 
 } // namespace wf

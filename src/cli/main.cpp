@@ -7,6 +7,7 @@
 #include "app/Session.h"
 #include "cli/ConsolePrompts.h"
 #include "cli/LogPrinter.h"
+#include "cli/TerminalProgress.h"
 #include "log/SessionLog.h"
 #include "model/DataTable.h"
 #include "model/Fields.h"
@@ -356,6 +357,13 @@ int main(int argc, char *argv[])
     wf::Session session(folder, prompts);
     wf::LogPrinter trace(session.lTrace(), stdout);
     wf::LogPrinter ftpTrace(session.lFTPTrace(), stdout);
+    // A running transfer's progress, on a terminal only, out of the way of
+    // the status lines that share it.
+    wf::TerminalProgress progress(stderr);
+    progress.watch(session.ftpGet());
+    progress.watch(session.ftpSend());
+    trace.setBeforeWrite([&progress] { progress.clearLine(); });
+    ftpTrace.setBeforeWrite([&progress] { progress.clearLine(); });
 
     bool opened = false;
     if (parser.isSet(setupOption))

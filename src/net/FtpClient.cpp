@@ -263,6 +263,7 @@ RemoteFileInfo FtpClient::download(const QString &remoteName, const QString &loc
 
     FtpJob job(this, FtpJob::Kind::Download, m_server.fileUrl(m_workingDirectory, remoteName));
     job.setPlace(m_workingDirectory, remoteName);
+    m_transferName = remoteName;
     // QSaveFile writes beside the target and renames over it in commit(); on
     // any earlier return it removes its temporary file. Unbuffered, so that a
     // write the system refuses is seen when it happens: a buffered rest that
@@ -284,6 +285,7 @@ void FtpClient::upload(const QString &localPath, const QString &remoteName)
 
     FtpJob job(this, FtpJob::Kind::Upload, m_server.fileUrl(m_workingDirectory, remoteName));
     job.setPlace(m_workingDirectory, remoteName);
+    m_transferName = remoteName;
     QFile file(localPath);
     if (!file.open(QIODevice::ReadOnly))
         fail(CURLE_READ_ERROR, QStringLiteral("Cannot read \"%1\": %2").arg(localPath, file.errorString()));

@@ -165,6 +165,8 @@ public:
 
     // No action is running.
     bool isIdle() const { return !m_busy; }
+    // The remote name of the file the running download or upload moves.
+    const QString &transferName() const { return m_transferName; }
     bool isLoggedOn() const { return m_handle != nullptr; }
 
 signals:
@@ -239,6 +241,7 @@ private:
     QString m_workingDirectory; // empty: the log-on directory
     PeerTrust *m_trust = nullptr;
     bool m_busy = false;
+    QString m_transferName;
 };
 
 } // namespace wf

@@ -1,6 +1,7 @@
 #include "app/Session.h"
 #include "app/TfmMain.h"
 #include "app/TfmNewSetup.h"
+#include "app/TransferBar.h"
 #include "log/SessionLog.h"
 #include "log/PrintLayout.h"
 #include "log/StatusList.h"
@@ -55,6 +56,7 @@ private slots:
     void printToPdf();
     void newSetupDialog();
     void closeDuringTransfer();
+    void progressBarFollowsATransfer();
 };
 
 void TestMainWindow::startUpAndClose()
@@ -331,12 +333,7 @@ void TestMainWindow::closeDuringTransfer()
     page.write(QByteArray(100 * 1000, 'p'));
     page.close();
     Window w;
-    wf::DataTable &settings = w.session.tSettings();
-    settings.edit();
-    settings.setText(u"FTPHost", server.host());
-    settings.setText(u"FTPUser", FtpTestServer::kUser);
-    settings.setText(u"FTPPassword", FtpTestServer::kPassword);
-    settings.post();
+    w.pointAt(server.host(), FtpTestServer::kUser, FtpTestServer::kPassword);
     QTest::mouseClick(w.window.actions()->button("btnGLogon"), Qt::LeftButton);
     QVERIFY(w.session.ftpGet().isLoggedOn());
     connect(&w.session.ftpGet(), &wf::FtpClient::transferStarted, &w.window, [&w] { w.window.close(); },
@@ -353,6 +350,47 @@ void TestMainWindow::closeDuringTransfer()
     QVERIFY(!QFileInfo::exists(w.dir.filePath("Files.html")));
     QVERIFY(!w.session.lTrace().lines().contains("Finished download"));
     QVERIFY(w.session.ftpGet().isIdle());
+}
+
+// While Get File fetches a page from a server that sends 64 KB a second, the
+// status bar shows the file, bytes of total, percentage, and once a rate can
+// be told, the rate and the time left; it is gone when the page is in. Each
+// count the client reports is checked as it arrives (after the bar took it).
+void TestMainWindow::progressBarFollowsATransfer()
+{
+    const wf::CurlGlobal curl;
+    FtpTestServer server;
+    QVERIFY2(server.start({"--write-limit", "65536"}), qPrintable(server.errorString()));
+    constexpr qint64 kPageBytes = 5 * 65536;
+    QVERIFY(testfiles::writeBytes(server.filePath("Files.html"), QByteArray(kPageBytes, 'p')));
+    Window w;
+    w.pointAt(server.host(), FtpTestServer::kUser, FtpTestServer::kPassword);
+    wf::TransferBar *bar = w.window.transferBar();
+    QVERIFY(!bar->isVisible());
+    QTest::mouseClick(w.window.actions()->button("btnGLogon"), Qt::LeftButton);
+    QVERIFY(w.session.ftpGet().isLoggedOn());
+    QStringList midway;
+    bool shownThroughout = true;
+    connect(&w.session.ftpGet(), &wf::FtpClient::transferProgress, &w.window, [&](qint64 bytes, qint64 total) {
+        QCOMPARE(total, kPageBytes);
+        if (bytes == total)
+            return;
+        shownThroughout = shownThroughout && bar->isVisible() && bar->percent() == int(bytes * 100 / total);
+        midway << bar->text();
+    });
+
+    QTest::mouseClick(w.window.actions()->button("btnGTransfer"), Qt::LeftButton);
+
+    QVERIFY(w.session.lTrace().lines().contains("Finished download"));
+    QVERIFY(!bar->isVisible());
+    QVERIFY(!midway.isEmpty());
+    QVERIFY(shownThroughout);
+    for (const QString &text : midway)
+        QVERIFY2(text.startsWith("Files.html: ") && text.contains(" of 320.0 KB ("), qPrintable(text));
+    // The server sends a burst at most every second, of up to 128 KB: the
+    // last count before the end comes a second or more after the first.
+    QVERIFY2(midway.last().contains(QRegularExpression(R"(, [0-9.]+ (Bytes|KB)/s, \d+ s left$)")),
+             qPrintable(midway.join('\n')));
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -2,6 +2,7 @@
 
 #include "app/Session.h"
 #include "app/TfmMain.h"
+#include "model/DataTable.h"
 
 #include "ScriptedPrompts.h"
 
@@ -27,6 +28,17 @@ struct TestWindow
     {
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
+    }
+
+    // Points the Setup's log-on at an FTP server.
+    void pointAt(const QString &host, const QString &user, const QString &password)
+    {
+        wf::DataTable &settings = session.tSettings();
+        settings.edit();
+        settings.setText(u"FTPHost", host);
+        settings.setText(u"FTPUser", user);
+        settings.setText(u"FTPPassword", password);
+        settings.post();
     }
 
     template <typename T>

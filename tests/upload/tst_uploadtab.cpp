@@ -43,12 +43,7 @@ struct UploadWindow : TestWindow
 
     UploadWindow(const FtpTestServer &server, const QString &password = FtpTestServer::kPassword)
     {
-        wf::DataTable &settings = session.tSettings();
-        settings.edit();
-        settings.setText(u"FTPHost", server.host());
-        settings.setText(u"FTPUser", FtpTestServer::kUser);
-        settings.setText(u"FTPPassword", password);
-        settings.post();
+        pointAt(server.host(), FtpTestServer::kUser, password);
         for (const auto &[name, size] : kLocalFiles)
             QVERIFY(writeBytes(localFile(name), QByteArray(size, name.at(0).toLatin1())));
         window.pcMain()->setCurrentWidget(find<wf::UploadTab>("tsUpLoad"));
