@@ -1,5 +1,7 @@
 #pragma once
 
+#include "EventWait.h"
+
 #include <QProcess>
 #include <QRegularExpression>
 #include <QString>
@@ -16,7 +18,7 @@ public:
     ~HttpTestServer()
     {
         m_process.kill();
-        m_process.waitForFinished(5000);
+        m_process.waitForFinished(kEventWaitMs);
     }
 
     // Serves `folder` and waits for the port. On failure returns false and
@@ -28,10 +30,10 @@ public:
                         {QStringLiteral("-u"), QStringLiteral("-m"), QStringLiteral("http.server"),
                          QStringLiteral("--bind"), QStringLiteral("127.0.0.1"), QStringLiteral("--directory"), folder,
                          QStringLiteral("0")});
-        if (!m_process.waitForStarted(10000))
+        if (!m_process.waitForStarted(kEventWaitMs))
             return fail(m_process.errorString());
         while (!m_process.canReadLine()) {
-            if (!m_process.waitForReadyRead(10000))
+            if (!m_process.waitForReadyRead(kEventWaitMs))
                 return fail(QStringLiteral("the server printed no port"));
         }
         // "Serving HTTP on 127.0.0.1 port 40123 (http://127.0.0.1:40123/) ..."

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "EventWait.h"
+
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -41,12 +43,12 @@ public:
                         QStringList{m_script, QStringLiteral("--root"), m_root.path(), QStringLiteral("--user"), kUser,
                                     QStringLiteral("--password"), m_password}
                             + arguments);
-        if (!m_process.waitForStarted(10000))
+        if (!m_process.waitForStarted(kEventWaitMs))
             return fail(m_process.errorString());
         bool ok = false;
         m_port = readLine().toUShort(&ok);
         if (!ok) {
-            m_process.waitForFinished(5000);
+            m_process.waitForFinished(kEventWaitMs);
             return fail(QStringLiteral("the server printed no port"));
         }
         while (m_infoLines.size() < infoLines) {
@@ -64,7 +66,7 @@ public:
         if (m_process.state() == QProcess::NotRunning)
             return;
         m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(5000))
+        if (!m_process.waitForFinished(kEventWaitMs))
             kill();
     }
 
@@ -72,13 +74,13 @@ public:
     void kill()
     {
         m_process.kill();
-        m_process.waitForFinished(5000);
+        m_process.waitForFinished(kEventWaitMs);
     }
 
     // Waits for the server to print `line` (a moment it announces, such as
     // "closed an idle connection"); false when it ended or printed nothing
     // more within `timeoutMs`, a bound for a loaded machine.
-    bool waitForLine(const QString &line, int timeoutMs = 60000)
+    bool waitForLine(const QString &line, int timeoutMs = kEventWaitMs)
     {
         for (;;) {
             while (!m_process.canReadLine()) {
@@ -107,7 +109,7 @@ private:
     QString readLine()
     {
         while (!m_process.canReadLine()) {
-            if (!m_process.waitForReadyRead(10000))
+            if (!m_process.waitForReadyRead(kEventWaitMs))
                 return QString();
         }
         return QString::fromUtf8(m_process.readLine().trimmed());

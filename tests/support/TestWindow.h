@@ -4,15 +4,12 @@
 #include "app/TfmMain.h"
 #include "model/DataTable.h"
 
+#include "EventWait.h"
 #include "ScriptedPrompts.h"
 
 #include <QTemporaryDir>
 #include <QTest>
 
-// How long a test waits for something the window does on its own (a folder
-// listing read in the background, a scroll): a bound for a machine under
-// heavy load, not a measure; the wait ends as soon as it happened.
-constexpr int kEventWaitMs = 60000;
 
 // A shown main window on a temporary ProgramFolder, with scripted prompts.
 struct TestWindow
