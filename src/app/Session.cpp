@@ -8,6 +8,7 @@
 #include "model/AppSettingsFile.h"
 #include "model/DataTable.h"
 #include "model/Error.h"
+#include "model/FolderPaths.h"
 #include "model/ItemsFile.h"
 #include "model/ItemsPrefetch.h"
 #include "model/SetupDefaults.h"
@@ -124,6 +125,9 @@ bool Session::startUp()
         clean = runCommand(m_prompts, [&] { lastFile = LoadAppSettingsFile(appSettings, &verify); });
         setVerifyAfterSending(verify);
     }
+    // A last Setup whose name would lead out of the folder is not opened.
+    if (!setupNameProblem(lastFile).isEmpty())
+        lastFile.clear();
     bool opened = false;
     if (!lastFile.isEmpty() && QFileInfo::exists(setupFilePath(lastFile))) {
         opened = tryLoadSetup(lastFile);
@@ -149,7 +153,7 @@ void Session::prefetchStartUpItems()
     } catch (const std::exception &) {
         setupName.clear();
     }
-    if (setupName.isEmpty() || !QFileInfo::exists(setupFilePath(setupName)))
+    if (!setupNameProblem(setupName).isEmpty() || !QFileInfo::exists(setupFilePath(setupName)))
         setupName = kDefaultSetup;
     if (QFileInfo::exists(setupFilePath(setupName)) && QFileInfo::exists(itemsFilePath(setupName)))
         m_prefetch = std::make_unique<ItemsPrefetch>(itemsFilePath(setupName), *m_files);
@@ -157,6 +161,9 @@ void Session::prefetchStartUpItems()
 
 void Session::startUpWith(const QString &setupName)
 {
+    // Refused before any file is looked at: "../x" would be a file outside.
+    if (const QString problem = setupNameProblem(setupName); !problem.isEmpty())
+        throw Error(QStringLiteral("There can be no Setup \"%1\": %2").arg(setupName, problem));
     const QString path = setupFilePath(setupName);
     if (!QFileInfo::exists(path))
         throw Error(QStringLiteral("There is no Setup \"%1\": the file %2 does not exist")
@@ -229,22 +236,20 @@ void Session::closeDown()
     saveBothFiles();
 }
 
-void Session::saveBothFiles()
+bool Session::saveBothFiles()
 {
-    SaveSetupFile(setupFilePath(m_currentSetupName), *m_settings, m_prompts);
-    SaveItemsFile(itemsFilePath(m_currentSetupName), *m_files, m_prompts);
+    const bool setup = SaveSetupFile(setupFilePath(m_currentSetupName), *m_settings, m_prompts);
+    const bool items = SaveItemsFile(itemsFilePath(m_currentSetupName), *m_files, m_prompts);
+    return setup && items;
 }
 
 // --- setup commands -------------------------------------------------------
 
 bool Session::isSafeSetupName(const QString &name)
 {
-    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name == QLatin1String(".") ||
-        name == QLatin1String("..")) {
-        m_prompts.message(MessageIcon::Error,
-                          QStringLiteral("A setup name cannot contain \"/\" or \"\\\" and cannot be \".\" or \"..\": "
-                                         "a Setup's files always stay in the Wrenfold folder."),
-                          MessageButtons::Ok);
+    const QString problem = setupNameProblem(name);
+    if (!problem.isEmpty()) {
+        m_prompts.message(MessageIcon::Error, problem, MessageButtons::Ok);
         return false;
     }
     return true;
@@ -312,13 +317,16 @@ void Session::openSetup()
     emit setupChanged();
 }
 
-void Session::saveSetup()
+bool Session::saveSetup()
 {
     PostPendingEdits(*m_settings, *m_files);
-    saveBothFiles();
+    // A file that could not be written has been warned of; no success then.
+    if (!saveBothFiles())
+        return false;
     m_prompts.message(MessageIcon::Warning,
                       QStringLiteral("Settings file \"") + m_currentSetupName + QStringLiteral("\" saved successfully."),
                       MessageButtons::Ok);
+    return true;
 }
 
 void Session::saveSetupAs()
@@ -336,7 +344,8 @@ void Session::saveSetupAs()
     if (!isSafeSetupName(name))
         return;
     setCurrentSetupName(name);
-    saveBothFiles();
+    if (!saveBothFiles())
+        return;
     m_prompts.message(MessageIcon::Warning,
                       QStringLiteral("Settings file \"") + m_currentSetupName + QStringLiteral("\" saved successfully."),
                       MessageButtons::Ok);
@@ -433,7 +442,7 @@ QString Session::diffPage()
     const QString page = m_settings->text(u"Filename");
     // The marker lines of a preview are no steps of the session.
     SessionLog quiet;
-    const MergedPage merged = MergeLinkList(m_programFolder + page, *m_settings, *m_files, quiet);
+    const MergedPage merged = MergeLinkList(pagePathIn(m_programFolder, page), *m_settings, *m_files, quiet);
     return changesOf(merged).unified(page, page + QStringLiteral(" (after Change File)"));
 }
 

@@ -107,7 +107,8 @@ public:
     // The check behind the new-setup dialog's OK button; true closes the dialog.
     bool acceptNewSetupName(const QString &name);
     void openSetup();
-    void saveSetup();
+    // False when a file could not be written (the warning has been shown).
+    bool saveSetup();
     void saveSetupAs();
 
     // --- the page ---
@@ -191,7 +192,7 @@ private:
     void setCurrentSetupName(const QString &name);
     // Refuses a Setup name that would write outside the ProgramFolder.
     bool isSafeSetupName(const QString &name);
-    void saveBothFiles();
+    bool saveBothFiles();
 
     QString m_programFolder;
     QString m_currentSetupName;

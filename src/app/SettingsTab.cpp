@@ -1,6 +1,7 @@
 #include "app/SettingsTab.h"
 
 #include "app/FieldBinder.h"
+#include "model/FolderPaths.h"
 #include "net/ServerAddress.h"
 
 #include <QCheckBox>
@@ -86,6 +87,21 @@ SettingsTab::SettingsTab(FieldBinder &binder, QWidget *parent) : QWidget(parent)
                 small.setPointSizeF(small.pointSizeF() * 0.85);
                 forms->setFont(small);
                 form->addRow(QString(), forms);
+            }
+            if (field == QLatin1String("Filename")) {
+                // A name that would lead out of the Wrenfold folder is said
+                // at once, in red, below the field; every command refuses it.
+                auto *problem = new QLabel(panel);
+                problem->setObjectName(QStringLiteral("lblFilenameProblem"));
+                problem->setWordWrap(true);
+                problem->setStyleSheet(QStringLiteral("color: #b00020;"));
+                const auto show = [problem](const QString &text) {
+                    problem->setText(pageNameProblem(text));
+                    problem->setVisible(!problem->text().isEmpty());
+                };
+                connect(editor, &QLineEdit::textChanged, problem, show);
+                show(editor->text());
+                form->addRow(QString(), problem);
             }
         }
         control->setToolTip(QString::fromLatin1(e.hint));

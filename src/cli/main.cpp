@@ -244,7 +244,7 @@ const QList<Command> &commands()
         {"generate", 0, 0, printing(generate)},
         {"change", 0, 0, command([](wf::Session &s) { s.changeFile(); })},
         {"diff", 0, 0, printing(diff)},
-        {"save", 0, 0, command([](wf::Session &s) { s.saveSetup(); })},
+        {"save", 0, 0, [](wf::Session &s, const QStringList &, CommandOutput &) { return s.saveSetup(); }},
         {"show", 0, 0, printing(show)},
         {"get", 0, 0, online([](wf::Session &s) { s.getFile(); })},
         {"send", 0, 0, sending([](wf::Session &s, const QStringList &) { return s.sendFile(); })},

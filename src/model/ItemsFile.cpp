@@ -46,9 +46,9 @@ QList<int> layoutFields(const DataTable &table)
 
 } // namespace
 
-void SaveItemsFile(const QString &path, DataTable &tFiles, UserPrompts &prompts)
+bool SaveItemsFile(const QString &path, DataTable &tFiles, UserPrompts &prompts)
 {
-    writeReportingFailures(prompts, [&] {
+    return writeReportingFailures(prompts, [&] {
         const QList<int> fields = layoutFields(tFiles);
         QList<QString> names;
         for (const ItemValue &value : itemLayout())

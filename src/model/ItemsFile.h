@@ -14,7 +14,7 @@ class UserPrompts;
 // written, after "Image", only when it is not empty. A failure is shown in a
 // warning box through `prompts` and not passed on; the file that was there
 // stays as it was.
-void SaveItemsFile(const QString &path, DataTable &tFiles, UserPrompts &prompts);
+bool SaveItemsFile(const QString &path, DataTable &tFiles, UserPrompts &prompts);
 
 // Replaces the items of tFiles by the items in the file at `path`: each child
 // "Link" of the root (letter case counts; the root's own name is not looked

@@ -1,5 +1,7 @@
 #include "model/SaveFile.h"
 
+#include "model/FolderPaths.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,6 +18,9 @@ namespace wf {
 
 void saveWholeFile(const QString &path, QByteArrayView bytes)
 {
+    // A link in the file's place would have the write land where it points.
+    if (const QString link = linkProblem(path); !link.isEmpty())
+        throw Error(link);
     QSaveFile file(path);
     // Unbuffered, so that every write reaches the system here and a refused
     // one is seen: a buffered rest that fails to flush at commit() would go
@@ -80,6 +85,10 @@ void copyWholeFile(const QString &source, const QString &path)
     };
     if (QFileInfo(source).isDir())
         throw cannotRead(QStringLiteral("it is a folder"));
+    if (const QString link = linkProblem(source); !link.isEmpty())
+        throw cannotRead(link);
+    if (const QString link = linkProblem(path); !link.isEmpty())
+        throw cannotWrite(link);
     if (!from.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw cannotRead(from.errorString());
     if (!to.open(QIODevice::WriteOnly | QIODevice::Unbuffered))

@@ -144,9 +144,9 @@ void applyGroup(const XmlReader &xml, pugi::xml_node element, const SetupGroup &
 
 } // namespace
 
-void SaveSetupFile(const QString &path, const DataTable &tSettings, UserPrompts &prompts)
+bool SaveSetupFile(const QString &path, const DataTable &tSettings, UserPrompts &prompts)
 {
-    writeReportingFailures(prompts, [&] {
+    return writeReportingFailures(prompts, [&] {
         XmlWriter xml;
         xml.startElement(u"Settings");
         for (const SetupGroup &group : setupLayout()) {

@@ -23,7 +23,7 @@ inline constexpr char kNotSettingsMessage[] = "The chosen file does not contain 
 // and writable by its owner only, since it holds the password. A failure is
 // shown in a warning box through `prompts` and not passed on; the file that
 // was there stays as it was.
-void SaveSetupFile(const QString &path, const DataTable &tSettings, UserPrompts &prompts);
+bool SaveSetupFile(const QString &path, const DataTable &tSettings, UserPrompts &prompts);
 
 // Reads the setup file at `path` into tSettings and empties tFiles (the items
 // are read from their own file afterwards).

@@ -2,9 +2,11 @@
 
 #include "app/UserPrompts.h"
 #include "model/Error.h"
+#include "model/FolderPaths.h"
 #include "model/Windows1252.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace wf {
@@ -141,6 +143,8 @@ void XmlWriter::save(const QString &path, std::optional<QFileDevice::Permissions
     const auto fail = [&](const QString &cause) {
         throw Error(QStringLiteral("Cannot write the file \"%1\": %2").arg(QDir::toNativeSeparators(path), cause));
     };
+    if (const QString link = linkProblem(path); !link.isEmpty())
+        fail(link);
     // Unbuffered, so that a short write (a full disk, a size limit) shows in
     // the count here: a buffered QSaveFile can commit such a file cut short.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
@@ -161,15 +165,17 @@ void XmlWriter::save(const QString &path, std::optional<QFileDevice::Permissions
         fail(file.errorString());
 }
 
-void writeReportingFailures(UserPrompts &prompts, const std::function<void()> &write)
+bool writeReportingFailures(UserPrompts &prompts, const std::function<void()> &write)
 {
     try {
         write();
+        return true;
     } catch (const Error &e) {
         warn(prompts, e.message());
     } catch (const std::exception &e) {
         warn(prompts, QString::fromLocal8Bit(e.what()));
     }
+    return false;
 }
 
 } // namespace wf

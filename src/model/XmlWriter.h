@@ -59,8 +59,8 @@ private:
 
 // Runs `write`, which builds and saves one of Wrenfold's files, and shows any
 // failure's own message in a warning box with OK instead of passing it on:
-// the file writers report their own failures, and their callers carry on as
-// after a success.
-void writeReportingFailures(UserPrompts &prompts, const std::function<void()> &write);
+// the file writers report their own failures, and their callers carry on.
+// Returns false when the write failed, so that nothing claims a success.
+bool writeReportingFailures(UserPrompts &prompts, const std::function<void()> &write);
 
 } // namespace wf

@@ -1,6 +1,7 @@
 #include "net/FtpClient.h"
 
 #include "model/Error.h"
+#include "model/FolderPaths.h"
 #include "net/CurlHandle.h"
 #include "net/FtpFailure.h"
 #include "net/FtpJob.h"
@@ -269,6 +270,9 @@ RemoteFileInfo FtpClient::download(const QString &remoteName, const QString &loc
     // write the system refuses is seen when it happens: a buffered rest that
     // failed to flush in commit() would go unnoticed.
     QSaveFile file(localPath);
+    // QSaveFile would replace what a link points to.
+    if (const QString link = linkProblem(localPath); !link.isEmpty())
+        fail(CURLE_WRITE_ERROR, QStringLiteral("Cannot write \"%1\": %2").arg(localPath, link));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         fail(CURLE_WRITE_ERROR, QStringLiteral("Cannot write \"%1\": %2").arg(localPath, file.errorString()));
     job.setLocalFile(&file, localPath);

@@ -1,6 +1,7 @@
 #include "page/PageBackups.h"
 
 #include "model/Error.h"
+#include "model/FolderPaths.h"
 #include "model/SaveFile.h"
 
 #include <QDir>
@@ -20,11 +21,17 @@ const QString kStampPattern = QStringLiteral("\\d{4}-\\d{2}-\\d{2}_\\d{2}-\\d{2}
 
 } // namespace
 
-PageBackups::PageBackups(const QString &programFolder) : m_folder(programFolder + QStringLiteral("Backups/")) {}
+PageBackups::PageBackups(const QString &programFolder)
+    : m_programFolder(programFolder), m_folder(programFolder + QStringLiteral("Backups/"))
+{
+}
 
 QString PageBackups::keep(const QString &pageName, const QString &localPage, const QDateTime &when) const
 {
-    const QString path = m_folder + pageName + QLatin1Char('.') + when.toString(kStampFormat);
+    // Neither "Backups", a subfolder of it nor the copy may be a link that
+    // leads the copy elsewhere.
+    const QString path =
+        pagePathIn(m_programFolder, QStringLiteral("Backups/") + pageName + QLatin1Char('.') + when.toString(kStampFormat));
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder))
         throw Error(QStringLiteral("Cannot create the folder %1").arg(QDir::toNativeSeparators(folder)));
@@ -35,6 +42,62 @@ QString PageBackups::keep(const QString &pageName, const QString &localPage, con
     for (qsizetype i = kKept; i < backups.size(); ++i)
         QFile::remove(backups.at(i).path);
     return path;
+}
+
+namespace {
+
+QString recordName(const QString &setupName, const QString &pageName)
+{
+    return QStringLiteral("Backups/") + pageName + QLatin1Char('.') + setupName + QStringLiteral(".fetched");
+}
+
+} // namespace
+
+std::optional<FetchRecord> PageBackups::fetchRecord(const QString &setupName, const QString &pageName) const
+{
+    QFile file;
+    try {
+        file.setFileName(pagePathIn(m_programFolder, recordName(setupName, pageName)));
+    } catch (const Error &) {
+        return std::nullopt;
+    }
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    FetchRecord record;
+    // "size=", "modified=" and "sha256=" lines; a line of another kind is
+    // skipped, so that a later version may add some.
+    for (const QByteArray &line : file.read(4096).split('\n')) {
+        const qsizetype equals = line.indexOf('=');
+        if (equals < 0)
+            continue;
+        const QByteArray key = line.left(equals);
+        const QByteArray value = line.mid(equals + 1).trimmed();
+        if (key == "size")
+            record.size = value.toLongLong();
+        else if (key == "modified")
+            record.modified = QDateTime::fromString(QString::fromLatin1(value), Qt::ISODate);
+        else if (key == "sha256")
+            record.sha256 = value;
+    }
+    if (record.sha256.isEmpty())
+        return std::nullopt;
+    return record;
+}
+
+void PageBackups::keepFetchRecord(const QString &setupName, const QString &pageName, const FetchRecord &record) const
+{
+    const QString path = pagePathIn(m_programFolder, recordName(setupName, pageName));
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder))
+        throw Error(QStringLiteral("Cannot create the folder %1").arg(QDir::toNativeSeparators(folder)));
+    const QByteArray text = "size=" + QByteArray::number(record.size) + "\nmodified=" +
+                            record.modified.toUTC().toString(Qt::ISODate).toLatin1() + "\nsha256=" + record.sha256 +
+                            '\n';
+    try {
+        saveWholeFile(path, text);
+    } catch (const Error &e) {
+        throw Error(QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), e.message()));
+    }
 }
 
 QList<PageBackup> PageBackups::list(const QString &pageName) const

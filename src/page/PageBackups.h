@@ -4,7 +4,21 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 namespace wf {
+
+// What Get File fetched of a page, kept so that a later send, in this run
+// or any later one, can tell whether someone changed the page on the server
+// since: the server's size and time of the page, and the SHA-256 of its bytes.
+struct FetchRecord
+{
+    qint64 size = -1;   // -1: the server did not tell
+    QDateTime modified; // UTC; invalid when the server did not tell
+    QByteArray sha256;  // hex
+
+    bool operator==(const FetchRecord &) const = default;
+};
 
 // One kept copy of the web page.
 struct PageBackup
@@ -36,7 +50,15 @@ public:
     // The backups of `pageName`, newest first.
     QList<PageBackup> list(const QString &pageName) const;
 
+    // The record of the last fetch (or send) of `pageName` by the Setup
+    // `setupName`: "Backups/" + pageName + "." + setupName + ".fetched".
+    // Nothing when there is none or it cannot be read.
+    std::optional<FetchRecord> fetchRecord(const QString &setupName, const QString &pageName) const;
+    // Writes it; throws wf::Error when it cannot be written.
+    void keepFetchRecord(const QString &setupName, const QString &pageName, const FetchRecord &record) const;
+
 private:
+    QString m_programFolder;
     QString m_folder;
 };
 

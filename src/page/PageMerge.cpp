@@ -3,6 +3,7 @@
 #include "log/SessionLog.h"
 #include "model/DataTable.h"
 #include "model/Error.h"
+#include "model/FolderPaths.h"
 #include "model/SaveFile.h"
 #include "model/SetupDefaults.h"
 #include "model/Windows1252.h"
@@ -192,6 +193,12 @@ QStringList deletedLinesReport(int startLine, int endLine)
     return report;
 }
 
+bool holdsListMarkers(const QString &path, const QString &startTag, const QString &endTag)
+{
+    const MarkerScan markers = scanMarkers(pageOf(readPage(path)), startTag, endTag);
+    return markers.startLine >= 0 && markers.endLine > markers.startLine;
+}
+
 MergedPage MergeLinkList(const QString &path, DataTable &tSettings, DataTable &tFiles, SessionLog &lTrace)
 {
     const QString shownPath = QDir::toNativeSeparators(path);
@@ -248,7 +255,7 @@ MergedPage MergeLinkList(const QString &path, DataTable &tSettings, DataTable &t
 MergedPage ChangeFile(const QString &programFolder, DataTable &tSettings, DataTable &tFiles, SessionLog &lTrace)
 {
     PostPendingEdits(tSettings, tFiles);
-    const QString path = programFolder + tSettings.text(u"Filename");
+    const QString path = pagePathIn(programFolder, tSettings.text(u"Filename"));
     MergedPage merged = MergeLinkList(path, tSettings, tFiles, lTrace);
     try {
         saveWholeFile(path, merged.written.bytes());

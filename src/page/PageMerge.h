@@ -54,6 +54,11 @@ QStringList deletedLinesReport(int startLine, int endLine);
 // spaces. A byte order mark stays in the first line, as its character.
 PageLines pageOf(QByteArray bytes);
 
+// Whether the page file at `path` holds the start marker line and, below it,
+// the end marker line: what Change File needs to put the list in place.
+// Throws wf::Error "Cannot open file <path>" when it cannot be read.
+bool holdsListMarkers(const QString &path, const QString &startTag, const QString &endTag);
+
 // The texts of the lines of the page file at `path`, as pageOf() makes them.
 // Throws wf::Error "Cannot open file <path>" when it cannot be read.
 QStringList readPageLines(const QString &path);

@@ -4,6 +4,7 @@
 #include "log/SessionLog.h"
 #include "model/DataTable.h"
 #include "model/Error.h"
+#include "model/FolderPaths.h"
 #include "model/ItemsFile.h"
 #include "model/SaveFile.h"
 #include "model/SetupDefaults.h"
@@ -12,6 +13,7 @@
 #include "page/PageVerify.h"
 #include "page/ServerReplace.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -38,6 +40,16 @@ private:
 };
 
 const QString kChangedOnServer = QStringLiteral("The page on the server has changed since it was fetched");
+
+// The SHA-256 of the file at `path`, in hex, read a block at a time.
+QByteArray sha256Of(const QString &path)
+{
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+        throw Error(QStringLiteral("Cannot open file %1").arg(QDir::toNativeSeparators(path)));
+    return hash.result().toHex();
+}
 
 QString whenFetched(const PageBackup &backup)
 {
@@ -76,8 +88,6 @@ bool logOnAndList(Session &session, FtpClient &ftp, const QString &directory, QS
 
 bool PageTransfer::logOn()
 {
-    // A new session on the server: nothing fetched in it yet.
-    m_fetched.reset();
     return logOnAndList(m_session, m_session.ftpGet(), m_session.tSettings().text(u"FileServerDir"),
                         m_session.lFiles());
 }
@@ -91,9 +101,10 @@ void PageTransfer::getFile()
         FtpClient &ftp = m_session.ftpGet();
         // The size and time the server tells just before it sends the page:
         // a change after them shows as a change at Send File.
-        const QString local = m_session.programFolder() + page;
-        m_fetched = Fetched{page, ftp.download(page, local)};
+        const QString local = pagePathIn(m_session.programFolder(), page);
+        const RemoteFileInfo info = ftp.download(page, local);
         keepBackup(page, local);
+        keepFetchRecord(page, info, local);
     }
     if (settings.yesNo(u"FileOnServer"))
         fetchItemsFile();
@@ -111,6 +122,20 @@ void PageTransfer::keepBackup(const QString &page, const QString &localPage)
                                          QDir(m_session.programFolder()).relativeFilePath(path));
     } catch (const Error &e) {
         warn(m_session.prompts(), QStringLiteral("No backup of the page could be kept: ") + e.message());
+    }
+}
+
+// What was fetched (or sent), for the change check of any later send. A
+// record that cannot be written is reported: the next send then asks.
+void PageTransfer::keepFetchRecord(const QString &page, const RemoteFileInfo &info, const QString &localPage)
+{
+    try {
+        PageBackups(m_session.programFolder())
+            .keepFetchRecord(m_session.currentSetupName(), page, {info.size, info.modified, sha256Of(localPage)});
+    } catch (const Error &e) {
+        warn(m_session.prompts(), QStringLiteral("The record of the page on the server could not be kept (%1); the "
+                                                 "next send asks before it replaces the page")
+                                      .arg(e.message()));
     }
 }
 
@@ -176,7 +201,7 @@ void PageTransfer::testPage()
 
 bool PageTransfer::sendPage(const QString &page)
 {
-    if (!confirmUnchanged(page))
+    if (!confirmMarkers(page) || !confirmUnchanged(page))
         return false;
     replacePage(page);
     return true;
@@ -185,29 +210,80 @@ bool PageTransfer::sendPage(const QString &page)
 void PageTransfer::replacePage(const QString &page)
 {
     FtpClient &ftp = m_session.ftpGet();
-    replaceOnServer(ftp, m_session.programFolder() + page, page, m_session.lTrace());
-    // The page on the server is now this session's own.
-    m_fetched = Fetched{page, ftp.fileInfo(page)};
+    const QString local = pagePathIn(m_session.programFolder(), page);
+    replaceOnServer(ftp, local, page, m_session.lTrace());
+    // The page on the server is now the one sent.
+    keepFetchRecord(page, ftp.fileInfo(page), local);
 }
 
-// Someone else may have changed the page since Get File fetched it; sending
-// would throw their change away.
-bool PageTransfer::confirmUnchanged(const QString &page)
+// A page without its marker lines (an empty file, a page saved over by
+// mistake) would replace the live page with one that has no list at all.
+bool PageTransfer::confirmMarkers(const QString &page)
 {
-    if (!m_fetched || m_fetched->name != page)
-        return true;
-    if (m_session.ftpGet().fileInfo(page) == m_fetched->info)
+    const DataTable &settings = m_session.tSettings();
+    if (holdsListMarkers(pagePathIn(m_session.programFolder(), page), settings.text(u"StartTag"),
+                         settings.text(u"EndTag")))
         return true;
     SessionLog &log = m_session.lTrace();
-    log.AddStatusLine(kChangedOnServer);
+    log.AddStatusLine(QStringLiteral("The page holds no list markers"));
     if (m_session.sendEvenIfChanged())
         return true;
     const Answer answer = m_session.prompts().message(
-        MessageIcon::Warning, kChangedOnServer + QStringLiteral(". Send anyway?"), MessageButtons::YesNo);
+        MessageIcon::Warning, QStringLiteral("The page holds no list markers. Send it anyway?"), MessageButtons::YesNo);
     if (answer == Answer::Yes)
         return true;
     log.AddStatusLine(QStringLiteral("Not sent: the page on the server stays as it is"));
     return false;
+}
+
+// Someone else may have changed the page since Get File fetched it; sending
+// would throw their change away.
+// The record of the last fetch says what the page was; it is kept on disk,
+// so that this holds from one run to the next. Without a record (the page
+// was never fetched here) a change cannot be seen, and the user decides.
+bool PageTransfer::confirmUnchanged(const QString &page)
+{
+    const std::optional<FetchRecord> record =
+        PageBackups(m_session.programFolder()).fetchRecord(m_session.currentSetupName(), page);
+    QString problem;
+    if (!record) {
+        problem = QStringLiteral("The page %1 was never fetched here with Get File, so a change on the server cannot "
+                                 "be seen")
+                      .arg(page);
+    } else if (changedOnServer(page, *record)) {
+        problem = kChangedOnServer;
+    } else {
+        return true;
+    }
+    SessionLog &log = m_session.lTrace();
+    log.AddStatusLine(problem);
+    if (m_session.sendEvenIfChanged())
+        return true;
+    const Answer answer = m_session.prompts().message(
+        MessageIcon::Warning, problem + QStringLiteral(". Send anyway?"), MessageButtons::YesNo);
+    if (answer == Answer::Yes)
+        return true;
+    log.AddStatusLine(QStringLiteral("Not sent: the page on the server stays as it is"));
+    return false;
+}
+
+// Whether the page on the server differs from `record`: by the size and
+// time the server tells, or, from a server that tells neither, by the hash
+// of its bytes. A page that is gone has nothing to lose.
+bool PageTransfer::changedOnServer(const QString &page, const FetchRecord &record)
+{
+    FtpClient &ftp = m_session.ftpGet();
+    const RemoteFileInfo now = ftp.fileInfo(page);
+    if (!now.exists)
+        return false;
+    if (now.size >= 0 || now.modified.isValid())
+        return now.size != record.size || now.modified != record.modified;
+    const QTemporaryDir folder;
+    if (!folder.isValid())
+        throw Error(QStringLiteral("Cannot create a temporary folder: ") + folder.errorString());
+    const QString fetched = folder.filePath(QStringLiteral("page"));
+    ftp.download(page, fetched);
+    return sha256Of(fetched) != record.sha256;
 }
 
 bool PageTransfer::verifyIfAsked()
@@ -225,7 +301,7 @@ bool PageTransfer::verifyPage()
     } else {
         const QString address = httpAddressOf(url);
         try {
-            const QStringList sent = readPageLines(m_session.programFolder() + settings.text(u"Filename"));
+            const QStringList sent = readPageLines(pagePathIn(m_session.programFolder(), settings.text(u"Filename")));
             const QStringList served = pageOf(httpFetch(url)).texts();
             const QString difference =
                 listDifference(sent, served, settings.text(u"StartTag"), settings.text(u"EndTag"));
@@ -247,7 +323,9 @@ bool PageTransfer::verifyPage()
 QList<PageBackup> PageTransfer::backups()
 {
     PostPendingEdits(m_session.tSettings(), m_session.tFiles());
-    return PageBackups(m_session.programFolder()).list(m_session.tSettings().text(u"Filename"));
+    const QString page = m_session.tSettings().text(u"Filename");
+    pagePathIn(m_session.programFolder(), page); // a Filename that leads out has no backups here
+    return PageBackups(m_session.programFolder()).list(page);
 }
 
 bool PageTransfer::restorePage()
@@ -302,9 +380,11 @@ bool PageTransfer::restore(const PageBackup &backup)
     if (!m_session.ftpGet().isLoggedOn())
         throw Error(QStringLiteral("Not logged on: Log On before restoring a page"));
     const QString page = m_session.tSettings().text(u"Filename");
+    const QString local = pagePathIn(m_session.programFolder(), page);
+    // A backup that is a link would publish whatever it points to.
+    refuseLink(backup.path);
     if (!confirmUnchanged(page))
         return false;
-    const QString local = m_session.programFolder() + page;
     // Copied file to file, so that a page of any size is restored without
     // being held in memory.
     try {
@@ -329,6 +409,9 @@ bool PageTransfer::checkPage(QString &difference)
     const QString page = settings.text(u"Filename");
     if (page.isEmpty())
         throw Error(QStringLiteral("The Setup names no page (Filename is empty)"));
+    // The same Filename as every other command takes, though no local file is read.
+    if (const QString problem = pageNameProblem(page); !problem.isEmpty())
+        throw Error(problem);
     const QTemporaryDir folder;
     if (!folder.isValid())
         throw Error(QStringLiteral("Cannot create a temporary folder: ") + folder.errorString());

@@ -31,7 +31,9 @@ void relist(FtpClient &ftp, QStringListModel &listing);
 // Sending never leaves a half-written page on the server (see
 // replaceOnServer()), every page fetched is kept as a backup that Restore
 // can send again, and a page that someone else changed on the server since
-// Get File fetched it is not overwritten without asking.
+// Get File fetched it (in this run or an earlier one) is not overwritten
+// without asking; neither is a page never fetched here, nor a local page
+// without its list markers.
 class PageTransfer
 {
 public:
@@ -63,7 +65,10 @@ public:
 private:
     void fetchItemsFile();
     void keepBackup(const QString &page, const QString &localPage);
+    bool confirmMarkers(const QString &page);
     bool confirmUnchanged(const QString &page);
+    bool changedOnServer(const QString &page, const FetchRecord &record);
+    void keepFetchRecord(const QString &page, const RemoteFileInfo &info, const QString &localPage);
     bool sendPage(const QString &page);
     void replacePage(const QString &page);
     bool restore(const PageBackup &backup);
@@ -73,15 +78,7 @@ private:
     // warning when they are not (or when that cannot be found out).
     bool verifyPage();
 
-    // What the server told of the page when Get File fetched it.
-    struct Fetched
-    {
-        QString name;
-        RemoteFileInfo info;
-    };
-
     Session &m_session;
-    std::optional<Fetched> m_fetched;
 };
 
 } // namespace wf

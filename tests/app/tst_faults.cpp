@@ -90,6 +90,8 @@ class TestFaults : public QObject
         s.startUp();
         s.ftpGet().setTimeouts(kShortTimeouts);
         s.ftpSend().setTimeouts(kShortTimeouts);
+        // Faults of the transfers, not the checks before a send.
+        s.setSendEvenIfChanged(true);
         wf::DataTable &settings = s.tSettings();
         settings.edit();
         settings.setText(u"FTPHost", host);
@@ -273,6 +275,8 @@ private slots:
         m_prompts->expectMessage(MessageIcon::Warning, QStringLiteral("Cannot write the file \"%1\": %2")
                                                             .arg(QDir::toNativeSeparators(local("WFDefault.wfi")),
                                                                  cause("WFDefault.wfi")));
+        // So is the record of what the server now holds.
+        m_prompts->expectAnyMessage(MessageIcon::Warning);
         s.sendFile();
         QCOMPARE(s.lTrace().lines().last(), "Finished upload");
         s.logOff();

@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPrinter>
 #include <QPushButton>
@@ -92,6 +93,21 @@ void TestMainWindow::typedSettingIsSaved()
     w.session.newSetup();
     QCOMPARE(filename->text(), QStringLiteral("Files.html"));
     QCOMPARE(w.window.windowTitle(), QStringLiteral("Wrenfold - Other"));
+
+    // A Filename that leads out of the folder is said below the field as it
+    // is typed, and goes when mended.
+    auto *problem = w.find<QLabel>("lblFilenameProblem");
+    QVERIFY(problem);
+    w.window.pcMain()->setCurrentIndex(0);
+    w.window.pcNotebook()->setCurrentIndex(1);
+    QVERIFY(!problem->isVisible());
+    filename->selectAll();
+    QTest::keyClicks(filename, "../outside.html");
+    QVERIFY(problem->isVisible());
+    QVERIFY2(problem->text().contains("climbs out of its folder"), qPrintable(problem->text()));
+    filename->selectAll();
+    QTest::keyClicks(filename, "pages/index.html");
+    QVERIFY(!problem->isVisible());
 }
 
 void TestMainWindow::tagToggleReachesTheList()

@@ -1,5 +1,7 @@
 #include "app/Session.h"
+#include "log/SessionLog.h"
 #include "model/DataTable.h"
+#include "model/Error.h"
 #include "model/SetupFile.h"
 #include "net/CurlGlobal.h"
 
@@ -9,10 +11,13 @@
 #include "TestFiles.h"
 #include "ServerSession.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -80,6 +85,38 @@ const QString kStaleToCurrent = "@@ -1,5 +1,10 @@\n <html>\n <!-- LINKSTART -->\
                                 "+&nbsp;<a href=\"http://www.example.com/Files/alpha.zip\">alpha.zip</a></a>\n"
                                 "+<br /><br />\n <!-- LINKEND -->\n </html>\n";
 
+// Every file below `folder` with its bytes, links as links (not followed):
+// what a test compares before and after to see that nothing there changed.
+QByteArray treeDigest(const QString &folder)
+{
+    QByteArray digest;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    QStringList paths;
+    while (it.hasNext())
+        paths << it.next();
+    paths.sort();
+    for (const QString &path : paths) {
+        const QFileInfo info(path);
+        digest += path.toUtf8() + '\n';
+        if (info.isSymLink())
+            digest += "-> " + info.symLinkTarget().toUtf8() + '\n';
+        else if (info.isFile())
+            digest += QCryptographicHash::hash(testfiles::readBytes(path), QCryptographicHash::Sha256).toHex() + '\n';
+    }
+    return digest;
+}
+
+// Gives the Setup saved in `folder` the Filename `fileName`.
+void setFilename(const QString &folder, const QString &fileName)
+{
+    const QString setup = QDir(folder).filePath("WFDefault.wfs");
+    QByteArray bytes = testfiles::readBytes(setup);
+    QVERIFY(bytes.contains("<FileName>Files.html</FileName>"));
+    bytes.replace("<FileName>Files.html</FileName>", "<FileName>" + fileName.toUtf8() + "</FileName>");
+    QVERIFY(testfiles::writeBytes(setup, bytes));
+}
+
 } // namespace
 
 class TestCli : public QObject
@@ -99,6 +136,11 @@ private slots:
     void diffAndCheck();
     void restoreAndVerify();
     void trustOnlyWhenTold();
+    void hostileSetups_data();
+    void hostileSetups();
+    void plantedLinks();
+    void changeOnTheServerBetweenRuns();
+    void pageWithoutMarkers();
 };
 
 void TestCli::saveOnEmptyFolderWritesDefaultSetup()
@@ -319,6 +361,172 @@ void TestCli::trustOnlyWhenTold()
     QVERIFY(!QFileInfo::exists(dir.filePath("Wrenfold.trust")));
     for (const Run &run : {refused, trusted})
         QVERIFY(!run.out.contains(FtpTestServer::kPassword) && !run.err.contains(FtpTestServer::kPassword));
+}
+
+// A Filename or --setup that would lead out of the Wrenfold folder, or a
+// link in the page's place, is refused by every command that touches the
+// page: a message, a failing exit, and nothing outside the folder read or
+// changed (a "victim" folder beside it, and the page on the server).
+void TestCli::hostileSetups_data()
+{
+    QTest::addColumn<QString>("fileName"); // VICTIM: the victim folder
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<bool>("pageIsALink");
+    QTest::addColumn<QString>("error");
+    const QString climbs = "climbs out of its folder";
+    const QString fullPath = "is a full path";
+    const QString link = "is a symbolic link";
+    const QString badSetup = "error: There can be no Setup";
+    for (const char *command : {"get", "send", "change", "diff", "check", "restore 1", "publish"}) {
+        const QStringList args = QString::fromLatin1(command).split(' ');
+        QTest::addRow("../ with %s", command) << "../victim/notes.txt" << args << false << climbs;
+        QTest::addRow("absolute with %s", command) << "VICTIM/notes.txt" << args << false << fullPath;
+        if (args.first() != "check") // check reads no local page
+            QTest::addRow("link with %s", command) << "Files.html" << args << true << link;
+    }
+    for (const char *setup : {"../evil", "a/b", ".."}) {
+        QTest::addRow("--setup %s with save", setup) << "Files.html" << QStringList{"--setup", setup, "save"}
+                                                   << false << badSetup;
+        QTest::addRow("--setup %s with get", setup) << "Files.html" << QStringList{"--setup", setup, "get"}
+                                                  << false << badSetup;
+    }
+}
+
+void TestCli::hostileSetups()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QStringList, options);
+    QFETCH(bool, pageIsALink);
+    QFETCH(QString, error);
+    QTemporaryDir outside;
+    const QString victim = QDir(outside.path()).filePath("victim");
+    QVERIFY(QDir().mkpath(victim));
+    QVERIFY(testfiles::writeBytes(victim + "/notes.txt", kStalePage));
+    Site site;
+    const QString folder = QDir(outside.path()).filePath("wrenfold");
+    QVERIFY(QDir().rename(site.dir.path(), folder));
+    const auto restoreFolder = qScopeGuard([&] { QDir().rename(folder, site.dir.path()); });
+    setFilename(folder, QString(fileName).replace("VICTIM", victim));
+    if (pageIsALink)
+        QVERIFY(QFile::link(victim + "/notes.txt", folder + "/Files.html"));
+    // A backup for restore to find, had it looked.
+    QVERIFY(QDir().mkpath(folder + "/Backups"));
+    QVERIFY(testfiles::writeBytes(folder + "/Backups/Files.html.2026-01-01_00-00-00", "a backup"));
+    const QByteArray before = treeDigest(outside.path() + "/victim");
+    const QByteArray setupBefore = testfiles::readBytes(folder + "/WFDefault.wfs");
+
+    const Run run = runCli(QStringList{"--folder", folder} + options);
+
+    QVERIFY2(run.exitCode != 0, qPrintable(run.out));
+    QVERIFY2(run.err.contains(error), qPrintable(run.err));
+    QCOMPARE(treeDigest(outside.path() + "/victim"), before);
+    QCOMPARE(testfiles::readBytes(site.server.filePath("Files.html")), kStalePage);
+    QVERIFY(!QFileInfo::exists(outside.path() + "/evil.wfs") && !QFileInfo::exists(outside.path() + "/evil.wfi"));
+    QCOMPARE(testfiles::readBytes(folder + "/WFDefault.wfs"), setupBefore);
+}
+
+// Links planted in the folder never carry a write (or the read of a page to
+// be sent) elsewhere: the Backups folder, a backup, the setup file, and the
+// status log that Save writes.
+void TestCli::plantedLinks()
+{
+    QTemporaryDir outside;
+    QVERIFY(testfiles::writeBytes(outside.filePath("target.html"), "not a page of this folder"));
+    const QByteArray before = treeDigest(outside.path());
+    Site site;
+    const QString folder = site.dir.path();
+
+    QVERIFY(QFile::link(outside.path(), folder + "/Backups"));
+    const Run got = runCli({"--folder", folder, "get"});
+    QVERIFY2(got.err.contains("No backup of the page could be kept") && got.err.contains("is a symbolic link"),
+             qPrintable(got.err));
+    QCOMPARE(testfiles::readBytes(folder + "/Files.html"), kStalePage);
+    QVERIFY(QFile::remove(folder + "/Backups"));
+
+    QVERIFY(QDir().mkpath(folder + "/Backups"));
+    QVERIFY(QFile::link(outside.filePath("target.html"), folder + "/Backups/Files.html.2026-01-01_00-00-00"));
+    const Run restored = runCli({"--folder", folder, "restore", "1"});
+    QCOMPARE(restored.exitCode, 1);
+    QVERIFY2(restored.err.contains("is a symbolic link"), qPrintable(restored.err));
+    QCOMPARE(testfiles::readBytes(site.server.filePath("Files.html")), kStalePage);
+
+    const QString setup = folder + "/WFDefault.wfs";
+    QVERIFY(QFile::rename(setup, outside.filePath("moved.wfs")));
+    QVERIFY(QFile::link(outside.filePath("moved.wfs"), setup));
+    const QByteArray beforeSave = treeDigest(outside.path());
+    const Run saved = runCli({"--folder", folder, "save"});
+    QCOMPARE(saved.exitCode, 1);
+    QVERIFY2(saved.err.contains("is a symbolic link"), qPrintable(saved.err));
+    QCOMPARE(treeDigest(outside.path()), beforeSave);
+    QVERIFY(QFile::remove(setup));
+    QVERIFY(QFile::rename(outside.filePath("moved.wfs"), setup));
+    QVERIFY(QFile::remove(outside.filePath("moved.wfs")) || !QFileInfo::exists(outside.filePath("moved.wfs")));
+
+    QVERIFY(QFile::link(outside.filePath("target.html"), folder + "/Weblog.txt"));
+    ScriptedPrompts prompts;
+    wf::Session session(folder, prompts);
+    QVERIFY(session.startUp());
+    session.lTrace().AddStatusLine("a line");
+    bool refused = false;
+    try {
+        session.saveLog(session.lTrace());
+    } catch (const wf::Error &e) {
+        refused = e.message().contains("is a symbolic link");
+    }
+    QVERIFY(refused);
+    QCOMPARE(treeDigest(outside.path()), before);
+}
+
+// What get fetched is recorded in the folder, so that a send in a later run
+// sees a colleague's change on the server and refuses it without --force;
+// a page never fetched here is refused the same way.
+void TestCli::changeOnTheServerBetweenRuns()
+{
+    Site site;
+    const QString folder = site.dir.path();
+    const QString live = site.server.filePath("Files.html");
+
+    QVERIFY(testfiles::writeBytes(folder + "/Files.html", kStalePage));
+    const Run neverFetched = runCli({"--folder", folder, "send"});
+    QCOMPARE(neverFetched.exitCode, 1);
+    QVERIFY2(neverFetched.err.contains("The page Files.html was never fetched here with Get File"),
+             qPrintable(neverFetched.err));
+    QCOMPARE(testfiles::readBytes(live), kStalePage);
+
+    QCOMPARE(runCli({"--folder", folder, "get"}).exitCode, 0);
+    const QByteArray colleagues = "<html>\n<!-- LINKSTART -->\nthe colleague's list, longer\n<!-- LINKEND -->\n</html>\n";
+    QVERIFY(testfiles::writeBytes(live, colleagues));
+    QCOMPARE(runCli({"--folder", folder, "change"}).exitCode, 0);
+    const Run refused = runCli({"--folder", folder, "send"});
+    QCOMPARE(refused.exitCode, 1);
+    QVERIFY2(refused.err.contains("The page on the server has changed since it was fetched"), qPrintable(refused.err));
+    QCOMPARE(testfiles::readBytes(live), colleagues);
+
+    const Run forced = runCli({"--folder", folder, "--force", "send"});
+    QCOMPARE(forced.exitCode, 0);
+    QVERIFY(testfiles::readBytes(live).contains("<strong>Alpha</strong>"));
+    // What was sent is the new record: the next send goes without a question.
+    const Run again = runCli({"--folder", folder, "send"});
+    QCOMPARE(again.exitCode, 0);
+    QVERIFY2(again.err.isEmpty(), qPrintable(again.err));
+}
+
+// A local page without its marker lines (here an empty one) would replace
+// the live page with one that has no list: refused unless --force.
+void TestCli::pageWithoutMarkers()
+{
+    Site site;
+    const QString folder = site.dir.path();
+    QCOMPARE(runCli({"--folder", folder, "get"}).exitCode, 0);
+    QVERIFY(testfiles::writeBytes(folder + "/Files.html", QByteArray()));
+
+    const Run refused = runCli({"--folder", folder, "send"});
+    QCOMPARE(refused.exitCode, 1);
+    QVERIFY2(refused.err.contains("The page holds no list markers. Send it anyway?"), qPrintable(refused.err));
+    QCOMPARE(testfiles::readBytes(site.server.filePath("Files.html")), kStalePage);
+
+    QCOMPARE(runCli({"--folder", folder, "--force", "send"}).exitCode, 0);
+    QCOMPARE(testfiles::readBytes(site.server.filePath("Files.html")), QByteArray());
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -354,7 +354,8 @@ void TestPageMerge::cannotOpen()
     settings.append({"Filename", filename});
     Merge m("[start]\r\n[end]\r\n", settings);
     m.run();
-    QCOMPARE(m.error, "Cannot open file " + QDir::toNativeSeparators(m.folder + filename));
+    QCOMPARE(m.error, filename.isEmpty() ? QString("The Setup names no page (Filename is empty)")
+                                         : "Cannot open file " + QDir::toNativeSeparators(m.folder + filename));
     QCOMPARE(m.lTrace.count(), 0);
 }
 

@@ -121,11 +121,13 @@ private slots:
                               "Backup kept as Backups/Files.html.2025-03-07_14-05-09", "Finished download"}));
 
         QVERIFY(testfiles::writeBytes(local("Files.html"), "changed"));
+        // Sent as --force does: a page without its markers is only reported.
         QVERIFY(s.sendFile());
         QCOMPARE(testfiles::readBytes(m_server.filePath("Files.html")), QByteArray("changed"));
         QVERIFY(QFileInfo::exists(local("WFDefault.wfi"))); // written on every Send File
         QCOMPARE(transferLines(s.lTrace()).mid(5),
-                 (QStringList{"Sending Files.html as .Files.html.wrenfold-part", "TRANSFER BEGIN.", "TRANSFER: 7 Bytes",
+                 (QStringList{"The page holds no list markers", "Sending Files.html as .Files.html.wrenfold-part",
+                              "TRANSFER BEGIN.", "TRANSFER: 7 Bytes",
                               "TRANSFER END.", "Size on the server: 7 Bytes, as sent",
                               "Renamed .Files.html.wrenfold-part to Files.html", "Finished upload"}));
         QVERIFY(!QFileInfo::exists(m_server.filePath("WFDefault.wfi"))); // FileOnServer is no

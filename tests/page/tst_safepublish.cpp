@@ -244,7 +244,9 @@ private slots:
         QCOMPARE(readBytes(kept.first().path), QByteArray("fetched"));
         QCOMPARE(kept.last().fetched, oldest.addDays(1));
         QVERIFY(!QFileInfo::exists(s.local("Backups/Files.html.2025-02-05_14-05-09")));
-        QCOMPARE(QDir(s.local("Backups")).entryList(QDir::Files).size(), wf::PageBackups::kKept + 2);
+        // The kept copies, the two files that are none, and the record of the fetch.
+        QCOMPARE(QDir(s.local("Backups")).entryList(QDir::Files).size(), wf::PageBackups::kKept + 3);
+        QVERIFY(QFileInfo::exists(s.local("Backups/Files.html.WFDefault.fetched")));
         QVERIFY(transferLines(s.session.lTrace()).contains("Backup kept as Backups/Files.html.2025-03-07_14-05-09"));
         s.session.logOff();
     }
@@ -295,6 +297,7 @@ private slots:
         // Someone else's page is not overwritten unasked, and the question
         // comes before the local page is touched.
         putOnServer("their page");
+        s.session.setSendEvenIfChanged(false);
         s.prompts.expectMessage(MessageIcon::Warning,
                                 "The page on the server has changed since it was fetched. Send anyway?", Answer::No);
         QVERIFY(!s.session.restoreBackup(2));
@@ -342,7 +345,8 @@ private slots:
             QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(3600), QFileDevice::FileModificationTime));
         }
         const QByteArray theirs = readBytes(onServer);
-        QVERIFY(writeBytes(s.local("Files.html"), "our new page"));
+        const QByteArray ours = "<!-- LINKSTART -->\n<!-- LINKEND -->\nour new page";
+        QVERIFY(writeBytes(s.local("Files.html"), ours));
         if (answer >= 0)
             s.prompts.expectMessage(MessageIcon::Warning,
                                     "The page on the server has changed since it was fetched. Send anyway?",
@@ -350,7 +354,7 @@ private slots:
 
         QCOMPARE(s.session.sendFile(), sent);
 
-        QCOMPARE(readBytes(onServer), sent ? QByteArray("our new page") : theirs);
+        QCOMPARE(readBytes(onServer), sent ? ours : theirs);
         const QStringList lines = transferLines(s.session.lTrace());
         QCOMPARE(lines.contains("The page on the server has changed since it was fetched"), change != "none");
         QCOMPARE(lines.contains("Not sent: the page on the server stays as it is"), !sent);

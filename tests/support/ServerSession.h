@@ -14,7 +14,10 @@
 
 // A started Session on the ProgramFolder `folder` whose Setup logs on to
 // `host` as the test servers' user with `password`, and keeps the files to
-// upload in the folder "Files" there.
+// upload in the folder "Files" there. It sends as --force does: the checks
+// before a send (a page changed on the server since it was fetched, never
+// fetched here, or without its list markers) are for the tests of those
+// checks, which set it back.
 inline std::unique_ptr<wf::Session> serverSession(const QString &folder, ScriptedPrompts &prompts, const QString &host,
                                                   const QString &password = ScriptServer::kPassword)
 {
@@ -27,6 +30,7 @@ inline std::unique_ptr<wf::Session> serverSession(const QString &folder, Scripte
     settings.setText(u"FTPPassword", password);
     settings.setText(u"LocalFileDirectory", QDir(folder).filePath(QStringLiteral("Files")));
     settings.post();
+    session->setSendEvenIfChanged(true);
     return session;
 }
 
