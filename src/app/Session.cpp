@@ -2,6 +2,7 @@
 
 #include "app/CommandErrors.h"
 #include "app/ProgramFolder.h"
+#include "app/SetupLock.h"
 #include "app/TrustOnFirstUse.h"
 #include "log/SessionLog.h"
 #include "log/StatusLogFile.h"
@@ -113,6 +114,24 @@ bool Session::tryLoadSetup(const QString &setupName)
     return readable && loaded;
 }
 
+std::unique_ptr<SetupLock> Session::lockSetup(const QString &setupName)
+{
+    if (!m_locking || (m_lock && m_lock->setupName() == setupName))
+        return nullptr;
+    return std::make_unique<SetupLock>(m_programFolder, setupName);
+}
+
+void Session::keepLock(std::unique_ptr<SetupLock> lock)
+{
+    if (lock)
+        m_lock = std::move(lock);
+}
+
+bool Session::hasSetup() const
+{
+    return m_locking ? m_lock != nullptr : !m_currentSetupName.isEmpty();
+}
+
 bool Session::startUp()
 {
     QString lastFile;
@@ -128,14 +147,38 @@ bool Session::startUp()
     // A last Setup whose name would lead out of the folder is not opened.
     if (!setupNameProblem(lastFile).isEmpty())
         lastFile.clear();
+    // The Setup of the last run, else the default one. A Setup that another
+    // Wrenfold works on is shown as in use and passed over like one that
+    // cannot be read.
     bool opened = false;
-    if (!lastFile.isEmpty() && QFileInfo::exists(setupFilePath(lastFile))) {
-        opened = tryLoadSetup(lastFile);
+    bool defaultInUse = false;
+    QStringList candidates;
+    if (!lastFile.isEmpty())
+        candidates << lastFile;
+    if (lastFile != kDefaultSetup)
+        candidates << kDefaultSetup;
+    for (const QString &name : std::as_const(candidates)) {
+        if (opened || !QFileInfo::exists(setupFilePath(name)))
+            continue;
+        std::unique_ptr<SetupLock> lock;
+        if (!runCommand(m_prompts, [&] { lock = lockSetup(name); })) {
+            defaultInUse = name == kDefaultSetup;
+            clean = false;
+            continue;
+        }
+        opened = tryLoadSetup(name);
+        if (opened)
+            keepLock(std::move(lock));
         clean = clean && opened;
     }
-    if (!opened && QFileInfo::exists(setupFilePath(kDefaultSetup))) {
-        opened = tryLoadSetup(kDefaultSetup);
-        clean = clean && opened;
+    // Without a setup file, a fresh Setup named "WFDefault" is put in force,
+    // which needs that Setup's lock all the same. When even that one is in
+    // use, no Setup is.
+    if (!opened) {
+        std::unique_ptr<SetupLock> lock;
+        if (defaultInUse || !runCommand(m_prompts, [&] { lock = lockSetup(kDefaultSetup); }))
+            return false;
+        keepLock(std::move(lock));
     }
     return finishStartUp() && clean;
 }
@@ -168,6 +211,7 @@ void Session::startUpWith(const QString &setupName)
     if (!QFileInfo::exists(path))
         throw Error(QStringLiteral("There is no Setup \"%1\": the file %2 does not exist")
                         .arg(setupName, QDir::toNativeSeparators(path)));
+    keepLock(lockSetup(setupName));
     if (!LoadSetupFile(path, *m_settings, *m_files, m_prompts))
         throw Error(QStringLiteral("The file %1 does not hold the Setup \"%2\"")
                         .arg(QDir::toNativeSeparators(path), setupName));
@@ -195,6 +239,9 @@ bool Session::finishStartUp()
 bool Session::loadItemsAtStartUp()
 {
     const QString path = itemsFilePath(m_currentSetupName);
+    // Taken before the file is read: a change while it is read shows when
+    // the items are saved.
+    m_itemsStamp = FileStamp::of(path);
     if (!QFileInfo::exists(path))
         return true;
     // Ordered as the Setup says before the items arrive, so that a file
@@ -230,6 +277,8 @@ void Session::closeDown()
     // written meanwhile.
     m_ftpGet->cancel();
     m_ftpSend->cancel();
+    if (!hasSetup())
+        return;
     PostPendingEdits(*m_settings, *m_files);
     SaveAppSettingsFile(appSettingsFilePath(), m_currentSetupName, m_prompts,
                         m_verifyAfterSending);
@@ -239,8 +288,52 @@ void Session::closeDown()
 bool Session::saveBothFiles()
 {
     const bool setup = SaveSetupFile(setupFilePath(m_currentSetupName), *m_settings, m_prompts);
-    const bool items = SaveItemsFile(itemsFilePath(m_currentSetupName), *m_files, m_prompts);
-    return setup && items;
+    bool written = false;
+    saveItemsFile(&written);
+    return setup && written;
+}
+
+bool Session::saveItemsFile(bool *written)
+{
+    if (written)
+        *written = false;
+    const QString path = itemsFilePath(m_currentSetupName);
+    // A file removed meanwhile holds nothing that writing could lose.
+    const FileStamp found = FileStamp::of(path);
+    if (found.exists() && found != m_itemsStamp && !confirmReplacingItems(path))
+        return false;
+    const bool saved = SaveItemsFile(path, *m_files, m_prompts);
+    m_itemsStamp = FileStamp::of(path);
+    if (written)
+        *written = saved;
+    return true;
+}
+
+// Another program (an editor, a copy from elsewhere) changed the items file
+// since Wrenfold read it: writing the list would throw that change away.
+bool Session::confirmReplacingItems(const QString &path)
+{
+    const QString file = QDir::toNativeSeparators(path);
+    if (m_replaceChangedItems) {
+        m_trace->AddStatusLine(
+            QStringLiteral("The items file %1 was changed by another program; it is replaced").arg(file));
+        return true;
+    }
+    const Answer answer = m_prompts.message(
+        MessageIcon::Warning,
+        QStringLiteral("The items file %1 was changed by another program after Wrenfold read it. Replace it with "
+                       "the items of this Setup as Wrenfold holds them?")
+            .arg(file),
+        MessageButtons::YesNo);
+    if (answer == Answer::Yes)
+        return true;
+    m_trace->AddStatusLine(QStringLiteral("Items not saved: %1 stays as the other program left it").arg(file));
+    return false;
+}
+
+void Session::itemsFileTaken()
+{
+    m_itemsStamp = FileStamp::of(itemsFilePath(m_currentSetupName));
 }
 
 // --- setup commands -------------------------------------------------------
@@ -278,9 +371,12 @@ void Session::newSetup()
     const QString name = m_prompts.askNewSetupName([this](const QString &typed) { return acceptNewSetupName(typed); });
     if (name.isEmpty())
         return;
+    keepLock(lockSetup(name));
     SetDefaultSettings(*m_settings, m_programFolder);
     m_files->clear();
     setCurrentSetupName(name);
+    // An items file of that name was confirmed to be overwritten.
+    itemsFileTaken();
     applySortDirection();
     emit setupChanged();
 }
@@ -302,13 +398,18 @@ void Session::openSetup()
             settings->setValue(field, m_settings->value(field));
         settings->post();
     }
+    // The chosen Setup's lock first: one in use is not even read.
+    const QString name = setupNameOf(path);
+    std::unique_ptr<SetupLock> lock = lockSetup(name);
     if (!LoadSetupFile(path, *settings, *files, m_prompts))
         return;
-    const QString name = setupNameOf(path);
     const QString items = itemsFilePath(name);
+    const FileStamp itemsStamp = FileStamp::of(items);
     if (QFileInfo::exists(items))
         LoadItemsFile(items, *files);
 
+    keepLock(std::move(lock));
+    m_itemsStamp = itemsStamp;
     m_settings->cancel();
     m_settings->takeRowsFrom(*settings);
     m_files->takeRowsFrom(*files);
@@ -343,7 +444,10 @@ void Session::saveSetupAs()
     }
     if (!isSafeSetupName(name))
         return;
+    keepLock(lockSetup(name));
     setCurrentSetupName(name);
+    // The save dialog asked before an existing file is overwritten.
+    itemsFileTaken();
     if (!saveBothFiles())
         return;
     m_prompts.message(MessageIcon::Warning,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/UserPrompts.h"
+#include "model/FileStamp.h"
 #include "page/LineDiff.h"
 #include "page/PageBackups.h"
 
@@ -21,6 +22,7 @@ class FileUpload;
 class FtpClient;
 class PageTransfer;
 class SessionLog;
+class SetupLock;
 class TransferLog;
 class TrustOnFirstUse;
 
@@ -80,12 +82,26 @@ public:
     void setClock(std::function<QDateTime()> clock);
     QDateTime now() const;
 
+    // --- the lock of the Setup in force ---
+    // A Session holds the lock of the Setup in force (see SetupLock), so that
+    // no other Wrenfold writes its files meanwhile: start-up takes it, Open,
+    // New and Save As move it to their Setup and refuse a Setup in use, and
+    // it goes with the Session. A Session that only reads (the CLI's show, say)
+    // is told so before start-up and takes no lock; it must write none of
+    // the Setup's files.
+    void setLocking(bool on) { m_locking = on; }
+    // Whether a Setup is in force: false before start-up, and after a
+    // start-up that found every Setup it could open in use.
+    bool hasSetup() const;
+
     // --- start-up and close ---
     // Puts the Setup of the last run in force (else "WFDefault", else a fresh
     // one), makes sure the folder "Files" exists, reads the Setup's items and
-    // applies its sort direction. A file that cannot be read is shown and
-    // start-up goes on; it does not throw. Returns false when a file could
-    // not be read (a Setup is in force all the same).
+    // applies its sort direction. A file that cannot be read, and a Setup in
+    // use by another Wrenfold, is shown and start-up goes on with the next
+    // Setup; it does not throw. Returns false when a file could not be read
+    // or a Setup was in use (a Setup is in force all the same, unless
+    // "WFDefault" was in use too: see hasSetup()).
     bool startUp();
     // Starts reading, on a worker thread, the items file of the Setup that
     // startUp() is going to open, so that a large Setup is read while the
@@ -93,10 +109,13 @@ public:
     // startUp(), which reads it again and reports it as usual.
     void prefetchStartUpItems();
     // The same, but with the Setup `setupName`; throws when there is no setup
-    // file of that name in the ProgramFolder or it cannot be read.
+    // file of that name in the ProgramFolder, it cannot be read, or the Setup
+    // is in use by another Wrenfold.
     void startUpWith(const QString &setupName);
     // Writes the application settings file, the setup file and the items file
-    // of the Setup in force, without asking; each file reports its own failure.
+    // of the Setup in force (asking first only when another program changed
+    // the items file, see saveItemsFile()); each file reports its own
+    // failure. Writes nothing without a Setup.
     // May be called while an FTP command runs (the window closes during a
     // transfer): the running transfer is cancelled first, and its command
     // ends soon after with an error.
@@ -107,9 +126,28 @@ public:
     // The check behind the new-setup dialog's OK button; true closes the dialog.
     bool acceptNewSetupName(const QString &name);
     void openSetup();
-    // False when a file could not be written (the warning has been shown).
+    // False when a file could not be written (the warning has been shown), or
+    // when the items file was left as another program changed it (see
+    // saveItemsFile()); then no success is claimed.
     bool saveSetup();
     void saveSetupAs();
+
+    // --- the items file ---
+    // Writes the items of the Setup in force to its items file. When another
+    // program changed that file since Wrenfold read or wrote it (or made it),
+    // the user is asked first whether to replace it (wrenfold-cli answers No
+    // unless replaceChangedItems() is set); No leaves it as it is, with a
+    // status line, and returns false. A failed write is shown as a warning,
+    // as the file writers do, and returns true: `written` (when given) tells
+    // whether the file was written.
+    bool saveItemsFile(bool *written = nullptr);
+    // The items file as it stands now is the one the item list came from:
+    // Get File has just replaced it with the server's copy.
+    void itemsFileTaken();
+    // Replace an items file changed by another program without asking
+    // (wrenfold-cli --force). Off unless set.
+    bool replaceChangedItems() const { return m_replaceChangedItems; }
+    void setReplaceChangedItems(bool on) { m_replaceChangedItems = on; }
 
     // --- the page ---
     // Merges the generated list into the local page and writes it back; adds
@@ -187,12 +225,18 @@ signals:
 private:
     QString appSettingsFilePath() const;
     bool tryLoadSetup(const QString &setupName);
+    // The lock of the Setup `setupName`, taken unless it is held already
+    // (then, and without locking, null); throws when another process holds
+    // it. The lock held before stays until keepLock() replaces it.
+    std::unique_ptr<SetupLock> lockSetup(const QString &setupName);
+    void keepLock(std::unique_ptr<SetupLock> lock);
     bool loadItemsAtStartUp();
     bool finishStartUp();
     void setCurrentSetupName(const QString &name);
     // Refuses a Setup name that would write outside the ProgramFolder.
     bool isSafeSetupName(const QString &name);
     bool saveBothFiles();
+    bool confirmReplacingItems(const QString &path);
 
     QString m_programFolder;
     QString m_currentSetupName;
@@ -210,8 +254,13 @@ private:
     std::unique_ptr<TrustOnFirstUse> m_trust;
     std::function<QDateTime()> m_clock;
     std::unique_ptr<ItemsPrefetch> m_prefetch;
+    std::unique_ptr<SetupLock> m_lock;
+    // The items file as Wrenfold last read or wrote it.
+    FileStamp m_itemsStamp;
+    bool m_locking = true;
     bool m_verifyAfterSending = false;
     bool m_sendEvenIfChanged = false;
+    bool m_replaceChangedItems = false;
 };
 
 } // namespace wf

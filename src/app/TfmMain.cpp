@@ -239,6 +239,13 @@ void TfmMain::showEvent(QShowEvent *event)
     m_pcNotebook->setCurrentWidget(m_actions);
     m_pcMain->setCurrentIndex(0);
     m_session.startUp();
+    if (!m_session.hasSetup()) {
+        // Every Setup it could open is in use by another Wrenfold, as the
+        // messages said: this window has nothing to work on, so it closes,
+        // writing nothing.
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+        return;
+    }
     m_settingsBinder->refresh();
 }
 

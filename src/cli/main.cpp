@@ -6,12 +6,14 @@
 #include "app/ProgramFolder.h"
 #include "app/Session.h"
 #include "cli/ConsolePrompts.h"
+#include "cli/InterruptSignals.h"
 #include "cli/LogPrinter.h"
 #include "cli/TerminalProgress.h"
 #include "log/SessionLog.h"
 #include "model/DataTable.h"
 #include "model/Fields.h"
 #include "net/CurlGlobal.h"
+#include "net/FtpClient.h"
 #include "page/LinkList.h"
 
 #include <QCommandLineParser>
@@ -22,12 +24,15 @@
 #include <QStringListModel>
 
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <functional>
 
 namespace {
 
-enum ExitCode { kSuccess = 0, kFailed = 1, kUsage = 2 };
+// After a signal, 128 and its number, as a shell reports a command that a
+// signal ended: 130 for SIGINT, 143 for SIGTERM.
+enum ExitCode { kSuccess = 0, kFailed = 1, kUsage = 2, kSignalled = 128 };
 
 const char kUsageText[] =
     "Usage: wrenfold-cli [--folder DIR] [--setup NAME] [--trust FINGERPRINT] [--force] [--verify]\n"
@@ -46,7 +51,9 @@ const char kUsageText[] =
     "                 host key with this SHA-256 fingerprint (as printed when it\n"
     "                 was refused); without it an unknown one is refused\n"
     "  --force        send, publish, restore: send the page even when it was\n"
-    "                 changed on the server after it was fetched\n"
+    "                 changed on the server after it was fetched; send, publish,\n"
+    "                 restore, save: replace the items file even when another\n"
+    "                 program changed it after it was read\n"
     "  --verify       send, publish, restore: then fetch the page from its URL\n"
     "                 and check that it carries the new list (exit status 1\n"
     "                 when it does not)\n"
@@ -77,7 +84,17 @@ const char kUsageText[] =
     "             log off\n"
     "  help       show this help\n"
     "\n"
-    "Exit status: 0 on success, 1 when a command failed, 2 for a usage error.\n";
+    "\n"
+    "A command that writes the Setup's files or the page (change, save, get, send,\n"
+    "publish, restore N) holds the Setup's lock file (NAME.lock in the folder) while\n"
+    "it runs, and fails when another Wrenfold works on that Setup.\n"
+    "\n"
+    "SIGINT (Ctrl+C) or SIGTERM stops a command on the server in good order: the\n"
+    "transfer under way is cancelled, the page on the server stays as it was, and\n"
+    "Wrenfold logs off; a second one ends it at once.\n"
+    "\n"
+    "Exit status: 0 on success, 1 when a command failed, 2 for a usage error,\n"
+    "130 after SIGINT and 143 after SIGTERM.\n";
 
 // Where a command's printed text goes. Text that a command holds is written
 // once it has ended, after every status line: the names that "list" prints
@@ -203,15 +220,20 @@ bool restore(wf::Session &session, const QStringList &args, CommandOutput &out)
     return loggedOn(session, false, [&] { sent = session.restoreBackup(number); }) && sent;
 }
 
-// A command: its name, how many arguments it takes, and what it does. What
-// it prints goes to `out`. It returns false when it failed after reporting
-// the failure itself; other failures throw.
+// Whether a command writes the Setup's files or the local page, and so needs
+// the Setup's lock. "restore" writes only with a number.
+enum class Writes { No, Yes, WithArgument };
+
+// A command: its name, how many arguments it takes, whether it writes, and
+// what it does. What it prints goes to `out`. It returns false when it
+// failed after reporting the failure itself; other failures throw.
 struct Command
 {
     using Run = std::function<bool(wf::Session &, const QStringList &, CommandOutput &out)>;
     const char *name;
     int minArgs;
     int maxArgs;
+    Writes writes;
     Run run;
 };
 
@@ -241,31 +263,31 @@ const QList<Command> &commands()
         };
     };
     static const QList<Command> table = {
-        {"generate", 0, 0, printing(generate)},
-        {"change", 0, 0, command([](wf::Session &s) { s.changeFile(); })},
-        {"diff", 0, 0, printing(diff)},
-        {"save", 0, 0, [](wf::Session &s, const QStringList &, CommandOutput &) { return s.saveSetup(); }},
-        {"show", 0, 0, printing(show)},
-        {"get", 0, 0, online([](wf::Session &s) { s.getFile(); })},
-        {"send", 0, 0, sending([](wf::Session &s, const QStringList &) { return s.sendFile(); })},
-        {"publish", 0, 0,
+        {"generate", 0, 0, Writes::No, printing(generate)},
+        {"change", 0, 0, Writes::Yes, command([](wf::Session &s) { s.changeFile(); })},
+        {"diff", 0, 0, Writes::No, printing(diff)},
+        {"save", 0, 0, Writes::Yes, [](wf::Session &s, const QStringList &, CommandOutput &) { return s.saveSetup(); }},
+        {"show", 0, 0, Writes::No, printing(show)},
+        {"get", 0, 0, Writes::Yes, online([](wf::Session &s) { s.getFile(); })},
+        {"send", 0, 0, Writes::Yes, sending([](wf::Session &s, const QStringList &) { return s.sendFile(); })},
+        {"publish", 0, 0, Writes::Yes,
          sending([](wf::Session &s, const QStringList &) {
              s.getFile();
              s.changeFile();
              return s.sendFile();
          })},
-        {"upload", 1, INT_MAX,
+        {"upload", 1, INT_MAX, Writes::No,
          [](wf::Session &s, const QStringList &files, CommandOutput &) {
              return loggedOn(s, true, [&] { s.sendFiles(files); });
          }},
-        {"list", 0, 0,
+        {"list", 0, 0, Writes::No,
          [](wf::Session &s, const QStringList &, CommandOutput &out) {
              return loggedOn(s, false, [&] {
                  for (const QString &name : s.lFiles().stringList())
                      out.hold(name + QLatin1Char('\n'));
              });
          }},
-        {"check", 0, 0,
+        {"check", 0, 0, Writes::No,
          [](wf::Session &s, const QStringList &, CommandOutput &out) {
              bool current = false;
              QString difference;
@@ -273,7 +295,7 @@ const QList<Command> &commands()
              out.hold(difference);
              return checked && current;
          }},
-        {"restore", 0, 1, restore},
+        {"restore", 0, 1, Writes::WithArgument, restore},
     };
     return table;
 }
@@ -324,11 +346,12 @@ int main(int argc, char *argv[])
                               : QStringLiteral("the command \"%1\" takes one argument").arg(args.first()));
     const bool sends = QStringList{"send", "publish", "restore"}.contains(args.first()) &&
                        (args.first() != QLatin1String("restore") || !commandArgs.isEmpty());
-    for (const QCommandLineOption *option : {&forceOption, &verifyOption}) {
-        if (parser.isSet(*option) && !sends)
-            return usageError(
-                QStringLiteral("--%1 goes with send, publish and restore N").arg(option->names().first()));
-    }
+    if (parser.isSet(forceOption) && !sends && args.first() != QLatin1String("save"))
+        return usageError(QStringLiteral("--force goes with send, publish, restore N and save"));
+    if (parser.isSet(verifyOption) && !sends)
+        return usageError(QStringLiteral("--verify goes with send, publish and restore N"));
+    const bool writes = command->writes == Writes::Yes ||
+                        (command->writes == Writes::WithArgument && !commandArgs.isEmpty());
     if (args.first() == QLatin1String("restore") && !commandArgs.isEmpty() && commandArgs.first().toInt() < 1)
         return usageError(QStringLiteral("restore takes the number of a backup, 1 for the newest"));
     for (const QString &file : commandArgs) {
@@ -355,6 +378,9 @@ int main(int argc, char *argv[])
     }
 
     wf::Session session(folder, prompts);
+    // A command that only reads may run while another Wrenfold works on the
+    // Setup.
+    session.setLocking(writes);
     wf::LogPrinter trace(session.lTrace(), stdout);
     wf::LogPrinter ftpTrace(session.lFTPTrace(), stdout);
     // A running transfer's progress, on a terminal only, out of the way of
@@ -375,6 +401,15 @@ int main(int argc, char *argv[])
     // The window's stored choice does not count here: only the options do.
     session.setVerifyAfterSending(parser.isSet(verifyOption));
     session.setSendEvenIfChanged(parser.isSet(forceOption));
+    session.setReplaceChangedItems(parser.isSet(forceOption));
+
+    // SIGINT and SIGTERM cancel the action under way: the command then fails
+    // at that step, undoes what it started on the server and logs off.
+    wf::InterruptSignals interrupts;
+    QObject::connect(&interrupts, &wf::InterruptSignals::interrupted, &session, [&session] {
+        session.ftpGet().cancel();
+        session.ftpSend().cancel();
+    });
 
     bool succeeded = false;
     CommandOutput out([&] {
@@ -383,5 +418,12 @@ int main(int argc, char *argv[])
     });
     const bool ok = wf::runCommand(prompts, [&] { succeeded = command->run(session, commandArgs, out); });
     out.finish();
+    if (const int signal = wf::InterruptSignals::received()) {
+        std::fprintf(stderr,
+                     "Interrupted: %s stopped the command; the transfer under way was cancelled and Wrenfold logged "
+                     "off (the status lines tell what was undone)\n",
+                     signal == SIGINT ? "SIGINT" : "SIGTERM");
+        return kSignalled + signal;
+    }
     return ok && succeeded ? kSuccess : kFailed;
 }

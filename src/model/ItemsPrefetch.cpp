@@ -3,28 +3,15 @@
 #include "model/DataTable.h"
 #include "model/ItemsFile.h"
 
-#include <QFileInfo>
-
 namespace wf {
-
-namespace {
-
-// What tells whether a file was rewritten: its time of change and its size.
-std::pair<QDateTime, qint64> fileStamp(const QString &path)
-{
-    const QFileInfo info(path);
-    return {info.lastModified(), info.exists() ? info.size() : -1};
-}
-
-} // namespace
 
 ItemsPrefetch::ItemsPrefetch(const QString &path, const DataTable &like)
     : m_path(path), m_table(std::make_unique<DataTable>(like.name(), like.fields()))
 {
     // The stamp is taken before the reading starts: a file changed while it
     // is read then no longer matches it.
-    std::tie(m_modified, m_size) = fileStamp(path);
-    if (m_size < 0)
+    m_stamp = FileStamp::of(path);
+    if (m_stamp.size < 0)
         return;
     // The table is made here and only filled on the worker thread; nothing is
     // connected to it, and it is touched again only after the future is
@@ -51,7 +38,7 @@ bool ItemsPrefetch::takeInto(const QString &path, DataTable &tFiles)
     if (!m_read.valid())
         return false;
     const bool read = m_read.get();
-    if (!read || path != m_path || fileStamp(path) != std::pair(m_modified, m_size))
+    if (!read || path != m_path || FileStamp::of(path) != m_stamp)
         return false;
     tFiles.takeRowsFrom(*m_table);
     return true;

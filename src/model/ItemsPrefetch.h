@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDateTime>
+#include "model/FileStamp.h"
+
 #include <QString>
 
 #include <future>
@@ -35,8 +36,7 @@ public:
 
 private:
     QString m_path;
-    QDateTime m_modified;
-    qint64 m_size = -1;
+    FileStamp m_stamp;
     std::unique_ptr<DataTable> m_table;
     std::future<bool> m_read;
 };

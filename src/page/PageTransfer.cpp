@@ -166,6 +166,7 @@ void PageTransfer::fetchItemsFile()
     if (!read)
         throw Error(QStringLiteral("Cannot replace the items file %1").arg(local));
     saveWholeFile(local, bytes);
+    m_session.itemsFileTaken();
     m_session.tFiles().takeRowsFrom(*items);
 }
 
@@ -173,7 +174,12 @@ bool PageTransfer::sendFile()
 {
     DataTable &settings = m_session.tSettings();
     const QString name = m_session.currentSetupName();
-    SaveItemsFile(m_session.itemsFilePath(name), m_session.tFiles(), m_session.prompts());
+    // The page carries the list of these items; when another program changed
+    // the items file meanwhile and it is kept, nothing is sent.
+    if (!m_session.saveItemsFile()) {
+        m_session.lTrace().AddStatusLine(QStringLiteral("Not sent: the page on the server stays as it is"));
+        return false;
+    }
     PostPendingEdits(settings, m_session.tFiles());
     const QString page = settings.text(u"Filename");
     if (!page.isEmpty() && !sendPage(page))

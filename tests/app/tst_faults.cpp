@@ -78,14 +78,16 @@ class TestFaults : public QObject
 
     // A Session in `folder` (a fresh one when empty) whose Setup logs on to
     // `host` with the distinctive password, keeps its items on the server,
-    // and holds two items, written with the page to the ProgramFolder.
-    wf::Session &session(const QString &host, const QString &folder = QString())
+    // and holds two items, written with the page to the ProgramFolder. It
+    // holds the Setup's lock unless told not to.
+    wf::Session &session(const QString &host, const QString &folder = QString(), bool locking = true)
     {
         m_session.reset();
         m_folder = std::make_unique<QTemporaryDir>();
         m_programFolder = folder.isEmpty() ? m_folder->path() : folder;
         m_prompts = std::make_unique<ScriptedPrompts>();
         m_session = std::make_unique<wf::Session>(m_programFolder, *m_prompts);
+        m_session->setLocking(locking);
         wf::Session &s = *m_session;
         s.startUp();
         s.ftpGet().setTimeouts(kShortTimeouts);
@@ -245,7 +247,10 @@ private slots:
         FtpTestServer server(FtpTestServer::kPyftpdlib, kSecret);
         QVERIFY2(server.start(), qPrintable(server.errorString()));
         QVERIFY(testfiles::writeBytes(server.filePath("Files.html"), QByteArray(100 * 1000, 's')));
-        wf::Session &s = session(server.host(), disk.path());
+        // The system does not make a folder read-only while a file in it is
+        // open for writing, as the Setup's lock file is for as long as it is
+        // held; this Session takes none.
+        wf::Session &s = session(server.host(), disk.path(), !readOnly);
         QVERIFY(s.logOn());
         s.lTrace().AddStatusLine("a line saved before");
         s.saveLog(s.lTrace());
@@ -322,7 +327,7 @@ private slots:
         QStringList writtenOnClose;
         const auto closeWindow = [&] {
             s.closeDown();
-            writtenOnClose = QDir(m_programFolder).entryList({"W*"}, QDir::Files);
+            writtenOnClose = QDir(m_programFolder).entryList({"W*.wf?"}, QDir::Files);
         };
         if (download)
             connect(&s.ftpGet(), &wf::FtpClient::transferStarted, &s, closeWindow, Qt::SingleShotConnection);
@@ -338,7 +343,9 @@ private slots:
         QVERIFY(readBytes(local("WFDefault.wfi")).contains("<Order>3</Order>"));
         QCOMPARE(readBytes(local("Files.html")), page);
         QVERIFY(!s.lTrace().lines().contains(download ? "Finished download" : "Finished upload"));
-        QCOMPARE(QDir(m_programFolder).entryList(QDir::Files | QDir::Hidden).size(), 4); // no temporary file
+        // No temporary file: the page, the Setup's two files, its lock, and
+        // the application settings file.
+        QCOMPARE(QDir(m_programFolder).entryList(QDir::Files | QDir::Hidden).size(), 5);
     }
 
     // wrenfold-cli, failing against misbehaving servers and succeeding against

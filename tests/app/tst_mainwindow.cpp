@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLockFile>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -45,6 +46,7 @@ class TestMainWindow : public QObject
 
 private slots:
     void startUpAndClose();
+    void closesWhenEverySetupIsInUse();
     void typedSettingIsSaved();
     void tagToggleReachesTheList();
     void changeFileFromActionsTab();
@@ -72,6 +74,26 @@ void TestMainWindow::startUpAndClose()
     QVERIFY(QFileInfo::exists(w.dir.filePath("WFDefault.wfs")));
     QVERIFY(QFileInfo::exists(w.dir.filePath("WFDefault.wfi")));
     QVERIFY(w.prompts.verifyAllUsed());
+}
+
+// When every Setup it could open is in use by another Wrenfold, the window
+// says so and closes, writing nothing.
+void TestMainWindow::closesWhenEverySetupIsInUse()
+{
+    QTemporaryDir dir;
+    QLockFile other(dir.filePath("WFDefault.lock"));
+    other.setStaleLockTime(0);
+    QVERIFY(other.tryLock(0));
+    ScriptedPrompts prompts;
+    prompts.expectAnyMessage(MessageIcon::Error);
+    wf::Session session(dir.path(), prompts);
+    wf::TfmMain window(session);
+    window.show();
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), kEventWaitMs);
+    QVERIFY(prompts.verifyAllUsed());
+    QVERIFY2(prompts.shownTexts().at(0).startsWith("The Setup \"WFDefault\" is in use by tst_mainwindow (process "),
+             qPrintable(prompts.shownTexts().at(0)));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"WFDefault.lock"});
 }
 
 void TestMainWindow::typedSettingIsSaved()

@@ -1,5 +1,6 @@
 #include "app/CommandErrors.h"
 #include "app/Session.h"
+#include "log/SessionLog.h"
 #include "model/DataTable.h"
 #include "model/Error.h"
 #include "model/ItemsFile.h"
@@ -8,11 +9,15 @@
 #include "ScriptedPrompts.h"
 #include "TestFiles.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
 
 using wf::Answer;
 using wf::MessageIcon;
@@ -67,6 +72,9 @@ private slots:
     void openWithUnreadableItemsChangesNothing();
     void saveAndSaveAs();
     void sortDirectionIsStored();
+    void setupInUseIsNotOpened();
+    void changedItemsFileIsNotSilentlyReplaced_data();
+    void changedItemsFileIsNotSilentlyReplaced();
 };
 
 void TestSession::errorBoxText_data()
@@ -342,7 +350,8 @@ void TestSession::sortDirectionIsStored()
 {
     QTemporaryDir dir;
     ScriptedPrompts prompts;
-    wf::Session session(dir.path(), prompts);
+    auto first = std::make_unique<wf::Session>(dir.path(), prompts);
+    wf::Session &session = *first;
     session.startUp();
     for (int order : {1, 3, 2}) {
         session.tFiles().insert();
@@ -369,6 +378,7 @@ void TestSession::sortDirectionIsStored()
         return order;
     };
     session.closeDown();
+    first.reset(); // and so lets the Setup go
     for (const bool prefetch : {false, true}) {
         wf::Session again(dir.path(), prompts);
         if (prefetch)
@@ -376,6 +386,152 @@ void TestSession::sortDirectionIsStored()
         QVERIFY(again.startUp());
         QCOMPARE(orderOf(again.tFiles()), (QStringList{"3", "2", "2second 2", "1"}));
     }
+}
+
+// What another Wrenfold in this test process is shown as.
+QString inUseBy(const QString &setup)
+{
+    return QStringLiteral("The Setup \"%1\" is in use by %2 (process %3 on %4). Only one Wrenfold at a time can "
+                          "work on a Setup: try again once that one has ended")
+        .arg(setup, QFileInfo(QCoreApplication::applicationFilePath()).fileName(),
+             QString::number(QCoreApplication::applicationPid()), QSysInfo::machineHostName());
+}
+
+// Each Session holds the lock of its Setup: another one passes over that
+// Setup at start-up (or, when every Setup it could open is in use, opens
+// none and writes nothing on close), and cannot open, create or save as it.
+// Opening another Setup moves the lock; a Session that ends lets it go.
+void TestSession::setupInUseIsNotOpened()
+{
+    QTemporaryDir dir;
+    writeSetup(dir.path(), QStringLiteral("Site"), 2);
+    writeSetup(dir.path(), QStringLiteral("Other"), 1);
+    const QByteArray lastRun = appSettings("<LocalSettings><Application><LastFile>Site</LastFile></Application></LocalSettings>");
+    QVERIFY(testfiles::writeBytes(dir.filePath("Wrenfold.wfa"), lastRun));
+    ScriptedPrompts prompts;
+    wf::Session first(dir.path(), prompts);
+    QVERIFY(first.startUp());
+    QCOMPARE(first.currentSetupName(), QStringLiteral("Site"));
+    QVERIFY(QFileInfo::exists(dir.filePath("Site.lock")));
+
+    prompts.expectMessage(MessageIcon::Error, inUseBy("Site") + ".");
+    wf::Session second(dir.path(), prompts);
+    QVERIFY(!second.startUp());
+    QVERIFY(second.hasSetup());
+    QCOMPARE(second.currentSetupName(), QStringLiteral("WFDefault"));
+
+    // Neither Setup is free: the third opens none and writes nothing.
+    prompts.expectMessage(MessageIcon::Error, inUseBy("Site") + ".");
+    prompts.expectMessage(MessageIcon::Error, inUseBy("WFDefault") + ".");
+    const QStringList filesBefore = QDir(dir.path()).entryList(QDir::Files);
+    {
+        wf::Session third(dir.path(), prompts);
+        QVERIFY(!third.startUp());
+        QVERIFY(!third.hasSetup());
+        third.closeDown();
+    }
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), filesBefore);
+    QCOMPARE(testfiles::readBytes(dir.filePath("Wrenfold.wfa")), lastRun);
+    QVERIFY(QFileInfo::exists(dir.filePath("WFDefault.lock"))); // the second's own
+
+    // Open, New and Save As refuse the Setup in use and leave all as it was.
+    prompts.expectOpen(dir.filePath("Site.wfs"));
+    prompts.expectMessage(MessageIcon::Error, inUseBy("Site") + ".");
+    prompts.expectNewSetupName({"Site"});
+    prompts.expectMessage(MessageIcon::Warning, "\"Site.wfs\" file already exists. Do you want to overwrite this file ?",
+                          Answer::Yes);
+    prompts.expectMessage(MessageIcon::Error, inUseBy("Site") + ".");
+    prompts.expectSave(dir.filePath("Site.wfs"));
+    prompts.expectMessage(MessageIcon::Error, inUseBy("Site") + ".");
+    const QByteArray siteItems = testfiles::readBytes(dir.filePath("Site.wfi"));
+    for (const auto &command : {&wf::Session::openSetup, &wf::Session::newSetup, &wf::Session::saveSetupAs}) {
+        QVERIFY(!wf::runCommand(prompts, [&] { (second.*command)(); }));
+        QCOMPARE(second.currentSetupName(), QStringLiteral("WFDefault"));
+        QCOMPARE(second.tFiles().rowCount(), 0);
+    }
+    QCOMPARE(testfiles::readBytes(dir.filePath("Site.wfi")), siteItems);
+
+    // The first moves on to Other: Site is free, Other is not.
+    prompts.expectOpen(dir.filePath("Other.wfs"));
+    first.openSetup();
+    QCOMPARE(first.currentSetupName(), QStringLiteral("Other"));
+    prompts.expectOpen(dir.filePath("Site.wfs"));
+    second.openSetup();
+    QCOMPARE(second.currentSetupName(), QStringLiteral("Site"));
+    QCOMPARE(second.tFiles().rowCount(), 2);
+    QVERIFY(!QFileInfo::exists(dir.filePath("WFDefault.lock")));
+    prompts.expectOpen(dir.filePath("Other.wfs"));
+    prompts.expectMessage(MessageIcon::Error, inUseBy("Other") + ".");
+    QVERIFY(!wf::runCommand(prompts, [&] { second.openSetup(); }));
+
+    QVERIFY(prompts.verifyAllUsed());
+}
+
+// Another program changes the items file of the Setup in force: Save and the
+// close steps ask before they replace it, and No keeps it as that program
+// left it; with the CLI's --force it is replaced without asking. A file that
+// was removed loses nothing and is written again without a question. Once
+// written, the file is Wrenfold's own again: the next save asks nothing.
+void TestSession::changedItemsFileIsNotSilentlyReplaced_data()
+{
+    QTest::addColumn<bool>("removed");
+    QTest::addColumn<bool>("onClose");
+    QTest::addColumn<int>("answer"); // -1: --force, -2: no question
+    QTest::newRow("changed, Save, No") << false << false << int(Answer::No);
+    QTest::newRow("changed, Save, Yes") << false << false << int(Answer::Yes);
+    QTest::newRow("changed, Save, --force") << false << false << -1;
+    QTest::newRow("removed, Save") << true << false << -2;
+    QTest::newRow("changed, close, No") << false << true << int(Answer::No);
+    QTest::newRow("changed, close, Yes") << false << true << int(Answer::Yes);
+}
+
+void TestSession::changedItemsFileIsNotSilentlyReplaced()
+{
+    QFETCH(bool, removed);
+    QFETCH(bool, onClose);
+    QFETCH(int, answer);
+    QTemporaryDir dir;
+    writeSetup(dir.path(), QStringLiteral("WFDefault"), 2);
+    ScriptedPrompts prompts;
+    wf::Session session(dir.path(), prompts);
+    QVERIFY(session.startUp());
+    session.setReplaceChangedItems(answer == -1);
+
+    // The other program's items, written while Wrenfold holds its own.
+    const QString items = dir.filePath("WFDefault.wfi");
+    if (removed) {
+        QVERIFY(QFile::remove(items));
+    } else {
+        QVERIFY(testfiles::writeBytes(items, kDeclaration + "<Links><Link><Title>added elsewhere</Title></Link></Links>"));
+    }
+    const QByteArray theirs = testfiles::readBytes(items);
+    const bool replaced = answer != int(Answer::No);
+    if (answer >= 0)
+        prompts.expectMessage(MessageIcon::Warning,
+                              "The items file " + QDir::toNativeSeparators(items) +
+                                  " was changed by another program after Wrenfold read it. Replace it with the items "
+                                  "of this Setup as Wrenfold holds them?",
+                              Answer(answer));
+    if (replaced && !onClose)
+        prompts.expectMessage(MessageIcon::Warning, "Settings file \"WFDefault\" saved successfully.");
+    if (onClose)
+        session.closeDown();
+    else
+        QCOMPARE(session.saveSetup(), replaced);
+    QVERIFY(prompts.verifyAllUsed());
+
+    if (!replaced) {
+        QCOMPARE(testfiles::readBytes(items), theirs);
+        QCOMPARE(session.lTrace().lines().last(),
+                 "Items not saved: " + QDir::toNativeSeparators(items) + " stays as the other program left it");
+        return;
+    }
+    QVERIFY(testfiles::readBytes(items).contains("<Title>WFDefault1</Title>"));
+    if (onClose)
+        return;
+    prompts.expectMessage(MessageIcon::Warning, "Settings file \"WFDefault\" saved successfully.");
+    QVERIFY(session.saveSetup());
+    QVERIFY(prompts.verifyAllUsed());
 }
 
 QTEST_GUILESS_MAIN(TestSession)

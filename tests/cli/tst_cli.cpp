@@ -11,15 +11,20 @@
 #include "TestFiles.h"
 #include "ServerSession.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QLockFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
 
 namespace {
 
@@ -65,15 +70,15 @@ void saveSetupFor(const QString &folder, const QString &host, const QString &url
 }
 
 // A test FTP server holding the stale page, and a Wrenfold folder whose
-// Setup points at it.
+// Setup points at it. The server's arguments go to scripts/ftpserver.py.
 struct Site
 {
     FtpTestServer server;
     QTemporaryDir dir;
 
-    Site()
+    explicit Site(const QStringList &serverArguments = {})
     {
-        QVERIFY2(server.start(), qPrintable(server.errorString()));
+        QVERIFY2(server.start(serverArguments), qPrintable(server.errorString()));
         QVERIFY(testfiles::writeBytes(server.filePath("Files.html"), kStalePage));
         saveSetupFor(dir.path(), server.host());
     }
@@ -117,6 +122,55 @@ void setFilename(const QString &folder, const QString &fileName)
     QVERIFY(testfiles::writeBytes(setup, bytes));
 }
 
+// A run of wrenfold-cli that is still going: a test acts at a moment that
+// its status lines announce.
+struct RunningCli
+{
+    QProcess process;
+    QString out;
+
+    // Starts it and reads its status lines until one begins with `line`;
+    // false when it ended first.
+    bool startAndWaitFor(const QStringList &args, const QString &line)
+    {
+        process.start(QStringLiteral(WF_CLI_PATH), args);
+        for (;;) {
+            while (!process.canReadLine()) {
+                if (!process.waitForReadyRead(60000))
+                    return false;
+            }
+            out += QString::fromUtf8(process.readLine());
+            if (out.section(QLatin1Char('\n'), -2, -2).startsWith(line))
+                return true;
+        }
+    }
+
+    Run finish()
+    {
+        process.waitForFinished(60000);
+        out += QString::fromUtf8(process.readAllStandardOutput());
+        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, out,
+                QString::fromUtf8(process.readAllStandardError())};
+    }
+};
+
+// A local page big enough that sending it to a server that reads 64 KiB a
+// second lasts a minute: long past the moment the test acts on. It is sent
+// with --force: it was never fetched into the test's folder.
+const QStringList kSlowUploads = {"--read-limit", "65536"};
+QByteArray bigPage()
+{
+    return "<html>\n<!-- LINKSTART -->\n" + QByteArray(4 << 20, 'x') + "\n<!-- LINKEND -->\n</html>\n";
+}
+
+// How a process of this test program is named in a Setup's lock.
+QString inUseByThisTest(const QString &setup)
+{
+    return QStringLiteral("The Setup \"%1\" is in use by %2 (process %3 on %4).")
+        .arg(setup, QFileInfo(QCoreApplication::applicationFilePath()).fileName(),
+             QString::number(QCoreApplication::applicationPid()), QSysInfo::machineHostName());
+}
+
 } // namespace
 
 class TestCli : public QObject
@@ -141,6 +195,10 @@ private slots:
     void plantedLinks();
     void changeOnTheServerBetweenRuns();
     void pageWithoutMarkers();
+    void setupInUseRefusesWriters();
+    void lockOfAKilledRunIsTakenOver();
+    void interruptedSendLeavesTheOldPage_data();
+    void interruptedSendLeavesTheOldPage();
 };
 
 void TestCli::saveOnEmptyFolderWritesDefaultSetup()
@@ -188,7 +246,7 @@ void TestCli::failuresAndUsage_data()
     QTest::newRow("restore of two") << QStringList{"restore", "1", "2"} << 2
                                     << "wrenfold-cli: the command \"restore\" takes one argument";
     QTest::newRow("--force without sending") << QStringList{"--force", "check"} << 2
-                                             << "wrenfold-cli: --force goes with send, publish and restore N";
+                                             << "wrenfold-cli: --force goes with send, publish, restore N and save";
     QTest::newRow("--verify with a listing") << QStringList{"--verify", "restore"} << 2
                                              << "wrenfold-cli: --verify goes with send, publish and restore N";
     QTest::newRow("restore of a missing backup") << QStringList{"restore", "1"} << 1
@@ -527,6 +585,101 @@ void TestCli::pageWithoutMarkers()
 
     QCOMPARE(runCli({"--folder", folder, "--force", "send"}).exitCode, 0);
     QCOMPARE(testfiles::readBytes(site.server.filePath("Files.html")), QByteArray());
+}
+
+// While another Wrenfold holds the Setup's lock, every command that writes
+// its files or the page fails before touching anything, naming that
+// process; one that only reads runs. Once free, a run takes the lock and
+// lets it go.
+void TestCli::setupInUseRefusesWriters()
+{
+    QTemporaryDir dir;
+    QCOMPARE(runCli({"--folder", dir.path(), "save"}).exitCode, 0);
+    const QByteArray setup = testfiles::readBytes(dir.filePath("WFDefault.wfs"));
+    QLockFile other(dir.filePath("WFDefault.lock"));
+    other.setStaleLockTime(0);
+    QVERIFY(other.tryLock(0));
+
+    for (const QStringList &args : {QStringList{"save"}, QStringList{"--setup", "WFDefault", "change"},
+                                    QStringList{"publish"}, QStringList{"restore", "1"}}) {
+        const Run run = runCli(QStringList{"--folder", dir.path()} + args);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.startsWith("error: " + inUseByThisTest("WFDefault") +
+                                    " Only one Wrenfold at a time can work on a Setup: try again once that one has "
+                                    "ended.\n"),
+                 qPrintable(run.err));
+        QVERIFY2(run.out.isEmpty(), qPrintable(run.out));
+    }
+    QCOMPARE(testfiles::readBytes(dir.filePath("WFDefault.wfs")), setup);
+    QCOMPARE(runCli({"--folder", dir.path(), "show"}).exitCode, 0);
+
+    other.unlock();
+    QCOMPARE(runCli({"--folder", dir.path(), "save"}).exitCode, 0);
+    QVERIFY(!QFileInfo::exists(dir.filePath("WFDefault.lock")));
+}
+
+// A run killed in the middle of a send leaves its lock behind; the next run
+// sees that its process is gone and takes the lock over. While it ran, a
+// second run was refused with its name and process id.
+void TestCli::lockOfAKilledRunIsTakenOver()
+{
+    Site site(kSlowUploads);
+    QVERIFY(testfiles::writeBytes(site.dir.filePath("Files.html"), bigPage()));
+    RunningCli sending;
+    QVERIFY2(sending.startAndWaitFor({"--folder", site.dir.path(), "--force", "send"}, "CLIENT: STOR "), qPrintable(sending.out));
+
+    const Run refused = runCli({"--folder", site.dir.path(), "send"});
+    QCOMPARE(refused.exitCode, 1);
+    QVERIFY2(refused.err.startsWith(QStringLiteral("error: The Setup \"WFDefault\" is in use by wrenfold-cli (process "
+                                                   "%1 on %2).")
+                                        .arg(sending.process.processId())
+                                        .arg(QSysInfo::machineHostName())),
+             qPrintable(refused.err));
+
+    sending.process.kill();
+    QVERIFY(sending.process.waitForFinished(60000));
+    QVERIFY(QFileInfo::exists(site.dir.filePath("WFDefault.lock")));
+    const Run taken = runCli({"--folder", site.dir.path(), "save"});
+    QVERIFY2(taken.exitCode == 0, qPrintable(taken.err));
+    QVERIFY(!QFileInfo::exists(site.dir.filePath("WFDefault.lock")));
+}
+
+// SIGINT or SIGTERM while the page is on its way: the transfer is cancelled,
+// the temporary copy deleted, the run logs off, says so and exits with 128
+// and the signal's number. The server holds the old page and nothing else.
+void TestCli::interruptedSendLeavesTheOldPage_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("SIGINT") << int(SIGINT) << "SIGINT";
+    QTest::newRow("SIGTERM") << int(SIGTERM) << "SIGTERM";
+}
+
+void TestCli::interruptedSendLeavesTheOldPage()
+{
+    QFETCH(int, signal);
+    QFETCH(QString, name);
+    Site site(kSlowUploads);
+    QVERIFY(testfiles::writeBytes(site.dir.filePath("Files.html"), bigPage()));
+    RunningCli sending;
+    QVERIFY2(sending.startAndWaitFor({"--folder", site.dir.path(), "--force", "send"}, "CLIENT: STOR .Files.html.wrenfold-part"),
+             qPrintable(sending.out));
+
+    QCOMPARE(::kill(static_cast<pid_t>(sending.process.processId()), signal), 0);
+    const Run run = sending.finish();
+
+    QCOMPARE(run.exitCode, 128 + signal);
+    QVERIFY2(run.err.endsWith("Interrupted: " + name +
+                              " stopped the command; the transfer under way was cancelled and Wrenfold logged off "
+                              "(the status lines tell what was undone)\n"),
+             qPrintable(run.err));
+    QVERIFY2(run.out.contains("\nDeleted .Files.html.wrenfold-part\nFiles.html on the server is unchanged\n"),
+             qPrintable(run.out));
+    QVERIFY(run.out.contains("CLIENT: QUIT\n"));
+    QVERIFY(!run.out.contains("Finished upload"));
+    QCOMPARE(QDir(site.server.filePath(QString())).entryList(QDir::Files | QDir::Hidden), QStringList{"Files.html"});
+    QCOMPARE(testfiles::readBytes(site.server.filePath("Files.html")), kStalePage);
+    QVERIFY(!QFileInfo::exists(site.dir.filePath("WFDefault.lock")));
 }
 
 QTEST_GUILESS_MAIN(TestCli)
