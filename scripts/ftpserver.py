@@ -33,11 +33,15 @@ Some servers behave worse than pyftpdlib; these flags make it one of them:
 --no-rename-over refuses to rename a file onto a name that exists,
 --refuse-rename PATTERN refuses to rename a file whose name matches the shell
 pattern, and --truncate-uploads drops the last byte of every file received.
+
+--hash names "HASH SHA-256" among the features (FEAT) and answers HASH with
+the SHA-256 of a file, as some servers do (pyftpdlib itself has no HASH).
 """
 
 import argparse
 import datetime
 import fnmatch
+import hashlib
 import logging
 import os
 import sys
@@ -116,6 +120,7 @@ def main():
                         help="refuse to rename files whose name matches PATTERN")
     parser.add_argument("--truncate-uploads", action="store_true",
                         help="drop the last byte of every file received")
+    parser.add_argument("--hash", action="store_true", help="offer HASH with SHA-256")
     parser.add_argument("--tls-cert", help="PEM file with key and certificate (made when missing)")
     parser.add_argument("--idle-timeout", type=float, default=0,
                         help="close a control connection idle that long, and say so")
@@ -130,7 +135,9 @@ def main():
     authorizer = DummyAuthorizer()
     authorizer.add_user(args.user, args.password, os.path.abspath(args.root), perm="elradfmwMT")
 
-    class Handler(tls_handler() if args.tls_cert else FTPHandler):
+    base = tls_handler() if args.tls_cert else FTPHandler
+
+    class Handler(base):
         def ftp_RNTO(self, path):
             source = self._rnfr
             refused = None
@@ -143,6 +150,32 @@ def main():
                 self.respond(refused)
                 return None
             return super().ftp_RNTO(path)
+
+        proto_cmds = dict(base.proto_cmds)
+        if args.hash:
+            proto_cmds["HASH"] = dict(perm="r", auth=True, arg=True, help="Syntax: HASH <SP> file-name")
+
+        def ftp_FEAT(self, line):
+            if not args.hash:
+                return super().ftp_FEAT(line)
+            features = ["EPRT", "EPSV", "HASH SHA-256*", "MDTM", "OPTS HASH", "PASV", "SIZE", "UTF8"]
+            self.push("211-Features supported:\r\n" + "".join(" %s\r\n" % f for f in features) + "211 End FEAT.\r\n")
+
+        def ftp_OPTS(self, line):
+            if args.hash and line.upper().startswith("HASH"):
+                self.respond("200 SHA-256")
+                return
+            return super().ftp_OPTS(line)
+
+        def ftp_HASH(self, path):
+            # pyftpdlib has made the argument a path in the served folder.
+            if not self.fs.isfile(path):
+                self.respond("550 No such file.")
+                return
+            with open(path, "rb") as f:
+                digest = hashlib.sha256(f.read()).hexdigest()
+            self.respond("213 SHA-256 0-%d %s %s" % (os.path.getsize(path), digest, self.fs.fs2ftp(path)))
+
 
         def handle_timeout(self):
             self._closed_idle = True

@@ -184,10 +184,9 @@ bool PageTransfer::sendPage(const QString &page)
 
 void PageTransfer::replacePage(const QString &page)
 {
-    FtpClient &ftp = m_session.ftpGet();
-    replaceOnServer(ftp, m_session.programFolder() + page, page, m_session.lTrace());
     // The page on the server is now this session's own.
-    m_fetched = Fetched{page, ftp.fileInfo(page)};
+    m_fetched = Fetched{page, replaceOnServer(m_session.ftpGet(), m_session.programFolder() + page, page,
+                                              m_session.lTrace())};
 }
 
 // Someone else may have changed the page since Get File fetched it; sending

@@ -124,10 +124,10 @@ private slots:
         QVERIFY(s.sendFile());
         QCOMPARE(testfiles::readBytes(m_server.filePath("Files.html")), QByteArray("changed"));
         QVERIFY(QFileInfo::exists(local("WFDefault.wfi"))); // written on every Send File
-        QCOMPARE(transferLines(s.lTrace()).mid(5),
-                 (QStringList{"Sending Files.html as .Files.html.wrenfold-part", "TRANSFER BEGIN.", "TRANSFER: 7 Bytes",
-                              "TRANSFER END.", "Size on the server: 7 Bytes, as sent",
-                              "Renamed .Files.html.wrenfold-part to Files.html", "Finished upload"}));
+        QCOMPARE(withPartNamesMasked(transferLines(s.lTrace()).mid(5)),
+                 (QStringList{"Sending Files.html as .Files.html.*.wrenfold-part", "TRANSFER BEGIN.",
+                              "TRANSFER: 7 Bytes", "TRANSFER END.", "Size on the server: 7 Bytes, as sent",
+                              "Renamed .Files.html.*.wrenfold-part to Files.html", "Finished upload"}));
         QVERIFY(!QFileInfo::exists(m_server.filePath("WFDefault.wfi"))); // FileOnServer is no
         s.logOff();
     }
@@ -225,8 +225,9 @@ private slots:
         s.sendFile();
         QVERIFY(testfiles::readBytes(m_server.filePath("WFDefault.wfi")).contains("<Title>Three</Title>"));
         // The items file is replaced the same way as the page.
-        QVERIFY(s.lTrace().lines().contains("CLIENT: STOR .WFDefault.wfi.wrenfold-part"));
-        QVERIFY(s.lTrace().lines().contains("Renamed .WFDefault.wfi.wrenfold-part to WFDefault.wfi"));
+        const QStringList lines = withPartNamesMasked(s.lTrace().lines());
+        QVERIFY(lines.contains("CLIENT: STOR .WFDefault.wfi.*.wrenfold-part"));
+        QVERIFY(lines.contains("Renamed .WFDefault.wfi.*.wrenfold-part to WFDefault.wfi"));
         s.logOff();
     }
 
