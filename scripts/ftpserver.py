@@ -36,6 +36,11 @@ pattern, and --truncate-uploads drops the last byte of every file received.
 
 --hash names "HASH SHA-256" among the features (FEAT) and answers HASH with
 the SHA-256 of a file, as some servers do (pyftpdlib itself has no HASH).
+
+Breaks in the middle of a job:
+--stop-after-rename ends the server right after the first rename it carried
+out: the next command, on any connection, finds it gone (it prints "stopped
+after a rename" first).
 """
 
 import argparse
@@ -121,6 +126,8 @@ def main():
     parser.add_argument("--truncate-uploads", action="store_true",
                         help="drop the last byte of every file received")
     parser.add_argument("--hash", action="store_true", help="offer HASH with SHA-256")
+    parser.add_argument("--stop-after-rename", action="store_true",
+                        help="end the server at the first command after a rename")
     parser.add_argument("--tls-cert", help="PEM file with key and certificate (made when missing)")
     parser.add_argument("--idle-timeout", type=float, default=0,
                         help="close a control connection idle that long, and say so")
@@ -149,7 +156,10 @@ def main():
                 self._rnfr = None
                 self.respond(refused)
                 return None
-            return super().ftp_RNTO(path)
+            renamed = super().ftp_RNTO(path)
+            if renamed and args.stop_after_rename:
+                stopping.set()
+            return renamed
 
         proto_cmds = dict(base.proto_cmds)
         if args.hash:
@@ -176,6 +186,11 @@ def main():
                 digest = hashlib.sha256(f.read()).hexdigest()
             self.respond("213 SHA-256 0-%d %s %s" % (os.path.getsize(path), digest, self.fs.fs2ftp(path)))
 
+        def pre_process_command(self, line, cmd, arg):
+            if stopping.is_set():
+                print("stopped after a rename", flush=True)
+                os._exit(0)
+            return super().pre_process_command(line, cmd, arg)
 
         def handle_timeout(self):
             self._closed_idle = True
@@ -194,6 +209,7 @@ def main():
 
     handler = Handler
     handler.authorizer = authorizer
+    stopping = threading.Event()
     # pyftpdlib waits 3 s before answering a wrong password; tests need not.
     handler.auth_failed_timeout = 0.05
     if args.idle_timeout > 0:

@@ -10,6 +10,7 @@
 #include "net/HttpFetch.h"
 #include "page/PageMerge.h"
 #include "page/PageVerify.h"
+#include "page/ServerLeftovers.h"
 #include "page/ServerReplace.h"
 
 #include <QDir>
@@ -78,8 +79,31 @@ bool PageTransfer::logOn()
 {
     // A new session on the server: nothing fetched in it yet.
     m_fetched.reset();
-    return logOnAndList(m_session, m_session.ftpGet(), m_session.tSettings().text(u"FileServerDir"),
-                        m_session.lFiles());
+    if (!logOnAndList(m_session, m_session.ftpGet(), m_session.tSettings().text(u"FileServerDir"),
+                      m_session.lFiles()))
+        return false;
+    tidyServerFolder();
+    return true;
+}
+
+// A send of the page that was interrupted may have left it missing, or left
+// its temporary copies beside it; both are put right before anything else
+// happens to the page. Log On stands either way: a page that cannot be put
+// back is reported as a warning.
+void PageTransfer::tidyServerFolder()
+{
+    const QString page = m_session.tSettings().text(u"Filename");
+    if (page.isEmpty())
+        return;
+    FtpClient &ftp = m_session.ftpGet();
+    SessionLog &log = m_session.lTrace();
+    try {
+        if (tidyAfterInterruptedSends(ftp, page, m_session.lFiles().stringList(), m_session.now(), log))
+            relist(ftp, m_session.lFiles());
+    } catch (const Error &e) {
+        log.AddStatusLine(QStringLiteral("Warning: ") + e.message());
+        warn(m_session.prompts(), e.message());
+    }
 }
 
 void PageTransfer::getFile()

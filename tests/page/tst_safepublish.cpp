@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QRegularExpression>
+#include <QStringListModel>
 #include <QTest>
 
 using testfiles::readBytes;
@@ -262,6 +263,65 @@ private slots:
         QCOMPARE(second.session.lTrace().lines().contains("SHA-256 on the server: as sent"), hash);
         first.session.logOff();
         second.session.logOff();
+    }
+
+    // A send stopped between the two renames of the move aside (here the
+    // server goes down right there) leaves the page missing. The next Log On
+    // puts it back before anything else; the copy that was being sent stays
+    // while it is young, as it might belong to a send that still runs. A
+    // later Log On deletes the copies left over for longer, and nothing else.
+    void interruptedSendIsPutRight()
+    {
+        FtpTestServer server;
+        QVERIFY2(server.start({"--no-rename-over", "--stop-after-rename"}), qPrintable(server.errorString()));
+        QVERIFY(writeBytes(server.filePath("Files.html"), "old page"));
+        SessionOnServer s(server.host());
+        QVERIFY(writeBytes(s.local("Files.html"), "new page!"));
+        QVERIFY(s.session.logOn());
+        QVERIFY(!errorOf([&] { s.session.sendFile(); }).isEmpty());
+        QVERIFY(!QFileInfo::exists(server.filePath("Files.html")));
+        const QStringList interrupted = partsIn(server);
+        QCOMPARE(interrupted.size(), 1);
+        QCOMPARE(readBytes(server.filePath(".Files.html.wrenfold-old")), QByteArray("old page"));
+
+        server.stop();
+        QVERIFY2(server.start({"--no-rename-over"}), qPrintable(server.errorString()));
+        s.set(u"FTPHost", server.host());
+        QVERIFY(s.session.logOn());
+
+        QVERIFY(transferLines(s.session.lTrace())
+                    .contains("Files.html was missing on the server after an interrupted send: put back from "
+                              ".Files.html.wrenfold-old"));
+        QCOMPARE(readBytes(server.filePath("Files.html")), QByteArray("old page"));
+        QCOMPARE(namesIn(server), (QStringList{interrupted.first(), "Files.html"}));
+        QVERIFY(s.session.lFiles().stringList().contains("Files.html"));
+        s.session.getFile();
+        QCOMPARE(readBytes(s.local("Files.html")), QByteArray("old page"));
+        s.session.logOff();
+
+        const auto writtenAt = [&](const QString &name, const QDateTime &time) {
+            QFile file(server.filePath(name));
+            QVERIFY(file.exists() || writeBytes(file.fileName(), "left"));
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(time, QFileDevice::FileModificationTime));
+        };
+        const QString running = ".Files.html.4711-0123abcd.wrenfold-part";
+        const QString otherPage = ".Other.html.4711-0123abcd.wrenfold-part";
+        writtenAt(interrupted.first(), s.now.addSecs(-3600));
+        writtenAt(".Files.html.wrenfold-old", s.now.addDays(-1));
+        writtenAt(running, s.now.addSecs(-60));
+        writtenAt(otherPage, s.now.addDays(-1));
+        QVERIFY(s.session.logOn());
+
+        const QStringList lines = transferLines(s.session.lTrace());
+        QVERIFY(lines.contains("Deleted " + interrupted.first() +
+                               ", left over on the server by an interrupted send (last written 2025-03-07 13:05:09)"));
+        QVERIFY(lines.contains(
+            "Deleted .Files.html.wrenfold-old, left over on the server by an interrupted send (last written "
+            "2025-03-06 14:05:09)"));
+        QCOMPARE(namesIn(server), (QStringList{running, otherPage, "Files.html"}));
+        QVERIFY(!s.session.lFiles().stringList().contains(interrupted.first()));
+        s.session.logOff();
     }
 
     void replacedOverSftp_data()
