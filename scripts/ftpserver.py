@@ -38,9 +38,11 @@ pattern, and --truncate-uploads drops the last byte of every file received.
 the SHA-256 of a file, as some servers do (pyftpdlib itself has no HASH).
 
 Breaks in the middle of a job:
---stop-after-rename ends the server right after the first rename it carried
-out: the next command, on any connection, finds it gone (it prints "stopped
-after a rename" first).
+--drop-upload-after BYTES closes the data connection of every upload once
+that many bytes have arrived, and answers "426"; the bytes received stay in
+the file, as on a real server. --stop-after-rename ends the server right after
+the first rename it carried out: the next command, on any connection, finds
+it gone (it prints "stopped after a rename" first).
 """
 
 import argparse
@@ -126,6 +128,8 @@ def main():
     parser.add_argument("--truncate-uploads", action="store_true",
                         help="drop the last byte of every file received")
     parser.add_argument("--hash", action="store_true", help="offer HASH with SHA-256")
+    parser.add_argument("--drop-upload-after", type=int, default=0, metavar="BYTES",
+                        help="close the data connection of an upload after BYTES")
     parser.add_argument("--stop-after-rename", action="store_true",
                         help="end the server at the first command after a rename")
     parser.add_argument("--tls-cert", help="PEM file with key and certificate (made when missing)")
@@ -219,6 +223,18 @@ def main():
         dtp.write_limit = args.write_limit
         dtp.read_limit = args.read_limit
         handler.dtp_handler = dtp
+    if args.drop_upload_after > 0:
+        class DroppingDTPHandler(handler.dtp_handler):
+            def handle_read(self):
+                super().handle_read()
+                if self.receive and not self._closed and self.tot_bytes_received >= args.drop_upload_after:
+                    self.transfer_finished = False
+                    self._resp = ("426 Connection closed; transfer aborted.", logging.debug)
+                    self.close()
+
+            handle_read_event = handle_read
+
+        handler.dtp_handler = DroppingDTPHandler
     if args.tls_cert:
         if not os.path.exists(args.tls_cert):
             make_certificate(args.tls_cert)

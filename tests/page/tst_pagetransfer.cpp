@@ -280,8 +280,10 @@ private slots:
         const QStringList ftpLines = transferLines(s.lFTPTrace());
         QCOMPARE(ftpLines.count("TRANSFER BEGIN."), 3);
         QCOMPARE(ftpLines.count("TRANSFER END."), 3);
-        const QStringList stored = s.lFTPTrace().lines().filter(QRegularExpression("^CLIENT: STOR "));
-        QCOMPARE(stored, (QStringList{"CLIENT: STOR d.zip", "CLIENT: STOR b.zip", "CLIENT: STOR a.zip"}));
+        const QStringList stored =
+            withPartNamesMasked(s.lFTPTrace().lines().filter(QRegularExpression("^CLIENT: STOR ")));
+        QCOMPARE(stored, (QStringList{"CLIENT: STOR .d.zip.*.wrenfold-part", "CLIENT: STOR .b.zip.*.wrenfold-part",
+                                      "CLIENT: STOR .a.zip.*.wrenfold-part"}));
         QCOMPARE(s.lTrace().lines().last(), QStringLiteral("Finished upload"));
         QCOMPARE(s.lbSentFiles().stringList().size(), 3);
 
