@@ -207,6 +207,9 @@ QString partNameOf(const QString &remoteName)
 
 bool isPartNameOf(const QString &name, const QString &remoteName)
 {
+    // Most names of a large folder fail the cheap test.
+    if (!name.endsWith(kPartSuffix) || !name.startsWith(QLatin1Char('.') + lastPart(remoteName)))
+        return false;
     // The process id and random part of partNameOf(), or none at all.
     const QRegularExpression pattern(QStringLiteral("^\\.%1(\\.\\d+-[0-9a-f]{8})?%2$")
                                          .arg(QRegularExpression::escape(lastPart(remoteName)),
