@@ -33,11 +33,22 @@ Some servers behave worse than pyftpdlib; these flags make it one of them:
 --no-rename-over refuses to rename a file onto a name that exists,
 --refuse-rename PATTERN refuses to rename a file whose name matches the shell
 pattern, and --truncate-uploads drops the last byte of every file received.
+
+--hash names "HASH SHA-256" among the features (FEAT) and answers HASH with
+the SHA-256 of a file, as some servers do (pyftpdlib itself has no HASH).
+
+Breaks in the middle of a job:
+--drop-upload-after BYTES closes the data connection of every upload once
+that many bytes have arrived, and answers "426"; the bytes received stay in
+the file, as on a real server. --stop-after-rename ends the server right after
+the first rename it carried out: the next command, on any connection, finds
+it gone (it prints "stopped after a rename" first).
 """
 
 import argparse
 import datetime
 import fnmatch
+import hashlib
 import logging
 import os
 import sys
@@ -116,6 +127,11 @@ def main():
                         help="refuse to rename files whose name matches PATTERN")
     parser.add_argument("--truncate-uploads", action="store_true",
                         help="drop the last byte of every file received")
+    parser.add_argument("--hash", action="store_true", help="offer HASH with SHA-256")
+    parser.add_argument("--drop-upload-after", type=int, default=0, metavar="BYTES",
+                        help="close the data connection of an upload after BYTES")
+    parser.add_argument("--stop-after-rename", action="store_true",
+                        help="end the server at the first command after a rename")
     parser.add_argument("--tls-cert", help="PEM file with key and certificate (made when missing)")
     parser.add_argument("--idle-timeout", type=float, default=0,
                         help="close a control connection idle that long, and say so")
@@ -130,7 +146,9 @@ def main():
     authorizer = DummyAuthorizer()
     authorizer.add_user(args.user, args.password, os.path.abspath(args.root), perm="elradfmwMT")
 
-    class Handler(tls_handler() if args.tls_cert else FTPHandler):
+    base = tls_handler() if args.tls_cert else FTPHandler
+
+    class Handler(base):
         def ftp_RNTO(self, path):
             source = self._rnfr
             refused = None
@@ -142,7 +160,41 @@ def main():
                 self._rnfr = None
                 self.respond(refused)
                 return None
-            return super().ftp_RNTO(path)
+            renamed = super().ftp_RNTO(path)
+            if renamed and args.stop_after_rename:
+                stopping.set()
+            return renamed
+
+        proto_cmds = dict(base.proto_cmds)
+        if args.hash:
+            proto_cmds["HASH"] = dict(perm="r", auth=True, arg=True, help="Syntax: HASH <SP> file-name")
+
+        def ftp_FEAT(self, line):
+            if not args.hash:
+                return super().ftp_FEAT(line)
+            features = ["EPRT", "EPSV", "HASH SHA-256*", "MDTM", "OPTS HASH", "PASV", "SIZE", "UTF8"]
+            self.push("211-Features supported:\r\n" + "".join(" %s\r\n" % f for f in features) + "211 End FEAT.\r\n")
+
+        def ftp_OPTS(self, line):
+            if args.hash and line.upper().startswith("HASH"):
+                self.respond("200 SHA-256")
+                return
+            return super().ftp_OPTS(line)
+
+        def ftp_HASH(self, path):
+            # pyftpdlib has made the argument a path in the served folder.
+            if not self.fs.isfile(path):
+                self.respond("550 No such file.")
+                return
+            with open(path, "rb") as f:
+                digest = hashlib.sha256(f.read()).hexdigest()
+            self.respond("213 SHA-256 0-%d %s %s" % (os.path.getsize(path), digest, self.fs.fs2ftp(path)))
+
+        def pre_process_command(self, line, cmd, arg):
+            if stopping.is_set():
+                print("stopped after a rename", flush=True)
+                os._exit(0)
+            return super().pre_process_command(line, cmd, arg)
 
         def handle_timeout(self):
             self._closed_idle = True
@@ -161,6 +213,7 @@ def main():
 
     handler = Handler
     handler.authorizer = authorizer
+    stopping = threading.Event()
     # pyftpdlib waits 3 s before answering a wrong password; tests need not.
     handler.auth_failed_timeout = 0.05
     if args.idle_timeout > 0:
@@ -170,6 +223,18 @@ def main():
         dtp.write_limit = args.write_limit
         dtp.read_limit = args.read_limit
         handler.dtp_handler = dtp
+    if args.drop_upload_after > 0:
+        class DroppingDTPHandler(handler.dtp_handler):
+            def handle_read(self):
+                super().handle_read()
+                if self.receive and not self._closed and self.tot_bytes_received >= args.drop_upload_after:
+                    self.transfer_finished = False
+                    self._resp = ("426 Connection closed; transfer aborted.", logging.debug)
+                    self.close()
+
+            handle_read_event = handle_read
+
+        handler.dtp_handler = DroppingDTPHandler
     if args.tls_cert:
         if not os.path.exists(args.tls_cert):
             make_certificate(args.tls_cert)

@@ -133,6 +133,7 @@ void FtpClient::logOn(const FtpLogOn &account)
     m_handle = std::move(handle);
     m_server = server;
     m_workingDirectory.clear();
+    m_hashCommand.reset();
     emit trail(TrailInfo, QStringLiteral("Transport: ") + transport);
 }
 
@@ -319,6 +320,62 @@ RemoteFileInfo FtpClient::infoOf(const FtpJob &job)
     if (job.remoteTime() >= 0)
         info.modified = QDateTime::fromSecsSinceEpoch(job.remoteTime(), Qt::UTC);
     return info;
+}
+
+QByteArray FtpClient::sha256Of(const QString &name)
+{
+    const Action action(*this, true);
+
+    if (m_server.transport() == Transport::Sftp)
+        return {};
+    if (!m_hashCommand)
+        m_hashCommand = askHashCommand();
+    if (m_hashCommand->isEmpty())
+        return {};
+    QList<QByteArray> commands;
+    if (*m_hashCommand == "HASH")
+        commands << "OPTS HASH SHA-256";
+    commands << *m_hashCommand + ' ' + commandName(name);
+    FtpJob job(this, FtpJob::Kind::Command, m_server.directoryUrl(m_workingDirectory));
+    job.setPlace(m_workingDirectory, name);
+    job.setCommands(commands);
+    // A refusal (a file too large for the server to hash, say) only means
+    // that the server cannot tell.
+    if (attempt(job, *m_handle) != CURLE_OK)
+        return {};
+    // "213 <hex>" for XSHA256, "213 SHA-256 0-<size> <hex> <name>" for HASH.
+    const QList<QByteArray> &replies = job.replies();
+    for (auto reply = replies.crbegin(); reply != replies.crend(); ++reply) {
+        if (!reply->startsWith("213 "))
+            continue;
+        for (const QByteArray &word : reply->split(' ')) {
+            const QByteArray digest = word.toLower();
+            if (digest.size() == 64 && QByteArray::fromHex(digest).toHex() == digest)
+                return digest;
+        }
+        break;
+    }
+    return {};
+}
+
+// The server's command for a file's SHA-256, from its list of features:
+// "HASH", "XSHA256" or empty. A server that does not know FEAT has neither.
+QByteArray FtpClient::askHashCommand()
+{
+    FtpJob job(this, FtpJob::Kind::Command, m_server.directoryUrl(m_workingDirectory));
+    job.setPlace(m_workingDirectory);
+    job.setCommands({"FEAT"});
+    if (attempt(job, *m_handle) != CURLE_OK)
+        return {};
+    QByteArray found;
+    for (const QByteArray &line : job.replies()) {
+        const QByteArray feature = line.trimmed().toUpper();
+        if (feature.startsWith("HASH ") && feature.contains("SHA-256"))
+            return "HASH";
+        if (feature == "XSHA256")
+            found = "XSHA256";
+    }
+    return found;
 }
 
 void FtpClient::rename(const QString &from, const QString &to)

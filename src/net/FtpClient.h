@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 namespace wf {
 
@@ -134,6 +135,13 @@ public:
     // that does not exist is no failure: it comes back with `exists` false.
     RemoteFileInfo fileInfo(const QString &name);
 
+    // The SHA-256 of the file `name` of the working directory as the server
+    // computes it, in lower-case hex: with HASH (RFC draft "ftp-hash") or
+    // XSHA256, whichever the server names in its reply to FEAT, asked once
+    // per log-on. Empty when the server offers neither (and over SFTP), or
+    // when it refuses or its reply holds no SHA-256: then it cannot tell.
+    QByteArray sha256Of(const QString &name);
+
     // Renames the file `from` of the working directory to `to` (RNFR and
     // RNTO; over SFTP "rename"). Whether an existing file `to` is replaced is
     // the server's choice: many replace it in one step, some refuse.
@@ -229,6 +237,7 @@ private:
     // paths over SFTP.
     QList<QByteArray> renameCommands(const QString &from, const QString &to) const;
     QList<QByteArray> removeCommands(const QString &name) const;
+    QByteArray askHashCommand();
     QByteArray sftpPath(const QString &name) const;
 
     std::unique_ptr<CurlHandle> m_handle; // present while logged on
@@ -240,6 +249,7 @@ private:
     QByteArray m_password; // of the log-on, kept out of every trail line and error
     QString m_workingDirectory; // empty: the log-on directory
     PeerTrust *m_trust = nullptr;
+    std::optional<QByteArray> m_hashCommand; // learnt at the first sha256Of() of a log-on; empty: none
     bool m_busy = false;
     QString m_transferName;
 };

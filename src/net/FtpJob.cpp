@@ -371,6 +371,8 @@ void FtpJob::postTrail(int direction, const char *data, size_t size)
         // a word of its own, as when a server repeats a refused password.
         if (direction != FtpClient::TrailClient)
             line = withoutSecret(line);
+        if (direction == FtpClient::TrailServer)
+            m_replies.append(line);
         const QString message = QString::fromUtf8(line);
         // A refusal that the request went on after (MDTM on a server without
         // it) is not what made it fail: a later good reply forgets it.

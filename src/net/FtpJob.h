@@ -106,6 +106,9 @@ public:
     qint64 reportedBytes() const { return m_reported; }
     qint64 transferredBytes() const { return m_transferred; }
 
+    // The server's replies, one line each, password hidden, as they came.
+    const QList<QByteArray> &replies() const { return m_replies; }
+
     // Info and Download: the file's size in bytes and its modification time
     // in seconds since 1970 (UTC), each -1 when the server did not tell.
     qint64 remoteSize() const { return m_remoteSize; }
@@ -179,6 +182,7 @@ private:
     QString m_refusal;
     QString m_refusedCommand;
     QString m_localError;
+    QList<QByteArray> m_replies;
 };
 
 // `text` with every occurrence of `secret` that stands as a word of its own

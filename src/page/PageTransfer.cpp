@@ -11,6 +11,7 @@
 #include "net/HttpFetch.h"
 #include "page/PageMerge.h"
 #include "page/PageVerify.h"
+#include "page/ServerLeftovers.h"
 #include "page/ServerReplace.h"
 
 #include <QCryptographicHash>
@@ -88,8 +89,31 @@ bool logOnAndList(Session &session, FtpClient &ftp, const QString &directory, QS
 
 bool PageTransfer::logOn()
 {
-    return logOnAndList(m_session, m_session.ftpGet(), m_session.tSettings().text(u"FileServerDir"),
-                        m_session.lFiles());
+    if (!logOnAndList(m_session, m_session.ftpGet(), m_session.tSettings().text(u"FileServerDir"),
+                      m_session.lFiles()))
+        return false;
+    tidyServerFolder();
+    return true;
+}
+
+// A send of the page that was interrupted may have left it missing, or left
+// its temporary copies beside it; both are put right before anything else
+// happens to the page. Log On stands either way: a page that cannot be put
+// back is reported as a warning.
+void PageTransfer::tidyServerFolder()
+{
+    const QString page = m_session.tSettings().text(u"Filename");
+    if (page.isEmpty())
+        return;
+    FtpClient &ftp = m_session.ftpGet();
+    SessionLog &log = m_session.lTrace();
+    try {
+        if (tidyAfterInterruptedSends(ftp, page, m_session.lFiles().stringList(), m_session.now(), log))
+            relist(ftp, m_session.lFiles());
+    } catch (const Error &e) {
+        log.AddStatusLine(QStringLiteral("Warning: ") + e.message());
+        warn(m_session.prompts(), e.message());
+    }
 }
 
 void PageTransfer::getFile()
@@ -215,11 +239,9 @@ bool PageTransfer::sendPage(const QString &page)
 
 void PageTransfer::replacePage(const QString &page)
 {
-    FtpClient &ftp = m_session.ftpGet();
     const QString local = pagePathIn(m_session.programFolder(), page);
-    replaceOnServer(ftp, local, page, m_session.lTrace());
-    // The page on the server is now the one sent.
-    keepFetchRecord(page, ftp.fileInfo(page), local);
+    // The page on the server is now the one sent, as the server tells of it.
+    keepFetchRecord(page, replaceOnServer(m_session.ftpGet(), local, page, m_session.lTrace()), local);
 }
 
 // A page without its marker lines (an empty file, a page saved over by

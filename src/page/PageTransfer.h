@@ -39,6 +39,8 @@ class PageTransfer
 public:
     explicit PageTransfer(Session &session) : m_session(session) {}
 
+    // Logs on, lists the page's folder, and puts right what an interrupted
+    // send of the page left there (see tidyAfterInterruptedSends()).
     bool logOn();
     void getFile();
     // Returns false when the user chose not to send, or when the check after
@@ -63,6 +65,7 @@ public:
     bool checkPage(QString &difference);
 
 private:
+    void tidyServerFolder();
     void fetchItemsFile();
     void keepBackup(const QString &page, const QString &localPage);
     bool confirmMarkers(const QString &page);

@@ -1,29 +1,51 @@
 #pragma once
 
+#include "net/FtpClient.h"
+
 #include <QString>
 
 namespace wf {
 
-class FtpClient;
 class SessionLog;
 
 // Replaces the file `remoteName` in the working directory of `ftp` with the
-// local file `localPath` so that nobody ever finds it half written:
+// local file `localPath` so that nobody ever finds it half written, and so
+// that two sendings of one file at the same time cannot both claim it:
 //
-// 1. the file is uploaded under a temporary name beside it, "." + its name +
-//    ".wrenfold-part" (Files.html: .Files.html.wrenfold-part);
+// 1. the file is uploaded under a temporary name of this sending's own
+//    beside it (see partNameOf());
 // 2. the server's size of that copy must equal the local file's size;
-// 3. the copy is renamed over the file. A server that refuses to rename onto
-//    an existing name gets the old file renamed aside first ("." + name +
-//    ".wrenfold-old"), then the copy renamed into place, then the old file
-//    deleted; for that short while the file is missing, never partial.
+// 3. the file on the server must still be the one that stood there before
+//    the upload began: one that changed meanwhile was put there by another
+//    upload, and is not overwritten;
+// 4. the copy is renamed over the file. A server that refuses to rename onto
+//    an existing name gets the old file renamed aside first (see
+//    asideNameOf()), then the copy renamed into place, then the old file
+//    deleted; for that short while the file is missing, never partial;
+// 5. the file now in place must have the size of the copy, and its SHA-256
+//    where the server tells it (FtpClient::sha256Of()), else the copy's
+//    modification time where the server tells that: otherwise another
+//    upload replaced it right after this one.
 //
-// When a step fails, the temporary copy is deleted, an old file moved aside
-// is put back, and the error is thrown (wf::Error): the file on the server is
-// then as it was. Each step is reported in `log`.
-void replaceOnServer(FtpClient &ftp, const QString &localPath, const QString &remoteName, SessionLog &log);
+// When a step up to 4 fails, the temporary copy is deleted, an old file moved
+// aside is put back, and the error is thrown (wf::Error): the file on the
+// server is then as it was, or as the other upload left it. A failure in
+// step 5 throws too: what was sent is not what the server holds. Each step is
+// reported in `log`. Returns what the server tells of the file in place.
+RemoteFileInfo replaceOnServer(FtpClient &ftp, const QString &localPath, const QString &remoteName, SessionLog &log);
 
-// The temporary name of step 1, in the same server folder as `remoteName`.
+// A temporary name for one sending of `remoteName`, in the same server
+// folder: "." + its name + "." + this process's id + "-" + a random part +
+// ".wrenfold-part" (Files.html: .Files.html.4711-9f3c01ab.wrenfold-part).
+// Each call gives another name.
 QString partNameOf(const QString &remoteName);
+
+// Whether `name`, in the same folder as `remoteName`, is a temporary copy
+// that a sending of `remoteName` makes (of any process, and of the earlier
+// ".Files.html.wrenfold-part" too).
+bool isPartNameOf(const QString &name, const QString &remoteName);
+
+// Where step 4 moves the old file aside: "." + its name + ".wrenfold-old".
+QString asideNameOf(const QString &remoteName);
 
 } // namespace wf

@@ -5,8 +5,8 @@
 #include "model/DataTable.h"
 #include "model/Error.h"
 #include "model/Fields.h"
-#include "net/FtpClient.h"
 #include "page/PageTransfer.h"
+#include "page/ServerReplace.h"
 
 #include <QDir>
 
@@ -20,9 +20,12 @@ bool FileUpload::logOn()
 
 void FileUpload::sendFiles(const QStringList &names)
 {
+    // Each file replaces the one on the server as the page does: a failure
+    // halfway leaves the earlier file there whole.
     const QDir folder(m_session.tSettings().text(u"LocalFileDirectory"));
     for (const QString &name : names)
-        m_session.ftpSend().upload(QDir::toNativeSeparators(folder.filePath(name)), name);
+        replaceOnServer(m_session.ftpSend(), QDir::toNativeSeparators(folder.filePath(name)), name,
+                        m_session.lFTPTrace());
     relist(m_session.ftpSend(), m_session.lbSentFiles());
     m_session.lTrace().AddStatusLine(QStringLiteral("Finished upload"));
 }

@@ -17,8 +17,10 @@ public:
     // Catches the client's failure like the page's Log On; false when it failed.
     bool logOn();
     // Sends the named files of the local folder, in the order given, each
-    // under its own name; stops at the first failure (wf::Error). Then lists
-    // the upload folder again.
+    // under its own name and the way the page is sent (see
+    // replaceOnServer()): a file on the server is replaced only by a whole
+    // copy. Stops at the first failure (wf::Error). Then lists the upload
+    // folder again.
     void sendFiles(const QStringList &names);
     void logOff();
 

@@ -9,6 +9,7 @@
 #include "HttpTestServer.h"
 #include "ScriptedPrompts.h"
 #include "TestFiles.h"
+#include "TransferLines.h"
 #include "ServerSession.h"
 
 #include <QCoreApplication>
@@ -662,7 +663,7 @@ void TestCli::interruptedSendLeavesTheOldPage()
     Site site(kSlowUploads);
     QVERIFY(testfiles::writeBytes(site.dir.filePath("Files.html"), bigPage()));
     RunningCli sending;
-    QVERIFY2(sending.startAndWaitFor({"--folder", site.dir.path(), "--force", "send"}, "CLIENT: STOR .Files.html.wrenfold-part"),
+    QVERIFY2(sending.startAndWaitFor({"--folder", site.dir.path(), "--force", "send"}, "CLIENT: STOR .Files.html."),
              qPrintable(sending.out));
 
     QCOMPARE(::kill(static_cast<pid_t>(sending.process.processId()), signal), 0);
@@ -673,7 +674,9 @@ void TestCli::interruptedSendLeavesTheOldPage()
                               " stopped the command; the transfer under way was cancelled and Wrenfold logged off "
                               "(the status lines tell what was undone)\n"),
              qPrintable(run.err));
-    QVERIFY2(run.out.contains("\nDeleted .Files.html.wrenfold-part\nFiles.html on the server is unchanged\n"),
+    QVERIFY2(withPartNamesMasked(run.out.split('\n'))
+                 .join('\n')
+                 .contains("\nDeleted .Files.html.*.wrenfold-part\nFiles.html on the server is unchanged\n"),
              qPrintable(run.out));
     QVERIFY(run.out.contains("CLIENT: QUIT\n"));
     QVERIFY(!run.out.contains("Finished upload"));

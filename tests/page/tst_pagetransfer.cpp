@@ -125,11 +125,11 @@ private slots:
         QVERIFY(s.sendFile());
         QCOMPARE(testfiles::readBytes(m_server.filePath("Files.html")), QByteArray("changed"));
         QVERIFY(QFileInfo::exists(local("WFDefault.wfi"))); // written on every Send File
-        QCOMPARE(transferLines(s.lTrace()).mid(5),
-                 (QStringList{"The page holds no list markers", "Sending Files.html as .Files.html.wrenfold-part",
-                              "TRANSFER BEGIN.", "TRANSFER: 7 Bytes",
-                              "TRANSFER END.", "Size on the server: 7 Bytes, as sent",
-                              "Renamed .Files.html.wrenfold-part to Files.html", "Finished upload"}));
+        QCOMPARE(withPartNamesMasked(transferLines(s.lTrace()).mid(5)),
+                 (QStringList{"The page holds no list markers", "Sending Files.html as .Files.html.*.wrenfold-part",
+                              "TRANSFER BEGIN.", "TRANSFER: 7 Bytes", "TRANSFER END.",
+                              "Size on the server: 7 Bytes, as sent",
+                              "Renamed .Files.html.*.wrenfold-part to Files.html", "Finished upload"}));
         QVERIFY(!QFileInfo::exists(m_server.filePath("WFDefault.wfi"))); // FileOnServer is no
         s.logOff();
     }
@@ -227,8 +227,9 @@ private slots:
         s.sendFile();
         QVERIFY(testfiles::readBytes(m_server.filePath("WFDefault.wfi")).contains("<Title>Three</Title>"));
         // The items file is replaced the same way as the page.
-        QVERIFY(s.lTrace().lines().contains("CLIENT: STOR .WFDefault.wfi.wrenfold-part"));
-        QVERIFY(s.lTrace().lines().contains("Renamed .WFDefault.wfi.wrenfold-part to WFDefault.wfi"));
+        const QStringList lines = withPartNamesMasked(s.lTrace().lines());
+        QVERIFY(lines.contains("CLIENT: STOR .WFDefault.wfi.*.wrenfold-part"));
+        QVERIFY(lines.contains("Renamed .WFDefault.wfi.*.wrenfold-part to WFDefault.wfi"));
         s.logOff();
     }
 
@@ -281,8 +282,10 @@ private slots:
         const QStringList ftpLines = transferLines(s.lFTPTrace());
         QCOMPARE(ftpLines.count("TRANSFER BEGIN."), 3);
         QCOMPARE(ftpLines.count("TRANSFER END."), 3);
-        const QStringList stored = s.lFTPTrace().lines().filter(QRegularExpression("^CLIENT: STOR "));
-        QCOMPARE(stored, (QStringList{"CLIENT: STOR d.zip", "CLIENT: STOR b.zip", "CLIENT: STOR a.zip"}));
+        const QStringList stored =
+            withPartNamesMasked(s.lFTPTrace().lines().filter(QRegularExpression("^CLIENT: STOR ")));
+        QCOMPARE(stored, (QStringList{"CLIENT: STOR .d.zip.*.wrenfold-part", "CLIENT: STOR .b.zip.*.wrenfold-part",
+                                      "CLIENT: STOR .a.zip.*.wrenfold-part"}));
         QCOMPARE(s.lTrace().lines().last(), QStringLiteral("Finished upload"));
         QCOMPARE(s.lbSentFiles().stringList().size(), 3);
 

@@ -11,6 +11,8 @@
 #include "page/PageBackups.h"
 
 #include <QDir>
+#include <QRegularExpression>
+#include <QStringListModel>
 #include <QTest>
 
 using testfiles::readBytes;
@@ -35,6 +37,12 @@ bool inOrder(const QStringList &lines, const QStringList &expected)
 QStringList namesIn(const FtpTestServer &server)
 {
     return QDir(server.filePath(QString())).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+// The temporary copies of Files.html that sendings left in a server folder.
+QStringList partsIn(const FtpTestServer &server)
+{
+    return namesIn(server).filter(QRegularExpression("^\\.Files\\.html\\.\\d+-[0-9a-f]{8}\\.wrenfold-part$"));
 }
 
 QByteArray pageWithList(const QByteArray &list)
@@ -70,7 +78,6 @@ private slots:
         QVERIFY2(slow.start({"--read-limit", "131072"}), qPrintable(slow.errorString()));
         const QByteArray oldPage = QByteArray(100 * 1024, 'o');
         const QByteArray newPage = QByteArray(256 * 1024, 'n');
-        const QString part = slow.filePath(".Files.html.wrenfold-part");
         QVERIFY(writeBytes(slow.filePath("Files.html"), oldPage));
         SessionOnServer s(slow.host());
         QVERIFY(writeBytes(s.local("Files.html"), newPage));
@@ -84,7 +91,9 @@ private slots:
             const wf::RemoteFileInfo page = poller.fileInfo("Files.html");
             seen << step + " -> " + QString::number(page.exists ? page.size : -1);
             if (step.startsWith("Size on the server: ")) {
-                QCOMPARE(QFileInfo(part).size(), newPage.size());
+                const QStringList parts = partsIn(slow);
+                QCOMPARE(parts.size(), 1);
+                QCOMPARE(QFileInfo(slow.filePath(parts.first())).size(), newPage.size());
                 QCOMPARE(page.size, oldPage.size());
                 checkedWithPartComplete = true;
             }
@@ -125,7 +134,7 @@ private slots:
         QTest::addColumn<QStringList>("serverArguments");
         QTest::addColumn<QString>("error");
         QTest::addColumn<QStringList>("steps");
-        const QString part = ".Files.html.wrenfold-part";
+        const QString part = ".Files.html.*.wrenfold-part";
         const QString aside = ".Files.html.wrenfold-old";
         QTest::newRow("refuses to rename over a file")
             << QStringList{"--no-rename-over"} << QString()
@@ -164,9 +173,9 @@ private slots:
         QVERIFY(s.session.logOn());
 
         bool sent = false;
-        const QString message = errorOf([&] { sent = s.session.sendFile(); });
+        const QString message = withPartNamesMasked(errorOf([&] { sent = s.session.sendFile(); }));
 
-        const QStringList lines = transferLines(s.session.lTrace());
+        const QStringList lines = withPartNamesMasked(transferLines(s.session.lTrace()));
         QVERIFY2(inOrder(lines, steps), qPrintable(lines.join('\n')));
         QCOMPARE(namesIn(server), QStringList{"Files.html"});
         if (error.isEmpty()) {
@@ -177,6 +186,141 @@ private slots:
             QCOMPARE(readBytes(server.filePath("Files.html")), QByteArray("old page"));
             QVERIFY(!lines.contains("Finished upload"));
         }
+        s.session.logOff();
+    }
+
+    void concurrentSends_data()
+    {
+        QTest::addColumn<QString>("moment"); // how the line of the first send begins that starts the second
+        QTest::addColumn<bool>("hash");      // the server tells a file's SHA-256
+        QTest::addColumn<int>("secondSize"); // the first sends 256 KiB
+        QTest::addColumn<QString>("error");  // of the first send
+        const QString whileSent = "Another upload replaced Files.html on the server while this one was being sent; "
+                                  "Files.html is left as that upload made it";
+        const QString afterRename = "Another upload replaced Files.html on the server right after this one: ";
+        QTest::newRow("while the copy is on its way") << "TRANSFER BEGIN." << false << 65536 << whileSent;
+        QTest::newRow("once the copy is complete") << "Size on the server: " << false << 65536 << whileSent;
+        QTest::newRow("right after the rename")
+            << "Renamed " << false << 65536
+            << afterRename + "the server holds 65536 Bytes of Files.html, not the 262144 that were sent";
+        QTest::newRow("right after the rename, same size, told by SHA-256")
+            << "Renamed " << true << 262144
+            << afterRename + "the SHA-256 of Files.html there is not that of the copy sent";
+    }
+
+    // Two sessions send one page at the same time: the second starts at a
+    // step of the first, there runs to its end, and then the first goes on.
+    // Each uses a temporary name of its own. Whatever the moment, the send
+    // that reports success is the one whose page is live; the other fails,
+    // saying that another upload replaced the page, and leaves nothing
+    // behind on the server.
+    void concurrentSends()
+    {
+        QFETCH(QString, moment);
+        QFETCH(bool, hash);
+        QFETCH(int, secondSize);
+        QFETCH(QString, error);
+        FtpTestServer slow;
+        QStringList arguments{"--read-limit", "131072"};
+        if (hash)
+            arguments << "--hash";
+        QVERIFY2(slow.start(arguments), qPrintable(slow.errorString()));
+        QVERIFY(writeBytes(slow.filePath("Files.html"), "old page"));
+        const QByteArray firstPage(256 * 1024, 'a');
+        const QByteArray secondPage(secondSize, 'b');
+        SessionOnServer first(slow.host());
+        SessionOnServer second(slow.host());
+        // The second fetched the page before the first sent its own.
+        second.session.setSendEvenIfChanged(true);
+        for (SessionOnServer *s : {&first, &second}) {
+            QVERIFY(s->session.logOn());
+            s->session.getFile();
+        }
+        QVERIFY(writeBytes(first.local("Files.html"), firstPage));
+        QVERIFY(writeBytes(second.local("Files.html"), secondPage));
+
+        bool secondSent = false;
+        QString secondError = "not started";
+        QMetaObject::Connection start;
+        start = connect(&first.session.lTrace(), &wf::SessionLog::lineAdded, this, [&] {
+            if (!first.session.lTrace().lines().constLast().startsWith(moment))
+                return;
+            disconnect(start);
+            secondError = errorOf([&] { secondSent = second.session.sendFile(); });
+        });
+        const QString firstError = errorOf([&] { first.session.sendFile(); });
+        disconnect(start);
+
+        QVERIFY2(secondSent, qPrintable(secondError));
+        QCOMPARE(firstError, error);
+        QCOMPARE(readBytes(slow.filePath("Files.html")), secondPage);
+        QCOMPARE(namesIn(slow), QStringList{"Files.html"});
+        QVERIFY(!first.session.lTrace().lines().contains("Finished upload"));
+        const auto partOf = [](const SessionOnServer &s) {
+            return s.session.lTrace().lines().filter(QRegularExpression("^Sending Files.html as ")).value(0);
+        };
+        QVERIFY(partOf(first) != partOf(second));
+        QCOMPARE(second.session.lTrace().lines().contains("SHA-256 on the server: as sent"), hash);
+        first.session.logOff();
+        second.session.logOff();
+    }
+
+    // A send stopped between the two renames of the move aside (here the
+    // server goes down right there) leaves the page missing. The next Log On
+    // puts it back before anything else; the copy that was being sent stays
+    // while it is young, as it might belong to a send that still runs. A
+    // later Log On deletes the copies left over for longer, and nothing else.
+    void interruptedSendIsPutRight()
+    {
+        FtpTestServer server;
+        QVERIFY2(server.start({"--no-rename-over", "--stop-after-rename"}), qPrintable(server.errorString()));
+        QVERIFY(writeBytes(server.filePath("Files.html"), "old page"));
+        SessionOnServer s(server.host());
+        QVERIFY(writeBytes(s.local("Files.html"), "new page!"));
+        QVERIFY(s.session.logOn());
+        QVERIFY(!errorOf([&] { s.session.sendFile(); }).isEmpty());
+        QVERIFY(!QFileInfo::exists(server.filePath("Files.html")));
+        const QStringList interrupted = partsIn(server);
+        QCOMPARE(interrupted.size(), 1);
+        QCOMPARE(readBytes(server.filePath(".Files.html.wrenfold-old")), QByteArray("old page"));
+
+        server.stop();
+        QVERIFY2(server.start({"--no-rename-over"}), qPrintable(server.errorString()));
+        s.set(u"FTPHost", server.host());
+        QVERIFY(s.session.logOn());
+
+        QVERIFY(transferLines(s.session.lTrace())
+                    .contains("Files.html was missing on the server after an interrupted send: put back from "
+                              ".Files.html.wrenfold-old"));
+        QCOMPARE(readBytes(server.filePath("Files.html")), QByteArray("old page"));
+        QCOMPARE(namesIn(server), (QStringList{interrupted.first(), "Files.html"}));
+        QVERIFY(s.session.lFiles().stringList().contains("Files.html"));
+        s.session.getFile();
+        QCOMPARE(readBytes(s.local("Files.html")), QByteArray("old page"));
+        s.session.logOff();
+
+        const auto writtenAt = [&](const QString &name, const QDateTime &time) {
+            QFile file(server.filePath(name));
+            QVERIFY(file.exists() || writeBytes(file.fileName(), "left"));
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(time, QFileDevice::FileModificationTime));
+        };
+        const QString running = ".Files.html.4711-0123abcd.wrenfold-part";
+        const QString otherPage = ".Other.html.4711-0123abcd.wrenfold-part";
+        writtenAt(interrupted.first(), s.now.addSecs(-3600));
+        writtenAt(".Files.html.wrenfold-old", s.now.addDays(-1));
+        writtenAt(running, s.now.addSecs(-60));
+        writtenAt(otherPage, s.now.addDays(-1));
+        QVERIFY(s.session.logOn());
+
+        const QStringList lines = transferLines(s.session.lTrace());
+        QVERIFY(lines.contains("Deleted " + interrupted.first() +
+                               ", left over on the server by an interrupted send (last written 2025-03-07 13:05:09)"));
+        QVERIFY(lines.contains(
+            "Deleted .Files.html.wrenfold-old, left over on the server by an interrupted send (last written "
+            "2025-03-06 14:05:09)"));
+        QCOMPARE(namesIn(server), (QStringList{running, otherPage, "Files.html"}));
+        QVERIFY(!s.session.lFiles().stringList().contains(interrupted.first()));
         s.session.logOff();
     }
 
@@ -212,9 +356,9 @@ private slots:
 
         QCOMPARE(readBytes(onServer), QByteArray("new page!"));
         QCOMPARE(QDir(QFileInfo(onServer).path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Files.html"});
-        QVERIFY(inOrder(transferLines(s.session.lTrace()),
-                        {"Sending Files.html as .Files.html.wrenfold-part", "Size on the server: 9 Bytes, as sent",
-                         "Renamed .Files.html.wrenfold-part to Files.html", "Finished upload"}));
+        QVERIFY(inOrder(withPartNamesMasked(transferLines(s.session.lTrace())),
+                        {"Sending Files.html as .Files.html.*.wrenfold-part", "Size on the server: 9 Bytes, as sent",
+                         "Renamed .Files.html.*.wrenfold-part to Files.html", "Finished upload"}));
         QVERIFY(s.prompts.verifyAllUsed());
         s.session.logOff();
     }
@@ -284,9 +428,9 @@ private slots:
         QCOMPARE(shown.rows, (QList<QStringList>{{"2025-03-07 14:07:09", "6 Bytes"},
                                                   {"2025-03-07 14:06:09", "6 Bytes"},
                                                   {"2025-03-07 14:05:09", "6 Bytes"}}));
-        QVERIFY(inOrder(transferLines(s.session.lTrace()),
+        QVERIFY(inOrder(withPartNamesMasked(transferLines(s.session.lTrace())),
                         {"Local page Files.html restored from the copy fetched on 2025-03-07 14:06:09",
-                         "Renamed .Files.html.wrenfold-part to Files.html", "Finished restore"}));
+                         "Renamed .Files.html.*.wrenfold-part to Files.html", "Finished restore"}));
 
         // By number, without questions; the oldest is 3.
         QVERIFY(s.session.restoreBackup(3));

@@ -2,6 +2,7 @@
 
 #include "log/SessionLog.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 // The lines of a status log without the protocol trail (the CLIENT, SERVER
@@ -15,4 +16,18 @@ inline QStringList transferLines(const wf::SessionLog &log)
             lines << line;
     }
     return lines;
+}
+
+// `lines` with the part of each temporary name on the server that is unique
+// to one sending (".<process id>-<random>") written as ".*":
+// ".Files.html.4711-9f3c01ab.wrenfold-part" reads ".Files.html.*.wrenfold-part".
+inline QStringList withPartNamesMasked(QStringList lines)
+{
+    static const QRegularExpression unique(QStringLiteral("\\.\\d+-[0-9a-f]{8}(\\.wrenfold-part)"));
+    return lines.replaceInStrings(unique, QStringLiteral(".*\\1"));
+}
+
+inline QString withPartNamesMasked(const QString &line)
+{
+    return withPartNamesMasked(QStringList{line}).constFirst();
 }

@@ -8,6 +8,8 @@
 
 #include "FtpTestServer.h"
 #include "ScriptedPrompts.h"
+#include "ServerSession.h"
+#include "TestErrors.h"
 #include "TestFiles.h"
 #include "TestWindow.h"
 #include "TransferLines.h"
@@ -103,6 +105,7 @@ private slots:
     void sendsTheSelectedFilesInListOrder_data();
     void sendsTheSelectedFilesInListOrder();
     void sendWithoutSelection();
+    void interruptedUploadKeepsTheEarlierFile();
     void logOnFailure();
     void saveOnThisTab();
     void folderBox();
@@ -166,14 +169,21 @@ void TestUploadTab::sendsTheSelectedFilesInListOrder()
     QStringList sortedSent = sent;
     sortedSent.sort();
     QCOMPARE(QDir(m_server.filePath(folder)).entryList(QDir::Files), sortedSent);
-    QCOMPARE(storedNames(w.session.lFTPTrace()), sent);
+    // Each under a temporary name first, renamed once its size is checked.
+    QStringList stored;
     QStringList expected;
     for (const QString &name : sent) {
+        const qsizetype size = readBytes(w.localFile(name)).size();
         QCOMPARE(readBytes(m_server.filePath(folder + "/" + name)), readBytes(w.localFile(name)));
-        expected << "TRANSFER BEGIN." << QStringLiteral("TRANSFER: %1 Bytes").arg(readBytes(w.localFile(name)).size())
-                 << "TRANSFER END.";
+        const QString part = "." + name + ".*.wrenfold-part";
+        stored << part;
+        expected << "Sending " + name + " as " + part << "TRANSFER BEGIN."
+                 << QStringLiteral("TRANSFER: %1 Bytes").arg(size) << "TRANSFER END."
+                 << QStringLiteral("Size on the server: %1 Bytes, as sent").arg(size)
+                 << "Renamed " + part + " to " + name;
     }
-    QCOMPARE(transferLines(w.session.lFTPTrace()), expected);
+    QCOMPARE(withPartNamesMasked(storedNames(w.session.lFTPTrace())), stored);
+    QCOMPARE(withPartNamesMasked(transferLines(w.session.lFTPTrace())), expected);
     QCOMPARE(w.session.lTrace().lines().last(), QStringLiteral("Finished upload"));
     QCOMPARE(w.find<QListView>("lbSentFiles")->model(), &w.session.lbSentFiles());
     QStringList listed = w.session.lbSentFiles().stringList();
@@ -202,6 +212,32 @@ void TestUploadTab::sendWithoutSelection()
     QVERIFY(!w.session.lFTPTrace().lines().contains("Finished upload"));
     QCOMPARE(QDir(m_server.filePath(folder)).entryList(QDir::Files), QStringList{"late.txt"});
     w.click("btnSLogoff");
+}
+
+// An upload that breaks off halfway leaves the earlier file on the server
+// whole, and nothing of the new one beside it.
+void TestUploadTab::interruptedUploadKeepsTheEarlierFile()
+{
+    FtpTestServer dropping;
+    QVERIFY2(dropping.start({"--drop-upload-after", "65536"}), qPrintable(dropping.errorString()));
+    const QByteArray earlier(100 * 1024, 'e');
+    QVERIFY(writeBytes(dropping.filePath("app.zip"), earlier));
+    SessionOnServer s(dropping.host());
+    s.set(u"Directory", QString());
+    QVERIFY(QDir().mkpath(s.local("Files")));
+    QVERIFY(writeBytes(s.local("Files/app.zip"), QByteArray(200 * 1024, 'n')));
+    QVERIFY(s.session.uploadLogOn());
+
+    const QString error = errorOf([&] { s.session.sendFiles({"app.zip"}); });
+
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(readBytes(dropping.filePath("app.zip")), earlier);
+    QCOMPARE(QDir(dropping.filePath(QString())).entryList(QDir::Files | QDir::Hidden), QStringList{"app.zip"});
+    const QStringList lines = withPartNamesMasked(transferLines(s.session.lFTPTrace()));
+    QVERIFY2(lines.contains("Deleted .app.zip.*.wrenfold-part"), qPrintable(lines.join('\n')));
+    QVERIFY(lines.contains("app.zip on the server is unchanged"));
+    QVERIFY(!s.session.lTrace().lines().contains("Finished upload"));
+    s.session.uploadLogOff();
 }
 
 void TestUploadTab::logOnFailure()
