@@ -2,7 +2,7 @@
 # Installs the build into a prefix, or checks one part of that installation
 # the way the desktop, man and bash read it.
 #
-#   check_install.sh install BUILD_DIR PREFIX APP_ID
+#   check_install.sh install BUILD_DIR PREFIX     (with $CMAKE, else cmake)
 #   check_install.sh CHECK PREFIX APP_ID
 #
 # CHECK is one of desktopfile, metainfo, manpages, cli, completion. A check
@@ -29,7 +29,7 @@ check=$1
 if [ "$check" = install ]; then
     build=$2 prefix=$3
     rm -rf "$prefix"
-    cmake --install "$build" --prefix "$prefix"
+    "${CMAKE:-cmake}" --install "$build" --prefix "$prefix"
     for file in bin/wrenfold bin/wrenfold-cli share/doc/wrenfold/wrenfold-guide.html; do
         [ -f "$prefix/$file" ] || fail "cmake --install did not install $file"
     done
