@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFileInfo>
+#include <QIcon>
 
 #include <cstdio>
 #include <cstdlib>
@@ -47,7 +48,8 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Wrenfold"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Wrenfold"));
+    QApplication::setDesktopFileName(QStringLiteral(WF_APP_ID));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral(WF_APP_ID)));
 
     QCommandLineParser parser;
     const QCommandLineOption folderOption(QStringLiteral("folder"), QStringLiteral("The program folder."),

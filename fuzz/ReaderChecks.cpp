@@ -38,7 +38,7 @@ public:
     int chooseRow(const RowChoice &) override { return -1; }
     TrustAnswer askTrust(const PeerIdentity &) override { return TrustAnswer::Cancel; }
     void setBusy(bool) override {}
-    void openUrl(const QString &) override {}
+    bool openUrl(const QString &) override { return false; }
 
     QString lastMessage;
 };

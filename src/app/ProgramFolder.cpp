@@ -1,5 +1,7 @@
 #include "app/ProgramFolder.h"
 
+#include "app/UserGuide.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -14,14 +16,23 @@ QString withTrailingSeparator(const QString &folder)
     return folder + QLatin1Char('/');
 }
 
+QString programFolderFor(const QString &programDir, const QString &dataDir)
+{
+    // An installation may well be writable (by root, or in a prefix of the
+    // user's own), but it is no place for a user's Setups and pages.
+    if (QFileInfo(programDir).isWritable() && !isInstalledProgram(programDir))
+        return withTrailingSeparator(programDir);
+    return withTrailingSeparator(dataDir);
+}
+
 QString defaultProgramFolder()
 {
-    const QString programDir = QCoreApplication::applicationDirPath();
-    if (QFileInfo(programDir).isWritable())
-        return withTrailingSeparator(programDir);
     const QString dataDir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    QDir().mkpath(dataDir);
-    return withTrailingSeparator(dataDir);
+    const QString folder = programFolderFor(QCoreApplication::applicationDirPath(), dataDir);
+    // The first start in the data folder finds it missing.
+    if (folder == withTrailingSeparator(dataDir))
+        QDir().mkpath(dataDir);
+    return folder;
 }
 
 } // namespace wf

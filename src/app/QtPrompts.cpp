@@ -140,11 +140,12 @@ void QtPrompts::setBusy(bool busy)
         QApplication::restoreOverrideCursor();
 }
 
-void QtPrompts::openUrl(const QString &address)
+bool QtPrompts::openUrl(const QString &address)
 {
     // An address without a scheme is read the way a browser's address bar
-    // reads it ("www.example.com/Files.html" becomes an http address).
-    QDesktopServices::openUrl(QUrl::fromUserInput(address));
+    // reads it ("www.example.com/Files.html" becomes an http address, an
+    // absolute path a file address).
+    return QDesktopServices::openUrl(QUrl::fromUserInput(address));
 }
 
 } // namespace wf

@@ -29,7 +29,7 @@ public:
     int chooseRow(const RowChoice &choice) override;
     TrustAnswer askTrust(const PeerIdentity &peer) override;
     void setBusy(bool busy) override;
-    void openUrl(const QString &address) override;
+    bool openUrl(const QString &address) override;
 
 private:
     QPointer<QWidget> m_parent;

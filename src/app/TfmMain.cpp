@@ -6,6 +6,7 @@
 #include "app/SettingsTab.h"
 #include "app/TagsTab.h"
 #include "app/TransferBar.h"
+#include "app/UserGuide.h"
 #include "items/ItemsTab.h"
 #include "log/SessionLog.h"
 #include "log/StatusList.h"
@@ -17,9 +18,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QDesktopServices>
-#include <QDir>
-#include <QFileInfo>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
@@ -33,7 +32,6 @@
 #include <QStringListModel>
 #include <QTabWidget>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace wf {
@@ -90,7 +88,9 @@ void TfmMain::buildMenus()
     file->addAction(QStringLiteral("E&xit"), QKeySequence::Quit, this, &QWidget::close);
 
     QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
-    help->addAction(QStringLiteral("Wrenfold &Help"), QKeySequence::HelpContents, this, &TfmMain::mnuWFHelpClick);
+    QAction *guide =
+        help->addAction(QStringLiteral("Wrenfold &Help"), QKeySequence::HelpContents, this, &TfmMain::mnuWFHelpClick);
+    guide->setObjectName(QStringLiteral("mnuWFHelp"));
     help->addAction(QStringLiteral("&About"), this, &TfmMain::mnuAboutClick);
 
     // The second Exit stands at the right end of the menu bar.
@@ -208,14 +208,7 @@ void TfmMain::btnLogPrintClick()
 
 void TfmMain::mnuWFHelpClick()
 {
-    const QString help = m_session.programFolder() + QStringLiteral("Wrenfold.hlp");
-    if (!QFileInfo::exists(help)) {
-        m_session.prompts().message(MessageIcon::Error,
-                                    QStringLiteral("The help file %1 was not found.").arg(QDir::toNativeSeparators(help)),
-                                    MessageButtons::Ok);
-        return;
-    }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(help));
+    openUserGuide(m_session.prompts(), QCoreApplication::applicationDirPath());
 }
 
 void TfmMain::mnuAboutClick()

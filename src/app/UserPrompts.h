@@ -66,8 +66,9 @@ public:
     // The busy cursor, shown while `busy` is true.
     virtual void setBusy(bool busy) = 0;
 
-    // Hands an address to the system's default handler (the web browser).
-    virtual void openUrl(const QString &address) = 0;
+    // Hands an address, or the path of a local file, to the system's default
+    // handler (the web browser). Returns false when no handler took it.
+    virtual bool openUrl(const QString &address) = 0;
 
     // Asks whether to log on to a server that no one vouches for: a TLS
     // certificate that the system's store does not verify, or an SSH host key

@@ -8,12 +8,18 @@
 #include "net/CurlGlobal.h"
 
 #include <QApplication>
+#include <QIcon>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Wrenfold"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Wrenfold"));
+    // The desktop entry's name: the desktop matches the window to the menu
+    // entry and its icon by it (the Wayland app id; on X11 the window class
+    // "Wrenfold" from the application name does the same). No display name
+    // is set, so that the captions stay exactly "Wrenfold - " + the Setup.
+    QApplication::setDesktopFileName(QStringLiteral(WF_APP_ID));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral(WF_APP_ID)));
     const wf::CurlGlobal curl;
 
     wf::QtPrompts prompts;

@@ -65,9 +65,11 @@ int ConsolePrompts::chooseRow(const RowChoice &choice)
 
 void ConsolePrompts::setBusy(bool) {}
 
-void ConsolePrompts::openUrl(const QString &address)
+bool ConsolePrompts::openUrl(const QString &address)
 {
+    // The console hands the address to the person, who opens it.
     print(QStringLiteral("note: open ") + address + QStringLiteral(" in your web browser"));
+    return true;
 }
 
 TrustAnswer ConsolePrompts::askTrust(const PeerIdentity &peer)

@@ -28,7 +28,7 @@ public:
     QString askNewSetupName(const std::function<bool(const QString &)> &accept) override;
     int chooseRow(const RowChoice &choice) override;
     void setBusy(bool busy) override;
-    void openUrl(const QString &address) override;
+    bool openUrl(const QString &address) override;
     TrustAnswer askTrust(const PeerIdentity &peer) override;
 
 private:

@@ -2,6 +2,7 @@
 #include "app/TfmMain.h"
 #include "app/TfmNewSetup.h"
 #include "app/TransferBar.h"
+#include "app/UserGuide.h"
 #include "log/SessionLog.h"
 #include "log/PrintLayout.h"
 #include "log/StatusList.h"
@@ -53,6 +54,7 @@ private slots:
     void changeFileMarksWhatChanged();
     void verifyAfterSendingIsKept();
     void restoreFromTheFileMenu();
+    void helpWithoutTheGuide();
     void actionsAreClockwise();
     void hintRows();
     void newestLineStaysVisible();
@@ -241,6 +243,22 @@ void TestMainWindow::restoreFromTheFileMenu()
     w.prompts.expectMessage(MessageIcon::Information,
                             "There is no backup of Files.html yet: Get File keeps one each time it fetches the page.");
     restore->trigger();
+    QVERIFY(w.prompts.verifyAllUsed());
+}
+
+void TestMainWindow::helpWithoutTheGuide()
+{
+    // The test program's folder holds no guide, and no installation is
+    // beside it: Help names both places it looked in.
+    Window w;
+    auto *help = w.find<QAction>(QStringLiteral("mnuWFHelp"));
+    QVERIFY(help);
+    const QStringList places = wf::userGuidePlaces(QCoreApplication::applicationDirPath());
+    w.prompts.expectMessage(MessageIcon::Error, QStringLiteral("The user guide was not found. It was looked for as "
+                                                               "%1 and as %2.")
+                                                    .arg(places.at(0), places.at(1)));
+    help->trigger();
+    QVERIFY(w.prompts.openedUrls.isEmpty());
     QVERIFY(w.prompts.verifyAllUsed());
 }
 

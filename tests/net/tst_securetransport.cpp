@@ -285,14 +285,22 @@ private slots:
         m_prompts->expectTrust(TrustAnswer::Always);
         QVERIFY(s.logOn());
         s.logOff();
-        const QByteArray trustFile = readBytes(s.trustFilePath());
+        const quint16 trustedPort = srv.port();
 
+        // The other identity comes from a server on a port of its own, and
+        // the stored trust is moved to that port: starting it again on the
+        // same port could find the port taken by a connection of another
+        // test in the meantime.
         srv.stop();
-        QVERIFY2(ssh ? sftp.start("other_key", srv.port()) : ftps.startTls("other.pem", srv.port()),
-                 qPrintable(srv.errorString()));
+        QVERIFY2(ssh ? sftp.start("other_key") : ftps.startTls("other.pem"), qPrintable(srv.errorString()));
+        QByteArray trustFile = readBytes(s.trustFilePath());
+        const QByteArray storedPort = "<Port>" + QByteArray::number(trustedPort) + "</Port>";
+        QVERIFY(trustFile.contains(storedPort));
+        trustFile.replace(storedPort, "<Port>" + QByteArray::number(srv.port()) + "</Port>");
+        QVERIFY(writeBytes(s.trustFilePath(), trustFile));
         const QString shown = srv.infoLines().first();
         QVERIFY(shown != trusted);
-        wf::Session &again = session(host);
+        wf::Session &again = session(ssh ? sftp.host() : ftps.tlsHost());
         m_prompts->expectAnyMessage(MessageIcon::Error);
 
         QVERIFY(!again.logOn());

@@ -79,6 +79,8 @@ public:
         return texts;
     }
     QStringList openedUrls;
+    // What openUrl() answers: whether a handler took the address.
+    bool openUrlSucceeds = true;
     int busyCount = 0;
     // The servers the trust question was asked about, in order.
     QList<wf::PeerIdentity> trustAsked;
@@ -142,7 +144,11 @@ public:
         return step ? step->row : -1;
     }
     void setBusy(bool busy) override { busyCount += busy ? 1 : -1; }
-    void openUrl(const QString &address) override { openedUrls << address; }
+    bool openUrl(const QString &address) override
+    {
+        openedUrls << address;
+        return openUrlSucceeds;
+    }
     wf::TrustAnswer askTrust(const wf::PeerIdentity &peer) override
     {
         Prompt p;

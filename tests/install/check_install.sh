@@ -1,0 +1,146 @@
+#!/bin/sh
+# Installs the build into a prefix, or checks one part of that installation
+# the way the desktop, man and bash read it.
+#
+#   check_install.sh install BUILD_DIR PREFIX     (with $CMAKE, else cmake)
+#   check_install.sh CHECK PREFIX APP_ID
+#
+# CHECK is one of desktopfile, metainfo, manpages, cli, completion. A check
+# prints what is wrong and exits 1.
+set -eu
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+# The commands and the long options that wrenfold-cli --help names.
+cli_commands() {
+    "$prefix/bin/wrenfold-cli" --help | sed -n '/^Commands:/,/^$/p' | sed -n 's/^  \([a-z][a-z]*\).*/\1/p' | sort -u
+}
+cli_options() {
+    "$prefix/bin/wrenfold-cli" --help | sed -n 's/^  \(-h, \)\{0,1\}\(--[a-z][a-z]*\).*/\2/p' | sort -u
+}
+
+check=$1
+if [ "$check" = install ]; then
+    build=$2 prefix=$3
+    rm -rf "$prefix"
+    "${CMAKE:-cmake}" --install "$build" --prefix "$prefix"
+    for file in bin/wrenfold bin/wrenfold-cli share/doc/wrenfold/wrenfold-guide.html; do
+        [ -f "$prefix/$file" ] || fail "cmake --install did not install $file"
+    done
+    exit 0
+fi
+prefix=$2 id=$3
+
+case $check in
+desktopfile)
+    entry=$prefix/share/applications/$id.desktop
+    out=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate: $out"
+    [ -z "$out" ] || fail "desktop-file-validate: $out"
+    value() { sed -n "s/^$1=//p" "$entry"; }
+    exec_program=$(value Exec | cut -d' ' -f1)
+    [ -x "$prefix/bin/$exec_program" ] || fail "Exec names $exec_program, which is not in $prefix/bin"
+    # On X11 the desktop matches the window by its class, Qt's application name.
+    [ "$(value StartupWMClass)" = Wrenfold ] || fail "StartupWMClass is not the window's class Wrenfold"
+    icon=$(value Icon)
+    [ "$icon" = "$id" ] || fail "Icon $icon is not named after the entry"
+    [ -f "$prefix/share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "no scalable icon $icon.svg"
+    for size in 16 22 24 32 48 64 128 256; do
+        png=$prefix/share/icons/hicolor/${size}x$size/apps/$icon.png
+        [ -f "$png" ] || fail "no icon $png"
+        # A PNG's width and height are the big-endian words at bytes 16 and 20.
+        dims=$(od -An -tu1 -j16 -N8 "$png" | tr -s ' ' | sed 's/^ //')
+        [ "$dims" = "0 0 $((size / 256)) $((size % 256)) 0 0 $((size / 256)) $((size % 256))" ] ||
+            fail "$png is not $size by $size pixels ($dims)"
+    done
+    ;;
+metainfo)
+    metainfo=$prefix/share/metainfo/$id.metainfo.xml
+    appstreamcli validate --no-net --no-color "$metainfo" || fail "appstreamcli validate refused $metainfo"
+    grep -q "<id>$id</id>" "$metainfo" || fail "the component id is not $id"
+    grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" ||
+        fail "the launchable is not the desktop entry $id.desktop"
+    [ -f "$prefix/share/applications/$id.desktop" ] || fail "the launchable $id.desktop is not installed"
+    ;;
+manpages)
+    for page in wrenfold wrenfold-cli; do
+        file=$prefix/share/man/man1/$page.1.gz
+        [ -f "$file" ] || fail "no man page $file"
+        warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$file" 2>&1 >/dev/null)
+        [ -z "$warnings" ] || fail "man $page: $warnings"
+        warnings=$(gzip -dc "$file" | groff -ww -man -Tutf8 -z 2>&1)
+        [ -z "$warnings" ] || fail "groff $page: $warnings"
+    done
+    # The CLI's page describes every command and option that the CLI knows.
+    LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$prefix/share/man/man1/wrenfold-cli.1.gz" >"$scratch/page"
+    for word in $(cli_commands) $(cli_options); do
+        grep -q -- "^       \(-[a-z], \)\{0,1\}$word\( \|$\)" "$scratch/page" || fail "man wrenfold-cli does not describe $word"
+    done
+    ;;
+cli)
+    # A folder of one's own.
+    folder=$scratch/folder
+    mkdir "$folder"
+    "$prefix/bin/wrenfold-cli" --folder "$folder" save || fail "wrenfold-cli --folder $folder save failed"
+    for file in WFDefault.wfs WFDefault.wfi; do
+        [ -f "$folder/$file" ] || fail "save did not write $file"
+    done
+    [ -d "$folder/Files" ] || fail "no folder Files in $folder"
+    # Without --folder the installed program keeps its files in the user's
+    # data folder, created at the first start, and never beside itself.
+    home=$scratch/home
+    mkdir "$home"
+    HOME=$home XDG_DATA_HOME=$home/data "$prefix/bin/wrenfold-cli" save ||
+        fail "wrenfold-cli save failed on a first start"
+    [ -f "$home/data/Wrenfold/WFDefault.wfs" ] || fail "save did not write into the data folder"
+    [ -d "$home/data/Wrenfold/Files" ] || fail "no folder Files in the data folder"
+    left=$(ls "$prefix/bin" | grep -v -x -e wrenfold -e wrenfold-cli || true)
+    [ -z "$left" ] || fail "files written beside the installed program: $left"
+    ;;
+completion)
+    folder=$scratch/setups
+    mkdir "$folder"
+    : >"$folder/WFDefault.wfs"
+    : >"$folder/My Site.wfs"
+    : >"$folder/My Site.wfi"
+    commands=$(cli_commands | tr '\n' ' ')
+    options=$(cli_options | tr '\n' ' ')
+    # Completes the words of $1 (the last one empty when it ends in a blank)
+    # through the function that the script registers for wrenfold-cli, and
+    # prints the offers sorted, each followed by a blank.
+    offers() {
+        bash -c '
+            . "$1/share/bash-completion/completions/wrenfold-cli"
+            registered=$(complete -p wrenfold-cli) || exit 1
+            function=${registered#*-F }
+            function=${function%% *}
+            read -r -a COMP_WORDS <<<"$2"
+            [[ $2 == *" " ]] && COMP_WORDS+=("")
+            COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+            COMP_LINE=$2
+            COMP_POINT=${#COMP_LINE}
+            "$function" wrenfold-cli "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+            ((${#COMPREPLY[@]} == 0)) || printf "%s\n" "${COMPREPLY[@]}" | sort
+        ' offer "$prefix" "$1" | tr '\n' ' '
+    }
+    expect() {
+        got=$(offers "$1")
+        [ "$got" = "$2" ] || fail "wrenfold-cli completes \"$1\" with \"$got\", not \"$2\""
+    }
+    expect "wrenfold-cli " "$commands"
+    expect "wrenfold-cli --folder $folder " "$commands"
+    expect "wrenfold-cli --" "$options"
+    expect "wrenfold-cli pu" "publish "
+    expect "wrenfold-cli --folder $folder --setup " 'My\ Site WFDefault '
+    expect "wrenfold-cli --folder $folder --setup M" 'My\ Site '
+    expect "wrenfold-cli --setup WFDefault get " ""
+    ;;
+*)
+    fail "unknown check $check"
+    ;;
+esac
