@@ -7,6 +7,7 @@
 #include "app/TagsTab.h"
 #include "app/TransferBar.h"
 #include "app/UserGuide.h"
+#include "app/VisibleTextDelegate.h"
 #include "items/ItemsTab.h"
 #include "log/SessionLog.h"
 #include "log/StatusList.h"
@@ -144,6 +145,7 @@ QWidget *TfmMain::buildMainTab()
     m_memo1->setObjectName(QStringLiteral("Memo1"));
     m_pcNotebook->addTab(m_memo1, QStringLiteral("File View"));
     m_lFiles = new QListView(m_pcNotebook);
+    m_lFiles->setItemDelegate(new VisibleTextDelegate(m_lFiles));
     m_lFiles->setObjectName(QStringLiteral("lFiles"));
     m_lFiles->setModel(&m_session.lFiles());
     m_lFiles->setSelectionMode(QAbstractItemView::ExtendedSelection);

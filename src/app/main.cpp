@@ -1,5 +1,6 @@
 // Wrenfold, the window.
 
+#include "app/CoreDumps.h"
 #include "app/ProgramFolder.h"
 #include "app/QtPrompts.h"
 #include "app/Session.h"
@@ -12,6 +13,7 @@
 
 int main(int argc, char *argv[])
 {
+    wf::turnOffCoreDumps();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Wrenfold"));
     // The desktop entry's name: the desktop matches the window to the menu

@@ -1,10 +1,13 @@
 #include "cli/ConsolePrompts.h"
 
+#include "model/ControlText.h"
+
 namespace wf {
 
 void ConsolePrompts::print(const QString &line)
 {
-    const QByteArray bytes = line.toUtf8() + '\n';
+    // A message may quote a server's reply, control characters and all.
+    const QByteArray bytes = escapedControls(line).toUtf8() + '\n';
     std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), m_out);
     std::fflush(m_out);
 }

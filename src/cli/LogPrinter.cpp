@@ -1,6 +1,7 @@
 #include "cli/LogPrinter.h"
 
 #include "log/SessionLog.h"
+#include "model/ControlText.h"
 
 #include <QStringEncoder>
 
@@ -30,7 +31,9 @@ void LogPrinter::printUpTo(qsizetype end)
     QByteArray bytes;
     QStringEncoder utf8(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
     for (qsizetype i = m_printed; i < end; ++i) {
-        const QString &line = m_log.lines().at(i);
+        // What a server said goes to a terminal with its control
+        // characters escaped: they would act there.
+        const QString line = escapedControls(m_log.lines().at(i));
         const qsizetype had = bytes.size();
         bytes.resize(had + utf8.requiredSpace(line.size()) + 1);
         char *out = utf8.appendToBuffer(bytes.data() + had, line);

@@ -3,6 +3,7 @@
 // output, messages to standard error.
 
 #include "app/CommandErrors.h"
+#include "app/CoreDumps.h"
 #include "app/ProgramFolder.h"
 #include "app/Session.h"
 #include "cli/ConsolePrompts.h"
@@ -10,6 +11,7 @@
 #include "cli/LogPrinter.h"
 #include "cli/TerminalProgress.h"
 #include "log/SessionLog.h"
+#include "model/ControlText.h"
 #include "model/DataTable.h"
 #include "model/Fields.h"
 #include "net/CurlGlobal.h"
@@ -284,7 +286,7 @@ const QList<Command> &commands()
          [](wf::Session &s, const QStringList &, CommandOutput &out) {
              return loggedOn(s, false, [&] {
                  for (const QString &name : s.lFiles().stringList())
-                     out.hold(name + QLatin1Char('\n'));
+                     out.hold(wf::escapedControls(name) + QLatin1Char('\n'));
              });
          }},
         {"check", 0, 0, Writes::No,
@@ -310,6 +312,7 @@ int usageError(const QString &message)
 
 int main(int argc, char *argv[])
 {
+    wf::turnOffCoreDumps();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Wrenfold"));
 

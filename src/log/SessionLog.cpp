@@ -1,5 +1,7 @@
 #include "log/SessionLog.h"
 
+#include "model/ControlText.h"
+
 namespace wf {
 
 SessionLog::SessionLog(QObject *parent)
@@ -52,7 +54,8 @@ QVariant SessionLog::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= count() || role != Qt::DisplayRole)
         return {};
-    return m_lines.at(index.row());
+    // A server's reply may hold control characters: shown, never acting.
+    return visibleControls(m_lines.at(index.row()));
 }
 
 } // namespace wf

@@ -3,6 +3,7 @@
 #include "app/CommandErrors.h"
 #include "app/FieldBinder.h"
 #include "app/Session.h"
+#include "app/VisibleTextDelegate.h"
 #include "model/DataTable.h"
 #include "upload/LocalFileList.h"
 
@@ -81,6 +82,7 @@ QWidget *UploadTab::buildServerFiles(FieldBinder &binder)
     binder.bind(directory, QStringLiteral("Directory"));
     auto *listing = new QListView(panel);
     listing->setObjectName(QStringLiteral("lbSentFiles"));
+    listing->setItemDelegate(new VisibleTextDelegate(listing));
     listing->setModel(&m_session.lbSentFiles());
     listing->setEditTriggers(QAbstractItemView::NoEditTriggers);
 

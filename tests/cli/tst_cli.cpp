@@ -200,6 +200,8 @@ private slots:
     void lockOfAKilledRunIsTakenOver();
     void interruptedSendLeavesTheOldPage_data();
     void interruptedSendLeavesTheOldPage();
+    void serverTextNeverActsOnTheTerminal();
+    void noCoreDumps();
 };
 
 void TestCli::saveOnEmptyFolderWritesDefaultSetup()
@@ -683,6 +685,43 @@ void TestCli::interruptedSendLeavesTheOldPage()
     QCOMPARE(QDir(site.server.filePath(QString())).entryList(QDir::Files | QDir::Hidden), QStringList{"Files.html"});
     QCOMPARE(testfiles::readBytes(site.server.filePath("Files.html")), kStalePage);
     QVERIFY(!QFileInfo::exists(site.dir.filePath("WFDefault.lock")));
+}
+
+// A file name on the server that holds escape sequences (to retitle the
+// terminal, clear it) is printed by list with them escaped; no control
+// character of the server's reaches the output.
+void TestCli::serverTextNeverActsOnTheTerminal()
+{
+    Site site;
+    const QString hostile = QString::fromUtf8("\x1b]0;owned\x07\x1b[2J.zip");
+    QVERIFY(testfiles::writeBytes(site.server.filePath(hostile), "x"));
+
+    const Run run = runCli({"--folder", site.dir.path(), "list"});
+
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.out.contains("\n\\x1b]0;owned\\x07\\x1b[2J.zip\n"), qPrintable(run.out));
+    QVERIFY(!run.out.contains(QChar(0x1b)) && !run.err.contains(QChar(0x1b)) && !run.out.contains(QChar(0x07)));
+}
+
+// Both programs run with core dumps off, so that the password in their
+// memory never lands in a core file: read back from /proc while a send runs.
+void TestCli::noCoreDumps()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("/proc is Linux's");
+#endif
+    Site site(kSlowUploads);
+    QVERIFY(testfiles::writeBytes(site.dir.filePath("Files.html"), bigPage()));
+    RunningCli sending;
+    QVERIFY2(sending.startAndWaitFor({"--folder", site.dir.path(), "--force", "send"}, "CLIENT: STOR "),
+             qPrintable(sending.out));
+
+    const QByteArray limits = testfiles::readBytes(QStringLiteral("/proc/%1/limits").arg(sending.process.processId()));
+
+    sending.process.kill();
+    sending.process.waitForFinished(60000);
+    const QRegularExpression noCore(QStringLiteral("\\nMax core file size +0 +0 +bytes"));
+    QVERIFY2(noCore.match(QString::fromUtf8(limits)).hasMatch(), limits.constData());
 }
 
 QTEST_GUILESS_MAIN(TestCli)

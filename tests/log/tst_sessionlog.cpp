@@ -1,6 +1,7 @@
 #include "FileSizeLimit.h"
 #include "log/SessionLog.h"
 #include "log/StatusLogFile.h"
+#include "model/ControlText.h"
 #include "model/Error.h"
 
 #include <QAbstractItemModelTester>
@@ -60,6 +61,8 @@ class TestSessionLog : public QObject
     Q_OBJECT
 
 private slots:
+    void controlCharacters_data();
+    void controlCharacters();
     void addAndReplaceAsAModel();
     void onlyAddingAsksToScroll();
     void replaceOnAnEmptyLogAdds();
@@ -200,6 +203,37 @@ void TestSessionLog::failedSaveKeepsTheGoodFile()
 #else
     QSKIP("needs a per-process file size limit");
 #endif
+}
+
+// What a server sends (a reply, a file name in a listing) may hold control
+// characters: escaped for a terminal, visible symbols in the window's list,
+// the line itself kept as it came.
+void TestSessionLog::controlCharacters_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("escaped");
+    QTest::addColumn<QString>("visible");
+    QTest::newRow("plain") << "226 Transfer complete." << "226 Transfer complete." << "226 Transfer complete.";
+    QTest::newRow("title and clear screen")
+        << QString::fromUtf8("\x1b]0;title\x07\x1b[2J.zip") << "\\x1b]0;title\\x07\\x1b[2J.zip"
+        << QString::fromUtf8("\u241b]0;title\u2407\u241b[2J.zip");
+    QTest::newRow("carriage return, DEL, C1") << QString::fromUtf8("a\rb\x7f\u009bc")
+                                              << "a\\x0db\\x7f\\x9bc" << QString::fromUtf8("a\u240db\u2421\\x9bc");
+    QTest::newRow("not controls") << QString::fromUtf8("Caf\u00e9 \\ tab-free") << QString::fromUtf8("Caf\u00e9 \\ tab-free")
+                                  << QString::fromUtf8("Caf\u00e9 \\ tab-free");
+}
+
+void TestSessionLog::controlCharacters()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, escaped);
+    QFETCH(QString, visible);
+    QCOMPARE(wf::escapedControls(line), escaped);
+    QCOMPARE(wf::visibleControls(line), visible);
+    wf::SessionLog log;
+    log.AddStatusLine(line);
+    QCOMPARE(log.data(log.index(0), Qt::DisplayRole).toString(), visible);
+    QCOMPARE(log.lines().first(), line);
 }
 
 QTEST_GUILESS_MAIN(TestSessionLog)
