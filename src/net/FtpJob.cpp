@@ -21,6 +21,9 @@ constexpr qsizetype kWriteSize = 256 << 10;
 // No name in a listing comes near this length. A server that sends more
 // without a line break is refused before the line fills memory.
 constexpr qsizetype kLongestListingLine = 64 * 1024;
+// A folder of downloads holds hundreds of names, a large one thousands; a
+// server that sends millions would fill the memory.
+constexpr qsizetype kMostListingNames = 100 * 1000;
 
 // The command that carries the password. FTP commands ignore letter case.
 bool isPasswordCommand(const QByteArray &line)
@@ -327,8 +330,14 @@ bool FtpJob::takeListing(const char *data, size_t size)
 {
     m_partialLine.append(data, qsizetype(size));
     qsizetype start = 0;
-    for (qsizetype end; (end = m_partialLine.indexOf('\n', start)) >= 0; start = end + 1)
+    for (qsizetype end; (end = m_partialLine.indexOf('\n', start)) >= 0; start = end + 1) {
+        if (++m_listedNames > kMostListingNames) {
+            m_localError = QStringLiteral("The server's listing holds more than %1 names: Wrenfold reads no more of it")
+                               .arg(kMostListingNames);
+            return false;
+        }
         postEntry(m_partialLine.sliced(start, end - start));
+    }
     m_partialLine.remove(0, start);
     if (m_partialLine.size() <= kLongestListingLine)
         return true;

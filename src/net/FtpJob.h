@@ -163,6 +163,7 @@ private:
     qint64 m_size = -1;
 
     QByteArray m_partialLine;
+    qsizetype m_listedNames = 0;
     QElapsedTimer m_sinceProgress;
     bool m_started = false;
     bool m_dataConnecting = false;

@@ -14,11 +14,25 @@ constexpr long kConnectTimeoutSeconds = 30;
 constexpr long kSilenceTimeoutSeconds = 60;
 constexpr long kMaxRedirects = 10;
 
-// The libcurl write callback: appends to the QByteArray behind `target`.
+// The body as it arrives, up to its bound.
+struct Body
+{
+    QByteArray bytes;
+    qint64 maxBytes = 0;
+    bool tooLarge = false;
+};
+
+// The libcurl write callback: appends to the Body behind `target`; refusing
+// the bytes beyond its bound ends the transfer.
 size_t append(char *data, size_t size, size_t count, void *target)
 {
+    auto *body = static_cast<Body *>(target);
     try {
-        static_cast<QByteArray *>(target)->append(data, qsizetype(size * count));
+        if (body->bytes.size() + qint64(size * count) > body->maxBytes) {
+            body->tooLarge = true;
+            return 0;
+        }
+        body->bytes.append(data, qsizetype(size * count));
         return size * count;
     } catch (...) {
         return 0;
@@ -56,7 +70,7 @@ QString httpAddressOf(const QString &address)
     return trimmed.contains(QStringLiteral("://")) ? trimmed : QStringLiteral("http://") + trimmed;
 }
 
-QByteArray httpFetch(const QString &address)
+QByteArray httpFetch(const QString &address, qint64 maxBytes)
 {
     const QString shown = httpAddressOf(address);
     const QUrl url(shown, QUrl::StrictMode);
@@ -66,7 +80,8 @@ QByteArray httpFetch(const QString &address)
 
     CurlHandle handle;
     const HeaderList headers{"Cache-Control: no-cache", "Pragma: no-cache"};
-    QByteArray body;
+    Body body;
+    body.maxBytes = maxBytes;
     handle.set(CURLOPT_URL, url.toEncoded().constData());
     handle.set(CURLOPT_NOSIGNAL, 1L);
     handle.set(CURLOPT_PROTOCOLS_STR, "http,https");
@@ -85,9 +100,14 @@ QByteArray httpFetch(const QString &address)
     CURLcode code = CURLE_FAILED_INIT;
     if (!runOnWorkerThread([&] { code = handle.perform(); }))
         throw Error(QStringLiteral("Cannot start a network thread"));
+    if (body.tooLarge)
+        throw Error(QStringLiteral("The answer from %1 grew beyond %2 bytes, far more than the page sent: it was not "
+                                   "read to its end")
+                        .arg(shown)
+                        .arg(maxBytes));
     if (code != CURLE_OK)
         throw Error(QStringLiteral("Cannot fetch %1: %2").arg(shown, CurlHandle::describe(code, handle.errorDetail())));
-    return body;
+    return body.bytes;
 }
 
 } // namespace wf

@@ -17,8 +17,10 @@ namespace wf {
 // Like FtpClient's actions, it returns only when it is done, while the
 // calling thread keeps processing its events. It needs a QCoreApplication
 // and a CurlGlobal alive. Throws wf::Error, naming the address and the
-// cause, when the server cannot be reached or answers with an error status.
-QByteArray httpFetch(const QString &address);
+// cause, when the server cannot be reached or answers with an error status,
+// or when the body grows beyond `maxBytes` (a server that never ends its
+// answer must not fill the memory).
+QByteArray httpFetch(const QString &address, qint64 maxBytes);
 
 // The address httpFetch() asks for: `address` trimmed, with "http://" in
 // front when it names no scheme.

@@ -329,8 +329,13 @@ bool PageTransfer::verifyPage()
     } else {
         const QString address = httpAddressOf(url);
         try {
-            const QStringList sent = readPageLines(pagePathIn(m_session.programFolder(), settings.text(u"Filename")));
-            const QStringList served = pageOf(httpFetch(url)).texts();
+            const QString local = pagePathIn(m_session.programFolder(), settings.text(u"Filename"));
+            const QStringList sent = readPageLines(local);
+            // The page served may differ from the one sent, but not by much:
+            // an answer that runs on is cut at four times its size (and a
+            // megabyte more).
+            const qint64 bound = 4 * QFileInfo(local).size() + (1 << 20);
+            const QStringList served = pageOf(httpFetch(url, bound)).texts();
             const QString difference =
                 listDifference(sent, served, settings.text(u"StartTag"), settings.text(u"EndTag"));
             if (difference.isEmpty()) {

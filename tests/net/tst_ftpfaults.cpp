@@ -107,6 +107,8 @@ private slots:
         row("stall on NLST", {"--stall-on", "NLST"}, "list", kTimeout);
         row("endless listing line", {"--endless-listing"}, "list",
             "The server's listing holds a line of more than 65536 bytes. [FTP error 23]");
+        row("too many names", {"--list-entries", "100001"}, "list",
+            "The server's listing holds more than 100000 names: Wrenfold reads no more of it. [FTP error 23]");
         // Download.
         row("closed after RETR", {"--close-after", "RETR"}, "get",
             "The connection to 127.0.0.1 port PORT broke off while fetching" + kPage + ". [FTP error 56");

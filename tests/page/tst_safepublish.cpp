@@ -520,6 +520,10 @@ private slots:
         QTest::newRow("not found") << "sent" << "missing"
                                    << "Warning: Not verified: Cannot fetch %1: HTTP response code said error";
         QTest::newRow("no URL") << "sent" << "" << "Warning: Not verified: the Setup has no URL";
+        // Far larger than four times the page and a megabyte: not read to its end.
+        QTest::newRow("an answer that runs on")
+            << "huge" << "page"
+            << "Warning: Not verified: The answer from %1 grew beyond ";
     }
 
     // After sending, the page is fetched where visitors fetch it, and its
@@ -531,9 +535,10 @@ private slots:
         QFETCH(QString, outcome);
         const QByteArray sentPage = pageWithList("<li>Same</li>\r\n<li>New</li>");
         QTemporaryDir staleSite;
-        QVERIFY(writeBytes(staleSite.filePath("Files.html"), pageWithList("<li>Same</li>\r\n<li>Old</li>")));
+        QVERIFY(writeBytes(staleSite.filePath("Files.html"),
+                           served == "huge" ? QByteArray(8 << 20, 'x') : pageWithList("<li>Same</li>\r\n<li>Old</li>")));
         HttpTestServer web;
-        QVERIFY2(web.start(served == "stale" ? staleSite.path() : m_server.filePath(QString())),
+        QVERIFY2(web.start(served == "sent" ? m_server.filePath(QString()) : staleSite.path()),
                  qPrintable(web.errorString()));
         putOnServer(pageWithList("<li>Before</li>"));
         SessionOnServer s(m_server.host());
