@@ -259,8 +259,9 @@ MergedPage ChangeFile(const QString &programFolder, DataTable &tSettings, DataTa
     MergedPage merged = MergeLinkList(path, tSettings, tFiles, lTrace);
     try {
         saveWholeFile(path, merged.written.bytes());
-    } catch (const Error &) {
-        throw Error(QStringLiteral("Cannot create file %1").arg(QDir::toNativeSeparators(path)));
+    } catch (const Error &e) {
+        // With the system's reason: a full disk, a folder that is read-only.
+        throw Error(QStringLiteral("Cannot create file %1: %2").arg(QDir::toNativeSeparators(path), e.message()));
     }
     lTrace.AddStatusLine(QStringLiteral("File change completed.: "));
     return merged;

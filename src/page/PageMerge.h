@@ -109,8 +109,8 @@ LineDiff changesOf(const MergedPage &merged);
 // - no line holds the start marker, or no line below the start marker line
 //   holds the end marker: the message names the marker and the page, which
 //   is left untouched (the lines reporting the markers found are added);
-// - the page cannot be written: "Cannot create file <path>"; the page stays
-//   as it was, never half written.
+// - the page cannot be written: "Cannot create file <path>: <the system's
+//   reason>"; the page stays as it was, never half written.
 MergedPage ChangeFile(const QString &programFolder, DataTable &tSettings, DataTable &tFiles, SessionLog &lTrace);
 
 } // namespace wf

@@ -368,7 +368,8 @@ void TestPageMerge::cannotCreateLeavesThePage()
         FileSizeLimit limit(64); // the merged page is longer
         m.run();
     }
-    QCOMPARE(m.error, "Cannot create file " + QDir::toNativeSeparators(m.pagePath));
+    const QString prefix = "Cannot create file " + QDir::toNativeSeparators(m.pagePath) + ": ";
+    QVERIFY2(m.error.startsWith(prefix) && m.error.size() > prefix.size(), qPrintable(m.error));
     QCOMPARE(m.page(), page);
     QCOMPARE(m.files(), QStringList{"Files.html"}); // no temporary file left
     QCOMPARE(m.lTrace.lines(), (QStringList{"Start Line found at : 1", "End Line found at : 2"}));
