@@ -388,6 +388,47 @@ private slots:
         QVERIFY(!out.isEmpty());
         verifyNoSecretInFiles(m_programFolder);
     }
+
+    // wrenfold-cli on a full disk: every command that writes fails with the
+    // system's reason and exit status 1, and none claims a success.
+    void cliOnAFullDisk_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("save") << "save";
+        QTest::newRow("change") << "change";
+        QTest::newRow("get") << "get";
+    }
+
+    void cliOnAFullDisk()
+    {
+        QFETCH(QString, command);
+        SmallFileSystem disk;
+        if (!disk.isValid())
+            QSKIP(qPrintable(disk.errorString()));
+        FtpTestServer server(FtpTestServer::kPyftpdlib, kSecret);
+        QVERIFY2(server.start(), qPrintable(server.errorString()));
+        QVERIFY(testfiles::writeBytes(server.filePath("Files.html"), kPage + QByteArray(64 * 1024, ' ')));
+        session(server.host(), disk.path());
+        m_session.reset();
+        QVERIFY(testfiles::writeBytes(local("Files.html"), kPage));
+        const QMap<QString, QByteArray> before = filesIn(m_programFolder);
+        QVERIFY(disk.fill());
+        // One page of the file system free: room for the Setup's lock, and
+        // for nothing more.
+        QFile filler(local("filler"));
+        QVERIFY(filler.resize(filler.size() - 4096));
+
+        QProcess cli;
+        cli.start(QStringLiteral(WF_CLI_PATH), {"--folder", m_programFolder, command});
+        QVERIFY(cli.waitForFinished(60000));
+        const QString err = QString::fromUtf8(cli.readAllStandardError());
+
+        QCOMPARE(cli.exitCode(), 1);
+        QVERIFY2(err.contains("No space left on device"), qPrintable(err));
+        QVERIFY2(!err.contains("successfully"), qPrintable(err));
+        QVERIFY(QFile::remove(local("filler")));
+        QCOMPARE(filesIn(m_programFolder), before);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestFaults)
