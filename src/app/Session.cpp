@@ -254,14 +254,18 @@ bool Session::loadItemsAtStartUp()
         LoadItemsFile(path, *m_files);
         return true;
     } catch (const std::exception &e) {
-        // Closing rewrites the items file from the (now empty) item list, so
-        // keep what the unreadable file holds before telling the user.
+        // The next save of this Setup (the window's close, a Save, the
+        // command line's save or send) writes the items file anew from the
+        // (now empty) item list, so keep what the unreadable file holds
+        // before telling the user, and say what happens next as it will.
         const QString keep = path + QStringLiteral(".unreadable");
         QFile::remove(keep);
-        const QString kept = QFile::copy(path, keep)
-                                 ? QStringLiteral("The file was copied to %1 before it is replaced.")
-                                 : QStringLiteral("The file could not be copied to %1; it will be replaced when "
-                                                  "Wrenfold closes.");
+        const QString kept =
+            QFile::copy(path, keep)
+                ? QStringLiteral("The file was copied to %1. The next save of this Setup writes the items file anew "
+                                 "from the item list, which is empty now.")
+                : QStringLiteral("The file could not be copied to %1. The next save of this Setup writes the items "
+                                 "file anew from the item list, which is empty now.");
         m_prompts.message(MessageIcon::Error,
                           errorBoxText(messageOf(e)) + QStringLiteral("\n\n") +
                               kept.arg(QDir::toNativeSeparators(keep)),
