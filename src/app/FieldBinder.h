@@ -30,6 +30,8 @@ public:
 
     // Shows every field again.
     void refresh();
+    // The table the controls are bound to.
+    DataTable &table() const { return m_table; }
 
 private:
     void refreshField(int field);

@@ -1,6 +1,7 @@
 #include "app/SettingsTab.h"
 
 #include "app/FieldBinder.h"
+#include "model/DataTable.h"
 #include "model/FolderPaths.h"
 #include "net/ServerAddress.h"
 
@@ -95,12 +96,20 @@ SettingsTab::SettingsTab(FieldBinder &binder, QWidget *parent) : QWidget(parent)
                 problem->setObjectName(QStringLiteral("lblFilenameProblem"));
                 problem->setWordWrap(true);
                 problem->setStyleSheet(QStringLiteral("color: #b00020;"));
-                const auto show = [problem](const QString &text) {
-                    problem->setText(pageNameProblem(text));
+                // It follows the Setup's value, which typing, another Setup
+                // and a reload all change (the editor follows it too, quietly).
+                DataTable &table = binder.table();
+                const int fieldIndex = table.field(field);
+                const auto show = [problem, &table, fieldIndex] {
+                    problem->setText(pageNameProblem(DataTable::textOf(table.value(fieldIndex))));
                     problem->setVisible(!problem->text().isEmpty());
                 };
-                connect(editor, &QLineEdit::textChanged, problem, show);
-                show(editor->text());
+                connect(&table, &DataTable::valueChanged, problem, [show, fieldIndex](int changed) {
+                    if (changed < 0 || changed == fieldIndex)
+                        show();
+                });
+                connect(&table, &DataTable::resetDone, problem, show);
+                show();
                 form->addRow(QString(), problem);
             }
         }

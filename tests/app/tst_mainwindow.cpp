@@ -132,6 +132,14 @@ void TestMainWindow::typedSettingIsSaved()
     filename->selectAll();
     QTest::keyClicks(filename, "pages/index.html");
     QVERIFY(!problem->isVisible());
+    // A value that reaches the field from the Setup (another Setup opened,
+    // a reload) is checked as well as a typed one.
+    w.session.tSettings().edit();
+    w.session.tSettings().setText(u"Filename", "/etc/hostname");
+    w.session.tSettings().post();
+    QCOMPARE(filename->text(), QStringLiteral("/etc/hostname"));
+    QVERIFY(problem->isVisible());
+    QVERIFY2(problem->text().contains("is a full path"), qPrintable(problem->text()));
 }
 
 void TestMainWindow::tagToggleReachesTheList()
