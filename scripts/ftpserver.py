@@ -26,6 +26,10 @@ without a command, as real servers do (pyftpdlib first replies "421 Control
 connection timed out."), and then prints the line "closed an idle connection",
 so that a test can wait for that moment.
 
+--announce-idle SECONDS prints the line "idle connection" once a control
+connection has had no command for that long (it stays open), so that a test
+can act on a connection known to have sat idle.
+
 --port PORT listens on that port instead, so that a test can start the server
 again where a client expects it (with another certificate, say).
 
@@ -135,6 +139,8 @@ def main():
     parser.add_argument("--tls-cert", help="PEM file with key and certificate (made when missing)")
     parser.add_argument("--idle-timeout", type=float, default=0,
                         help="close a control connection idle that long, and say so")
+    parser.add_argument("--announce-idle", type=float, default=0,
+                        help="say when a control connection sat that long without a command")
     parser.add_argument("--port", type=int, default=0)
     args = parser.parse_args()
     if args.tls_cert and (args.write_limit or args.read_limit):
@@ -196,11 +202,31 @@ def main():
                 os._exit(0)
             return super().pre_process_command(line, cmd, arg)
 
+        def handle(self):
+            super().handle()
+            self._announce_idle_later()
+
+        def found_terminator(self):
+            super().found_terminator()
+            self._announce_idle_later()
+
+        def _announce_idle_later(self):
+            if args.announce_idle <= 0:
+                return
+            announcer = getattr(self, "_announcer", None)
+            if announcer is not None and not announcer.cancelled:
+                announcer.cancel()
+            self._announcer = self.ioloop.call_later(
+                args.announce_idle, lambda: print("idle connection", flush=True))
+
         def handle_timeout(self):
             self._closed_idle = True
             super().handle_timeout()
 
         def close(self):
+            announcer = getattr(self, "_announcer", None)
+            if announcer is not None and not announcer.cancelled:
+                announcer.cancel()
             super().close()
             if getattr(self, "_closed_idle", False):
                 self._closed_idle = False
@@ -253,7 +279,8 @@ def main():
     # pyftpdlib's loop can round the wait for its next timer down to 0 ms,
     # which its poller takes as "wait for ever": the idle time-out would then
     # fire only at the next command. A bounded wait makes it fire on time.
-    server.serve_forever(timeout=0.05 if args.idle_timeout > 0 else None, handle_exit=False)
+    timed = args.idle_timeout > 0 or args.announce_idle > 0
+    server.serve_forever(timeout=0.05 if timed else None, handle_exit=False)
 
 
 if __name__ == "__main__":

@@ -533,9 +533,8 @@ private slots:
     // than the silence time-out still logs off with QUIT and renames with
     // its commands; one that the server closed after its own idle time-out
     // (shorter still) logs off quietly, and any other action logs on again.
-    // The pause before the action is a wait that can only be longer than
-    // asked, which makes no outcome differ; the server's close is waited for
-    // as the server announces it.
+    // Both moments are waited for as the server announces them: the
+    // connection idle for long enough, or closed.
     void idleConnection_data()
     {
         QTest::addColumn<bool>("dropped");
@@ -561,7 +560,10 @@ private slots:
         QFETCH(QString, note);
         constexpr std::chrono::seconds kSilence{1};
         FtpTestServer server;
-        QVERIFY2(server.start(dropped ? QStringList{"--idle-timeout", "0.5"} : QStringList{}),
+        // Dropped: the server closes a connection idle for half a second.
+        // Idle: it says when the connection has sat for one and a half times
+        // the silence time-out, and keeps it.
+        QVERIFY2(server.start(dropped ? QStringList{"--idle-timeout", "0.5"} : QStringList{"--announce-idle", "1.5"}),
                  qPrintable(server.errorString()));
         QVERIFY(QDir(server.filePath(QString())).mkpath("sub"));
         writeFile(server.filePath("sub/page.html"), "the page");
@@ -571,10 +573,7 @@ private slots:
         client.logOn({server.host(), FtpTestServer::kUser, FtpTestServer::kPassword, true});
         client.setWorkingDirectory("sub");
         const Recorder recorder(client);
-        if (dropped)
-            QVERIFY(server.waitForLine("closed an idle connection"));
-        else
-            QTest::qWait(int(std::chrono::milliseconds(kSilence).count()) * 3 / 2);
+        QVERIFY(server.waitForLine(dropped ? "closed an idle connection" : "idle connection"));
 
         const QString message = errorOf([&] {
             if (action == "logoff") {
