@@ -9,6 +9,7 @@
 #include "model/SetupDefaults.h"
 #include "model/SetupFile.h"
 #include "model/Windows1252.h"
+#include "page/LinkList.h"
 #include "page/PageMerge.h"
 
 #include <QFile>
@@ -235,18 +236,30 @@ QString checkPageMerge(const QString &folder, QByteArrayView input)
     if (!accepted([&] { merged = ChangeFile(folder + QLatin1Char('/'), *settings, *items, lTrace); }))
         return readBytes(path) == page ? QString() : QStringLiteral("a refused merge changed the page");
 
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    // The merge against the same merge made the plain way, as lines of text:
+    // the lines up to the start marker line, the list, the lines from the
+    // end marker line on, each followed by CR LF, in the page's encoding.
+    // Stateless: a sequence cut off at the page's end is an error, not a
+    // start kept for more bytes.
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     QString text = decoder.decode(page);
     const bool utf8 = !decoder.hasError();
     if (!utf8)
         text = fromWindows1252(page);
     const QStringList original = splitPageLines(text);
-    const qsizetype head = merged.startLine + 1;
-    const qsizetype tail = original.size() - merged.endLine;
-    if (merged.lines.size() < head + tail || merged.lines.mid(0, head) != original.mid(0, head) ||
-        merged.lines.mid(merged.lines.size() - tail) != original.mid(merged.endLine))
-        return QStringLiteral("the lines outside the markers changed");
-    const QString written = joinPageLines(merged.lines);
+    const MarkerScan markers = scanMarkers(original, startTag, endTag);
+    if (markers.startLine != merged.startLine || markers.endLine != merged.endLine)
+        return QStringLiteral("the marker lines are %1 and %2, not %3 and %4")
+            .arg(merged.startLine)
+            .arg(merged.endLine)
+            .arg(markers.startLine)
+            .arg(markers.endLine);
+    QStringList expected = original.mid(0, merged.startLine + 1);
+    for (QString line : buildLinkList(LinkListSettings::fromTable(*settings), *items))
+        expected.append(line.replace(QLatin1Char('\t'), QStringLiteral("    ")));
+    expected.append(original.mid(merged.endLine));
+    const QString written = joinPageLines(expected);
     if (readBytes(path) != (utf8 ? written.toUtf8() : toWindows1252(written)))
         return QStringLiteral("the page on disk is not the merged page");
     return QString();

@@ -13,13 +13,6 @@ QString errorBoxText(const QString &message)
     return message;
 }
 
-QString messageOf(const std::exception &e)
-{
-    if (const auto *error = dynamic_cast<const Error *>(&e))
-        return error->message();
-    return QString::fromLocal8Bit(e.what());
-}
-
 bool runCommand(UserPrompts &prompts, const std::function<void()> &command)
 {
     try {

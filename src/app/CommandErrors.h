@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/UserPrompts.h"
+#include "model/Error.h"
 
 #include <QString>
 
@@ -14,9 +15,6 @@ namespace wf {
 // and "File name cannot be blank !" or "(code 550)" do not), except after
 // the "]" that closes a failure's code ("... folder www. [FTP error 78]").
 QString errorBoxText(const QString &message);
-
-// The message of any exception a command lets through.
-QString messageOf(const std::exception &e);
 
 // The general error handler every front end uses: runs a command and shows
 // any failure that leaves it in the error box. Returns false when the

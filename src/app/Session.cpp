@@ -274,7 +274,7 @@ bool Session::loadItemsAtStartUp()
     }
 }
 
-void Session::closeDown()
+bool Session::closeDown()
 {
     // Closing does not wait for the network: a running transfer stops, its
     // command ends with an error once it has, and the files below are
@@ -282,16 +282,19 @@ void Session::closeDown()
     m_ftpGet->cancel();
     m_ftpSend->cancel();
     if (!hasSetup())
-        return;
+        return true;
     PostPendingEdits(*m_settings, *m_files);
-    SaveAppSettingsFile(appSettingsFilePath(), m_currentSetupName, m_prompts,
-                        m_verifyAfterSending);
-    saveBothFiles();
+    bool saved = SaveAppSettingsFile(appSettingsFilePath(), m_currentSetupName, m_prompts, m_verifyAfterSending);
+    if (!saved)
+        noteFailedWrite();
+    return saveBothFiles() && saved;
 }
 
 bool Session::saveBothFiles()
 {
     const bool setup = SaveSetupFile(setupFilePath(m_currentSetupName), *m_settings, m_prompts);
+    if (!setup)
+        noteFailedWrite();
     bool written = false;
     saveItemsFile(&written);
     return setup && written;
@@ -307,6 +310,8 @@ bool Session::saveItemsFile(bool *written)
     if (found.exists() && found != m_itemsStamp && !confirmReplacingItems(path))
         return false;
     const bool saved = SaveItemsFile(path, *m_files, m_prompts);
+    if (!saved)
+        noteFailedWrite();
     m_itemsStamp = FileStamp::of(path);
     if (written)
         *written = saved;
@@ -536,12 +541,16 @@ void Session::chooseLocalFolder()
 
 // --- page, logs, order ----------------------------------------------------
 
-PageChanges Session::changeFile()
+LineDiff Session::changeFile()
 {
     const MergedPage merged = ChangeFile(m_programFolder, *m_settings, *m_files, *m_trace);
-    PageChanges changes{merged.fileLines(), changesOf(merged)};
-    m_trace->AddStatusLine(changes.diff.summary());
-    return changes;
+    m_trace->AddStatusLine(merged.changes.summary());
+    return merged.changes;
+}
+
+QString Session::pageText() const
+{
+    return readPageText(pagePathIn(m_programFolder, m_settings->text(u"Filename")));
 }
 
 QString Session::diffPage()
@@ -551,7 +560,7 @@ QString Session::diffPage()
     // The marker lines of a preview are no steps of the session.
     SessionLog quiet;
     const MergedPage merged = MergeLinkList(pagePathIn(m_programFolder, page), *m_settings, *m_files, quiet);
-    return changesOf(merged).unified(page, page + QStringLiteral(" (after Change File)"));
+    return merged.changes.unified(page, page + QStringLiteral(" (after Change File)"));
 }
 
 void Session::saveLog(const SessionLog &log)

@@ -26,14 +26,6 @@ class SetupLock;
 class TransferLog;
 class TrustOnFirstUse;
 
-// What Change File did to the page: its lines now, as the written file holds
-// them, and how they differ from the page as it was before.
-struct PageChanges
-{
-    QStringList lines;
-    LineDiff diff;
-};
-
 // Everything that lives for a whole run of Wrenfold, and every command.
 //
 // A Session owns the Setup in force (the tables tSettings and tFiles), the two
@@ -119,7 +111,16 @@ public:
     // May be called while an FTP command runs (the window closes during a
     // transfer): the running transfer is cancelled first, and its command
     // ends soon after with an error.
-    void closeDown();
+    // Returns false when a file could not be written (each has been warned
+    // of): what it was to hold is then only in memory.
+    bool closeDown();
+
+    // How many writes of this session failed and were only warned of (a
+    // Setup's file, the items file, a backup or the record of a fetched
+    // page), the command going on: a front end that reports a command's
+    // outcome fails it when the count grew.
+    int failedWrites() const { return m_failedWrites; }
+    void noteFailedWrite() { ++m_failedWrites; }
 
     // --- setup commands (the File menu) ---
     void newSetup();
@@ -151,8 +152,11 @@ public:
 
     // --- the page ---
     // Merges the generated list into the local page and writes it back; adds
-    // the status line "n lines added, m removed".
-    PageChanges changeFile();
+    // the status line "n lines added, m removed". Returns how the page's
+    // lines changed.
+    LineDiff changeFile();
+    // The text of the local page, as the File View shows it.
+    QString pageText() const;
     // The difference Change File would make to the local page, in the
     // unified format of diff -u; empty when it would change nothing. Writes
     // nothing and adds no status line.
@@ -239,6 +243,7 @@ private:
     bool confirmReplacingItems(const QString &path);
 
     QString m_programFolder;
+    int m_failedWrites = 0;
     QString m_currentSetupName;
     UserPrompts &m_prompts;
     DataTable *m_settings;

@@ -182,9 +182,9 @@ SessionLog &TfmMain::activeLog() const
 void TfmMain::ChangeFileClick()
 {
     run([this] {
-        const PageChanges changes = m_session.changeFile();
-        m_memo1->setPageLines(changes.lines);
-        m_memo1->markChanges(changes.diff);
+        const LineDiff changes = m_session.changeFile();
+        m_memo1->setPageText(m_session.pageText());
+        m_memo1->markChanges(changes);
     });
 }
 
@@ -246,7 +246,17 @@ void TfmMain::showEvent(QShowEvent *event)
 
 void TfmMain::closeEvent(QCloseEvent *event)
 {
-    run([this] { m_session.closeDown(); });
+    bool saved = true;
+    run([&] { saved = m_session.closeDown(); });
+    // A file that could not be written has been warned of; closing now would
+    // lose what only the window still holds, so the user chooses.
+    if (!saved && m_session.prompts().message(MessageIcon::Warning,
+                                              QStringLiteral("Not everything could be saved (see the message before "
+                                                             "this one). Close anyway and lose what was not saved?"),
+                                              MessageButtons::YesNo) != Answer::Yes) {
+        event->ignore();
+        return;
+    }
     event->accept();
 }
 

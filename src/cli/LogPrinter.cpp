@@ -27,22 +27,29 @@ void LogPrinter::printUpTo(qsizetype end)
 {
     if (end <= m_printed)
         return;
-    // All the lines in one buffer: a merge reports hundreds of thousands.
+    // The lines go out in writes of about a megabyte: a merge reports
+    // hundreds of thousands.
+    if (m_beforeWrite)
+        m_beforeWrite();
     QByteArray bytes;
+    const auto writeOut = [&] {
+        std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), m_out);
+        bytes.clear();
+    };
     QStringEncoder utf8(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
     for (qsizetype i = m_printed; i < end; ++i) {
         // What a server said goes to a terminal with its control
         // characters escaped: they would act there.
-        const QString line = escapedControls(m_log.lines().at(i));
+        const QString line = escapedControls(m_log.line(int(i)));
         const qsizetype had = bytes.size();
         bytes.resize(had + utf8.requiredSpace(line.size()) + 1);
         char *out = utf8.appendToBuffer(bytes.data() + had, line);
         *out++ = '\n';
         bytes.resize(out - bytes.constData());
+        if (bytes.size() >= (1 << 20))
+            writeOut();
     }
-    if (m_beforeWrite)
-        m_beforeWrite();
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), m_out);
+    writeOut();
     std::fflush(m_out);
     m_printed = end;
 }

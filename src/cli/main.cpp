@@ -428,5 +428,13 @@ int main(int argc, char *argv[])
                      signal == SIGINT ? "SIGINT" : "SIGTERM");
         return kSignalled + signal;
     }
+    // A write that failed along the way was warned of; the command does not
+    // count as done.
+    if (ok && succeeded && session.failedWrites() > 0) {
+        std::fprintf(stderr, "error: %d of the files this command writes could not be written (see the warnings "
+                             "above).\n",
+                     session.failedWrites());
+        return kFailed;
+    }
     return ok && succeeded ? kSuccess : kFailed;
 }

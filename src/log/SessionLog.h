@@ -10,9 +10,11 @@ namespace wf {
 // are only ever added at the end or have their text replaced in place; they
 // are never removed, reordered or cleared while the program runs.
 //
-// Each line is held as its string and nothing more, so a log of a million
-// lines stays cheap to keep and to show. As a list model it gives each line's
-// text as its display value, one row per line.
+// Each line is held as its string and nothing more, and a run of numbered
+// lines ("Line : n deleted." for every line a merge removes) as one entry
+// whose lines are made when asked for, so a log of a million lines stays
+// cheap to keep and to show. As a list model it gives each line's text as
+// its display value, one row per line.
 //
 // Not thread-safe: it lives on the thread that runs the commands.
 class SessionLog : public QAbstractListModel
@@ -30,6 +32,11 @@ public:
     // AddStatusLine() for each, announced to views as one insertion.
     void AddStatusLines(const QStringList &texts);
 
+    // Appends `count` numbered lines at once: before + n + after for every
+    // n from `first` on, counting up. The same lines as AddStatusLines()
+    // with them all, held as one entry.
+    void addNumberedLines(const QString &before, qint64 first, qint64 count, const QString &after);
+
     // Replaces the text of the last line in place; views keep their scroll
     // position and selection. On an empty log the text is added as the first
     // line instead, so that no report is lost.
@@ -41,10 +48,12 @@ public:
     // after the count line is never the line that gets replaced.
     void replaceStatusLine(int row, const QString &text);
 
-    int count() const { return static_cast<int>(m_lines.size()); }
+    int count() const { return static_cast<int>(m_count); }
     // The line at `row`, counted from 0; `row` must be less than count().
-    QString line(int row) const { return m_lines.at(row); }
-    const QStringList &lines() const { return m_lines; }
+    QString line(int row) const;
+    // Every line, made one by one: for a test or a short log; a long one is
+    // better read a line at a time.
+    QStringList lines() const;
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
@@ -56,7 +65,25 @@ signals:
     void lineAdded();
 
 private:
+    // A run of numbered lines: the rows [row, row + count) of the log, held
+    // in m_lines as the one entry `entry`.
+    struct NumberedRun
+    {
+        qsizetype row;
+        qsizetype entry;
+        qint64 first;
+        qsizetype count;
+        QString before;
+        QString after;
+    };
+    // The run that holds `row`, or nothing.
+    const NumberedRun *runAt(qsizetype row) const;
+    // The entry of m_lines that holds `row`, which is in no run.
+    qsizetype entryOf(qsizetype row) const;
+
     QStringList m_lines;
+    QList<NumberedRun> m_runs;
+    qsizetype m_count = 0;
 };
 
 } // namespace wf

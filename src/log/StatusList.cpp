@@ -113,7 +113,7 @@ void StatusList::showHint()
         m_hint->setTextFormat(Qt::PlainText);
         m_hint->installEventFilter(this);
     }
-    m_hint->setText(m_log.lines().at(m_restRow));
+    m_hint->setText(m_log.line(m_restRow));
     m_hint->adjustSize();
     const QRect row = visualRect(m_log.index(m_restRow));
     m_hint->move(viewport()->mapToGlobal(QPoint(0, row.top() - 2)));

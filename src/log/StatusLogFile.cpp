@@ -6,19 +6,6 @@
 
 namespace wf {
 
-namespace {
-
-QByteArray statusLogFileBytes(const QStringList &lines, const QString &header)
-{
-    const QString lineEnd = QStringLiteral("\r\n");
-    QString text = header + lineEnd + QStringLiteral("  ") + lineEnd;
-    for (qsizetype i = 0; i < lines.size(); ++i)
-        text += lines.at(i) + QString::number(i) + lineEnd;
-    return toWindows1252(text);
-}
-
-} // namespace
-
 QString statusLogHeader(const QDateTime &now, const QLocale &locale)
 {
     // The time is formatted from the date and time, not from the bare time,
@@ -29,8 +16,18 @@ QString statusLogHeader(const QDateTime &now, const QLocale &locale)
 
 void SaveStatusLog(const QString &programFolder, const SessionLog &log, const QDateTime &now, const QLocale &locale)
 {
-    saveWholeFile(programFolder + QLatin1String(kStatusLogFileName),
-                  statusLogFileBytes(log.lines(), statusLogHeader(now, locale)));
+    // Written a line at a time: a log of a million lines is never made
+    // whole in memory.
+    StreamedSave file(programFolder + QLatin1String(kStatusLogFileName));
+    const QString lineEnd = QStringLiteral("\r\n");
+    file.write(toWindows1252(statusLogHeader(now, locale) + lineEnd + QStringLiteral("  ") + lineEnd));
+    QByteArray bytes;
+    for (int i = 0; i < log.count(); ++i) {
+        bytes.clear();
+        appendToWindows1252(bytes, log.line(i) + QString::number(i) + lineEnd);
+        file.write(bytes);
+    }
+    file.commit();
 }
 
 } // namespace wf

@@ -27,10 +27,10 @@ QString bareSetupName(const QString &text)
 
 } // namespace
 
-void SaveAppSettingsFile(const QString &path, const QString &lastFile, UserPrompts &prompts,
+bool SaveAppSettingsFile(const QString &path, const QString &lastFile, UserPrompts &prompts,
                          bool verifyAfterSending)
 {
-    writeReportingFailures(prompts, [&] {
+    return writeReportingFailures(prompts, [&] {
         XmlWriter xml;
         xml.startElement(u"LocalSettings");
         xml.startElement(u"Application");

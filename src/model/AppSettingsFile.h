@@ -13,7 +13,8 @@ class UserPrompts;
 // with the text "True"; when it is off the element is left out, so the file
 // stays as it always was. A failure is shown in a warning box through
 // `prompts` and not passed on; the file that was there stays as it was.
-void SaveAppSettingsFile(const QString &path, const QString &lastFile, UserPrompts &prompts,
+// Returns false when the file could not be written.
+bool SaveAppSettingsFile(const QString &path, const QString &lastFile, UserPrompts &prompts,
                          bool verifyAfterSending = false);
 
 // Reads LastFile from the application settings file at `path`: the text of

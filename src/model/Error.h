@@ -23,4 +23,9 @@ private:
     QString m_message;
 };
 
+// The message of any exception a command lets through, as the user reads
+// it: a wf::Error's own message, and for anything else a sentence, never a
+// library's name for its exception ("std::bad_alloc").
+QString messageOf(const std::exception &e);
+
 } // namespace wf

@@ -18,26 +18,62 @@ namespace wf {
 
 void saveWholeFile(const QString &path, QByteArrayView bytes)
 {
+    StreamedSave file(path);
+    file.write(bytes);
+    file.commit();
+}
+
+namespace {
+
+constexpr qsizetype kWriteSize = 1 << 20;
+
+} // namespace
+
+StreamedSave::StreamedSave(const QString &path) : m_file(path)
+{
     // A link in the file's place would have the write land where it points.
     if (const QString link = linkProblem(path); !link.isEmpty())
         throw Error(link);
-    QSaveFile file(path);
     // Unbuffered, so that every write reaches the system here and a refused
     // one is seen: a buffered rest that fails to flush at commit() would go
     // unnoticed and leave a truncated file in place of the good one.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw Error(file.errorString());
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        throw Error(m_file.errorString());
+}
+
+void StreamedSave::write(QByteArrayView bytes)
+{
+    if (m_buffer.size() + bytes.size() <= kWriteSize) {
+        m_buffer.append(bytes);
+        return;
+    }
+    writeOut(m_buffer);
+    m_buffer.clear();
+    if (bytes.size() >= kWriteSize)
+        writeOut(bytes);
+    else
+        m_buffer.append(bytes);
+}
+
+void StreamedSave::writeOut(QByteArrayView bytes)
+{
     // A short write sets no error of its own; writing on until the system
     // refuses gives its reason (a full disk, a size limit). The reason must
     // be read before commit(), which clears it.
     for (qsizetype written = 0; written < bytes.size();) {
-        const qint64 n = file.write(bytes.data() + written, bytes.size() - written);
+        const qint64 n = m_file.write(bytes.data() + written, bytes.size() - written);
         if (n <= 0)
-            throw Error(file.errorString());
+            throw Error(m_file.errorString());
         written += n;
     }
-    if (!file.commit())
-        throw Error(file.errorString());
+}
+
+void StreamedSave::commit()
+{
+    writeOut(m_buffer);
+    m_buffer.clear();
+    if (!m_file.commit())
+        throw Error(m_file.errorString());
 }
 
 namespace {
@@ -77,11 +113,11 @@ void copyWholeFile(const QString &source, const QString &path)
 {
     QFile from(source);
     const auto cannotRead = [&](const QString &reason) {
-        return SourceError(QStringLiteral("Cannot read %1: %2").arg(QDir::toNativeSeparators(source), reason));
+        return SourceError(QStringLiteral("Cannot read %1: %2").arg(QDir::toNativeSeparators(source), reason), reason);
     };
     QSaveFile to(path);
     const auto cannotWrite = [&](const QString &reason) {
-        return Error(QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), reason));
+        return CopyError(QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), reason), reason);
     };
     if (QFileInfo(source).isDir())
         throw cannotRead(QStringLiteral("it is a folder"));

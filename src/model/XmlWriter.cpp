@@ -170,10 +170,8 @@ bool writeReportingFailures(UserPrompts &prompts, const std::function<void()> &w
     try {
         write();
         return true;
-    } catch (const Error &e) {
-        warn(prompts, e.message());
     } catch (const std::exception &e) {
-        warn(prompts, QString::fromLocal8Bit(e.what()));
+        warn(prompts, messageOf(e));
     }
     return false;
 }

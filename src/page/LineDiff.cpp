@@ -92,9 +92,16 @@ LineDiff LineDiff::compare(const QStringList &before, const QStringList &after)
 
 LineDiff LineDiff::compare(const PageLines &before, const PageLines &after)
 {
+    return compareWindows(before, after, 0, 0);
+}
+
+LineDiff LineDiff::compareWindows(const PageLines &before, const PageLines &after, qsizetype firstLine,
+                                  qsizetype linesBelow)
+{
     LineDiff diff;
     diff.m_before = before;
     diff.m_after = after;
+    diff.m_offset = firstLine;
     const qsizetype shorter = std::min(before.size(), after.size());
     qsizetype head = 0;
     while (head < shorter && before.line(head) == after.line(head))
@@ -105,14 +112,17 @@ LineDiff LineDiff::compare(const PageLines &before, const PageLines &after)
     const qsizetype n = before.size() - head - tail;
     const qsizetype m = after.size() - head - tail;
 
-    diff.addRun(Run::Same, 0, 0, head);
+    // Runs count lines of the whole pages: from here on, as the windows'
+    // lines plus the lines above them.
+    const qsizetype o = firstLine;
+    diff.addRun(Run::Same, 0, 0, o + head);
     const std::optional<std::vector<Step>> steps =
         n + m > 0 && n <= INT_MAX / 2 && m <= INT_MAX / 2
             ? shortestEdit(before, int(n), after, int(m), head, kMaxEdits)
             : std::nullopt;
     if (steps) {
-        qsizetype i = head;
-        qsizetype j = head;
+        qsizetype i = o + head;
+        qsizetype j = o + head;
         for (const Step step : *steps) {
             if (step == Step::Same)
                 diff.addRun(Run::Same, i++, j++, 1);
@@ -122,10 +132,10 @@ LineDiff LineDiff::compare(const PageLines &before, const PageLines &after)
                 diff.addRun(Run::Added, i, j++, 1);
         }
     } else {
-        diff.addRun(Run::Removed, head, head, n);
-        diff.addRun(Run::Added, head + n, head, m);
+        diff.addRun(Run::Removed, o + head, o + head, n);
+        diff.addRun(Run::Added, o + head + n, o + head, m);
     }
-    diff.addRun(Run::Same, head + n, head + m, tail);
+    diff.addRun(Run::Same, o + head + n, o + head + m, tail + linesBelow);
     return diff;
 }
 
@@ -204,7 +214,7 @@ QString LineDiff::unified(const QString &beforeName, const QString &afterName) c
         const Change &to = changes.at(last);
         const qsizetype bStart = std::max<qsizetype>(0, from.b0 - kContext);
         const qsizetype aStart = from.a0 - (from.b0 - bStart);
-        const qsizetype bEnd = std::min(m_before.size(), to.b0 + to.bl + kContext);
+        const qsizetype bEnd = std::min(m_offset + m_before.size(), to.b0 + to.bl + kContext);
         const qsizetype aEnd = to.a0 + to.al + (bEnd - (to.b0 + to.bl));
         out += QStringLiteral("@@ -") + hunkRange(bStart, bEnd - bStart) + QStringLiteral(" +") +
                hunkRange(aStart, aEnd - aStart) + QStringLiteral(" @@\n");
@@ -212,15 +222,15 @@ QString LineDiff::unified(const QString &beforeName, const QString &afterName) c
         for (qsizetype c = first; c <= last; ++c) {
             const Change &change = changes.at(c);
             for (; b < change.b0; ++b)
-                out += QLatin1Char(' ') + m_before.text(b) + QLatin1Char('\n');
+                out += QLatin1Char(' ') + m_before.text(b - m_offset) + QLatin1Char('\n');
             for (qsizetype i = 0; i < change.bl; ++i)
-                out += QLatin1Char('-') + m_before.text(change.b0 + i) + QLatin1Char('\n');
+                out += QLatin1Char('-') + m_before.text(change.b0 + i - m_offset) + QLatin1Char('\n');
             for (qsizetype i = 0; i < change.al; ++i)
-                out += QLatin1Char('+') + m_after.text(change.a0 + i) + QLatin1Char('\n');
+                out += QLatin1Char('+') + m_after.text(change.a0 + i - m_offset) + QLatin1Char('\n');
             b = change.b0 + change.bl;
         }
         for (; b < bEnd; ++b)
-            out += QLatin1Char(' ') + m_before.text(b) + QLatin1Char('\n');
+            out += QLatin1Char(' ') + m_before.text(b - m_offset) + QLatin1Char('\n');
         first = last + 1;
     }
     return out;

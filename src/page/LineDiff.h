@@ -38,6 +38,14 @@ public:
     // Lines are compared by their bytes; both versions are in one encoding.
     static LineDiff compare(const PageLines &before, const PageLines &after);
     static LineDiff compare(const QStringList &before, const QStringList &after);
+    // The difference between two long pages that differ only in one stretch:
+    // `before` and `after` hold their lines from `firstLine` on, up to and
+    // beyond the lines that differ; the lines above `firstLine` are the same
+    // in both, and so are the `linesBelow` lines below the two windows. Runs
+    // and hunks count lines of the whole pages, and the windows hold every
+    // line a hunk shows (three lines of context around each change).
+    static LineDiff compareWindows(const PageLines &before, const PageLines &after, qsizetype firstLine,
+                                   qsizetype linesBelow);
 
     // Every line of both versions, in order; in a changed stretch the
     // removed lines come before the added ones.
@@ -59,6 +67,7 @@ private:
 
     PageLines m_before;
     PageLines m_after;
+    qsizetype m_offset = 0; // the line of the pages where both windows start
     QList<Run> m_runs;
     qsizetype m_added = 0;
     qsizetype m_removed = 0;

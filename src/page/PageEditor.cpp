@@ -70,17 +70,8 @@ void PageEditor::markChanges(const LineDiff &diff)
     }
 }
 
-void PageEditor::setPageLines(const QStringList &lines)
+void PageEditor::setPageText(const QString &text)
 {
-    QString text;
-    qsizetype size = 0;
-    for (const QString &line : lines)
-        size += line.size() + 2;
-    text.reserve(size);
-    for (const QString &line : lines) {
-        text += line;
-        text += QStringLiteral("\r\n");
-    }
     setText(text);
     // Loading a page is not an edit the user can undo.
     SendScintilla(SCI_EMPTYUNDOBUFFER);

@@ -17,9 +17,8 @@ class PageEditor : public QsciScintilla
 public:
     explicit PageEditor(QWidget *parent = nullptr);
 
-    // Shows the page's lines; a line that holds line breaks of its own shows
-    // as several lines, as it will stand in the written file.
-    void setPageLines(const QStringList &lines);
+    // Shows the text of a page, in place of what was shown before.
+    void setPageText(const QString &text);
 
     // Marks what a change did, `diff` running from the page before to the
     // lines shown: an added line gets a "+" in the margin and a tinted

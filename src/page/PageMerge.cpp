@@ -10,7 +10,9 @@
 #include "page/LinkList.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
+#include <new>
 
 #include <QDir>
 #include <QFile>
@@ -23,13 +25,18 @@ namespace {
 
 const QString kTabSpaces = QStringLiteral("    ");
 
-// The page's bytes, or wf::Error when they cannot be read.
+// The page's bytes, or wf::Error when they cannot be read. A page too large
+// for the memory left fails with a sentence that says so.
 QByteArray readPage(const QString &path)
 {
     QFile file(path);
     QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly))
-        bytes = file.readAll();
+    try {
+        if (file.open(QIODevice::ReadOnly))
+            bytes = file.readAll();
+    } catch (const std::bad_alloc &) {
+        throw pageTooLarge(path);
+    }
     if (!file.isOpen() || file.error() != QFileDevice::NoError)
         throw Error(QStringLiteral("Cannot open file %1").arg(QDir::toNativeSeparators(path)));
     return bytes;
@@ -43,6 +50,187 @@ QByteArray markerBytes(const QString &marker, bool utf8)
     const QString back = utf8 ? QString::fromUtf8(bytes) : fromWindows1252(bytes);
     return back == marker ? bytes : QByteArray();
 }
+
+// Walks the lines of a page's bytes from the first on, without a table of
+// them: a page of any size is walked in constant memory. Lines end at CR LF,
+// at a lone CR or at a lone LF, as splitPageLines() cuts them. The next CR
+// and the next LF are each found with memchr and kept until passed, which is
+// much faster than looking at every byte.
+class LineWalk
+{
+public:
+    explicit LineWalk(QByteArrayView bytes) : m_data(bytes.data()), m_size(bytes.size()) { settle(); }
+
+    bool atEnd() const { return m_start >= m_size; }
+    qsizetype line() const { return m_line; }
+    qsizetype start() const { return m_start; }
+    // Where the line's text ends, and where the next line starts.
+    qsizetype end() const { return m_end; }
+    qsizetype next() const { return m_next; }
+
+    void advance()
+    {
+        m_start = m_next;
+        ++m_line;
+        settle();
+    }
+
+    // Moves on to the line that holds byte `at`, or whose break does.
+    void moveTo(qsizetype at)
+    {
+        while (!atEnd() && m_next <= at)
+            advance();
+    }
+
+private:
+    qsizetype find(char c, qsizetype from) const
+    {
+        if (from >= m_size)
+            return m_size;
+        const void *found = std::memchr(m_data + from, c, static_cast<std::size_t>(m_size - from));
+        return found ? static_cast<const char *>(found) - m_data : m_size;
+    }
+
+    void settle()
+    {
+        if (m_cr < m_start)
+            m_cr = find('\r', m_start);
+        if (m_lf < m_start)
+            m_lf = find('\n', m_start);
+        m_end = std::min(m_cr, m_lf);
+        if (m_end == m_size)
+            m_next = m_size;
+        else if (m_end == m_cr && m_lf == m_end + 1 && m_lf < m_size)
+            m_next = m_end + 2;
+        else
+            m_next = m_end + 1;
+    }
+
+    const char *m_data;
+    qsizetype m_size;
+    qsizetype m_line = 0;
+    qsizetype m_start = 0;
+    qsizetype m_end = 0;
+    qsizetype m_next = 0;
+    qsizetype m_cr = -1;
+    qsizetype m_lf = -1;
+};
+
+// A line's text with every tab as four spaces.
+QByteArray withTabsExpanded(QByteArrayView text)
+{
+    QByteArray expanded = text.toByteArray();
+    expanded.replace('\t', "    ");
+    return expanded;
+}
+
+// The lines of `page` that hold `marker` once its tabs are four spaces, in
+// page order. The bytes are searched as they stand with memmem, which finds
+// every line holding the marker outside a tab; only when the marker has a
+// space in it can a tab's spaces complete it, and the lines with tabs are
+// then looked at once more, expanded.
+QList<qsizetype> linesHolding(QByteArrayView page, QByteArrayView marker)
+{
+    QList<qsizetype> found;
+    // No tab is left on a page to hold a marker's tab.
+    if (marker.isEmpty() || marker.contains('\t'))
+        return found;
+    const auto find = [&](qsizetype from) -> qsizetype {
+        if (from >= page.size())
+            return -1;
+        const void *at = memmem(page.data() + from, static_cast<std::size_t>(page.size() - from), marker.data(),
+                                static_cast<std::size_t>(marker.size()));
+        return at ? static_cast<const char *>(at) - page.data() : -1;
+    };
+    LineWalk walk(page);
+    for (qsizetype at = find(0); at >= 0;) {
+        walk.moveTo(at);
+        // A find that runs over the line's end is no find.
+        if (at + marker.size() <= walk.end()) {
+            found.append(walk.line());
+            at = find(walk.next());
+        } else {
+            at = find(at + 1);
+        }
+    }
+    if (!marker.contains(' ') || !page.contains('\t'))
+        return found;
+    QList<qsizetype> withTabs;
+    for (LineWalk line(page); !line.atEnd(); line.advance()) {
+        const QByteArrayView text = page.sliced(line.start(), line.end() - line.start());
+        if (text.contains('\t') && withTabsExpanded(text).contains(marker))
+            withTabs.append(line.line());
+    }
+    QList<qsizetype> all;
+    std::set_union(found.cbegin(), found.cend(), withTabs.cbegin(), withTabs.cend(), std::back_inserter(all));
+    return all;
+}
+
+// Writes the lines of `region` as the merged page holds them: each followed
+// by CR LF, tabs as four spaces. `region` starts at a line's start and ends
+// at the page's end or at a line's start. Lines already written that way,
+// nearly all of them on most pages, go out in runs of their own bytes.
+void writeLines(StreamedSave &out, QByteArrayView region)
+{
+    qsizetype runStart = 0;
+    qsizetype tab = -1;
+    for (LineWalk line(region); !line.atEnd(); line.advance()) {
+        if (tab < line.start()) {
+            const qsizetype from = line.start();
+            const void *found = std::memchr(region.data() + from, '\t', static_cast<std::size_t>(region.size() - from));
+            tab = found ? static_cast<const char *>(found) - region.data() : region.size();
+        }
+        const bool crlf = line.next() == line.end() + 2;
+        if (crlf && tab >= line.end())
+            continue;
+        out.write(region.sliced(runStart, line.start() - runStart));
+        const QByteArrayView text = region.sliced(line.start(), line.end() - line.start());
+        out.write(tab < line.end() ? QByteArrayView(withTabsExpanded(text)) : text);
+        out.write("\r\n");
+        runStart = line.next();
+    }
+    out.write(region.sliced(runStart));
+}
+
+// Where the list goes in a page: the page's bytes, its marker lines, and
+// the LinkList as the lines the merge writes between them.
+struct Splice
+{
+    QByteArray page;
+    bool utf8 = true;
+    MarkerScan markers;
+    qsizetype headEnd = 0;   // the start of the first line below the start marker line
+    qsizetype tailStart = 0; // the start of the end marker line
+    qsizetype lines = 0;     // the lines of the page
+    PageLines list;          // the LinkList, each line followed by CR LF
+};
+
+// The page's lines [from, to) as PageLines, tabs as four spaces.
+PageLines linesOf(QByteArrayView page, bool utf8, qsizetype from, qsizetype to)
+{
+    PageLines lines(QByteArray(), utf8);
+    LineWalk line(page);
+    for (; !line.atEnd() && line.line() < from; line.advance()) {
+    }
+    for (; !line.atEnd() && line.line() < to; line.advance()) {
+        const QByteArrayView text = page.sliced(line.start(), line.end() - line.start());
+        if (text.contains('\t'))
+            lines.appendLine(withTabsExpanded(text));
+        else
+            lines.appendLine(text);
+    }
+    return lines;
+}
+
+} // namespace
+
+Error pageTooLarge(const QString &path)
+{
+    return Error(QStringLiteral("The page is too large to merge in the memory available: %1")
+                     .arg(QDir::toNativeSeparators(path)));
+}
+
+namespace {
 
 // The status lines for the marker lines found, in page order; a line with
 // both markers reports the start marker first. The last of each counts.
@@ -78,33 +266,6 @@ PageLines pageOf(QByteArray bytes)
 QStringList readPageLines(const QString &path)
 {
     return pageOf(readPage(path)).texts();
-}
-
-LineDiff changesOf(const MergedPage &merged)
-{
-    return LineDiff::compare(merged.original, merged.written);
-}
-
-QStringList MergedPage::fileLines() const
-{
-    const auto hasBreak = [](const QString &line) {
-        return line.contains(QLatin1Char('\r')) || line.contains(QLatin1Char('\n'));
-    };
-    // Only the generated lines can hold breaks.
-    const auto listBegin = lines.cbegin() + (startLine + 1);
-    const auto listStop = lines.cbegin() + std::max(listEnd, startLine + 1);
-    if (std::none_of(listBegin, listStop, hasBreak))
-        return lines;
-    QStringList result(lines.cbegin(), listBegin);
-    for (auto line = listBegin; line != listStop; ++line) {
-        // Split as the written file will be read back: the line and its CR LF.
-        if (hasBreak(*line))
-            result.append(splitPageLines(*line + QStringLiteral("\r\n")));
-        else
-            result.append(*line);
-    }
-    std::copy(listStop, lines.cend(), std::back_inserter(result));
-    return result;
 }
 
 QStringList splitPageLines(QString text)
@@ -160,111 +321,144 @@ MarkerScan scanMarkers(const QStringList &lines, const QString &startTag, const 
     return reportMarkers(linesWith(startTag), linesWith(endTag));
 }
 
-MarkerScan scanMarkers(const PageLines &page, const QString &startTag, const QString &endTag)
+namespace {
+
+// Finds the marker lines of the page at `path` and reports them in
+// `lTrace`; fails as ChangeFile does when one is missing.
+Splice findListPlace(const QString &path, const QString &startTag, const QString &endTag, SessionLog &lTrace)
 {
-    return reportMarkers(page.linesHolding(markerBytes(startTag, page.utf8())),
-                         page.linesHolding(markerBytes(endTag, page.utf8())));
+    Splice splice;
+    splice.page = readPage(path);
+    const QByteArrayView page = splice.page;
+    splice.utf8 = QUtf8StringView(page).isValidUtf8();
+    splice.markers = reportMarkers(linesHolding(page, markerBytes(startTag, splice.utf8)),
+                                   linesHolding(page, markerBytes(endTag, splice.utf8)));
+    lTrace.AddStatusLines(splice.markers.report);
+    // Without both marker lines, in order, a merge would put the list in a
+    // place nobody chose, or add another copy of it on every run: refuse and
+    // leave the page as it is.
+    const QString shownPath = QDir::toNativeSeparators(path);
+    if (splice.markers.startLine < 0)
+        throw Error(QStringLiteral("The start marker \"%1\" was not found in %2").arg(startTag, shownPath));
+    if (splice.markers.endLine <= splice.markers.startLine)
+        throw Error(QStringLiteral("The end marker \"%1\" was not found below the start marker in %2")
+                        .arg(endTag, shownPath));
+    LineWalk line(page);
+    for (; !line.atEnd(); line.advance()) {
+        if (line.line() == splice.markers.startLine)
+            splice.headEnd = line.next();
+        if (line.line() == splice.markers.endLine)
+            splice.tailStart = line.start();
+    }
+    splice.lines = line.line();
+    return splice;
 }
 
-QStringList deletedLinesReport(int startLine, int endLine)
+// The merge up to the writing: finds the list's place, reports it, makes
+// the LinkList in the page's encoding, and compares the page before and
+// after. Only the stretch between the markers (and the few lines around it
+// that a difference shows) is looked at line by line; the lines outside go
+// to the written page as the bytes they are.
+std::pair<Splice, MergedPage> prepareMerge(const QString &path, DataTable &tSettings, DataTable &tFiles,
+                                           SessionLog &lTrace)
 {
-    QStringList report;
-    if (endLine - startLine < 2)
-        return report;
-    // Hundreds of thousands of lines on a large page: each is made in place,
-    // in one allocation.
-    const QStringView before = u"Line : ";
-    const QStringView after = u" deleted.";
-    report.reserve(endLine - startLine - 1);
-    for (int n = startLine + 2; n <= endLine; ++n) {
-        char16_t digits[12];
-        char16_t *first = std::end(digits);
-        for (unsigned v = static_cast<unsigned>(n); v != 0 || first == std::end(digits); v /= 10)
-            *--first = static_cast<char16_t>(u'0' + v % 10);
-        const QStringView number(first, std::end(digits) - first);
-        QString line(before.size() + number.size() + after.size(), Qt::Uninitialized);
-        QChar *out = line.data();
-        for (const QStringView part : {before, number, after}) {
-            std::copy(part.begin(), part.end(), out);
-            out += part.size();
-        }
-        report.append(std::move(line));
-    }
-    return report;
+    Splice splice = findListPlace(path, tSettings.text(u"StartTag"), tSettings.text(u"EndTag"), lTrace);
+    const int startLine = splice.markers.startLine;
+    const int endLine = splice.markers.endLine;
+    // Held as one entry, however many lines were between the markers.
+    lTrace.addNumberedLines(QStringLiteral("Line : "), startLine + 2, endLine - startLine - 1,
+                            QStringLiteral(" deleted."));
+
+    splice.list = PageLines(QByteArray(), splice.utf8);
+    writeLinkList(LinkListSettings::fromTable(tSettings), tFiles, [&](QStringView line) {
+        if (line.contains(QLatin1Char('\t')))
+            splice.list.appendText(line.toString().replace(QLatin1Char('\t'), kTabSpaces));
+        else
+            splice.list.appendText(line);
+    });
+
+    // The windows of the difference: the lines between the markers and the
+    // three lines of context on either side of them.
+    const qsizetype first = std::max(0, startLine - 2);
+    const qsizetype below = std::min<qsizetype>(endLine + 3, splice.lines);
+    const PageLines before = linesOf(splice.page, splice.utf8, first, below);
+    PageLines after = linesOf(splice.page, splice.utf8, first, startLine + 1);
+    for (qsizetype i = 0; i < splice.list.size(); ++i)
+        after.appendLine(splice.list.line(i));
+    const PageLines tail = linesOf(splice.page, splice.utf8, endLine, below);
+    for (qsizetype i = 0; i < tail.size(); ++i)
+        after.appendLine(tail.line(i));
+
+    MergedPage merged;
+    merged.startLine = startLine;
+    merged.endLine = endLine;
+    merged.utf8 = splice.utf8;
+    merged.changes = LineDiff::compareWindows(before, after, first, splice.lines - below);
+    return {std::move(splice), std::move(merged)};
 }
+
+// Runs a step of the merge, turning a want of memory into a sentence.
+template <typename Step>
+auto withinMemory(const QString &path, Step step)
+{
+    try {
+        return step();
+    } catch (const std::bad_alloc &) {
+        throw pageTooLarge(path);
+    }
+}
+
+} // namespace
 
 bool holdsListMarkers(const QString &path, const QString &startTag, const QString &endTag)
 {
-    const MarkerScan markers = scanMarkers(pageOf(readPage(path)), startTag, endTag);
-    return markers.startLine >= 0 && markers.endLine > markers.startLine;
+    return withinMemory(path, [&] {
+        const QByteArray page = readPage(path);
+        const bool utf8 = QUtf8StringView(page).isValidUtf8();
+        const MarkerScan markers = reportMarkers(linesHolding(page, markerBytes(startTag, utf8)),
+                                                 linesHolding(page, markerBytes(endTag, utf8)));
+        return markers.startLine >= 0 && markers.endLine > markers.startLine;
+    });
 }
 
 MergedPage MergeLinkList(const QString &path, DataTable &tSettings, DataTable &tFiles, SessionLog &lTrace)
 {
-    const QString shownPath = QDir::toNativeSeparators(path);
-    // The page stays in its bytes: markers are found and lines compared
-    // there, and only the lines that are kept are decoded.
-    const PageLines original = pageOf(readPage(path));
-    const bool utf8 = original.utf8();
-
-    const QString startTag = tSettings.text(u"StartTag");
-    const QString endTag = tSettings.text(u"EndTag");
-    const MarkerScan markers = scanMarkers(original, startTag, endTag);
-    lTrace.AddStatusLines(markers.report);
-    // Without both marker lines, in order, a merge would put the list in a
-    // place nobody chose, or add another copy of it on every run: refuse and
-    // leave the page as it is.
-    if (markers.startLine < 0)
-        throw Error(QStringLiteral("The start marker \"%1\" was not found in %2").arg(startTag, shownPath));
-    if (markers.endLine <= markers.startLine)
-        throw Error(QStringLiteral("The end marker \"%1\" was not found below the start marker in %2")
-                        .arg(endTag, shownPath));
-    lTrace.AddStatusLines(deletedLinesReport(markers.startLine, markers.endLine));
-
-    // The merged page, as lines for the File View and as the bytes to write:
-    // the lines up to the start marker line, the LinkList, and the lines from
-    // the end marker line on. The lines in between are never decoded, and
-    // the kept lines go to the written page as the bytes they were.
-    MergedPage merged;
-    merged.startLine = markers.startLine;
-    merged.endLine = markers.endLine;
-    merged.utf8 = utf8;
-    QStringList &lines = merged.lines;
-    PageLines &written = merged.written;
-    written = PageLines(QByteArray(), utf8);
-    written.reserve(original.bytes().size() + original.size(), original.size());
-    lines.reserve(original.size());
-    const auto keep = [&](qsizetype from, qsizetype to) {
-        lines.append(original.texts(from, to));
-        for (qsizetype i = from; i < to; ++i)
-            written.appendLine(original.line(i));
-    };
-    keep(0, markers.startLine + 1);
-    writeLinkList(LinkListSettings::fromTable(tSettings), tFiles, [&](QStringView line) {
-        lines.append(line.toString());
-        if (line.contains(QLatin1Char('\t')))
-            lines.last().replace(QLatin1Char('\t'), kTabSpaces);
-        written.appendText(lines.last());
-    });
-    merged.listEnd = static_cast<int>(lines.size());
-    keep(markers.endLine, original.size());
-    merged.original = original;
-    return merged;
+    return withinMemory(path, [&] { return prepareMerge(path, tSettings, tFiles, lTrace).second; });
 }
 
 MergedPage ChangeFile(const QString &programFolder, DataTable &tSettings, DataTable &tFiles, SessionLog &lTrace)
 {
     PostPendingEdits(tSettings, tFiles);
     const QString path = pagePathIn(programFolder, tSettings.text(u"Filename"));
-    MergedPage merged = MergeLinkList(path, tSettings, tFiles, lTrace);
-    try {
-        saveWholeFile(path, merged.written.bytes());
-    } catch (const Error &e) {
-        // With the system's reason: a full disk, a folder that is read-only.
-        throw Error(QStringLiteral("Cannot create file %1: %2").arg(QDir::toNativeSeparators(path), e.message()));
-    }
+    MergedPage merged = withinMemory(path, [&] {
+        auto [splice, result] = prepareMerge(path, tSettings, tFiles, lTrace);
+        // The merged page goes to the file as it is made: the lines up to
+        // the start marker line, the LinkList, and the lines from the end
+        // marker line on.
+        try {
+            StreamedSave out(path);
+            const QByteArrayView page = splice.page;
+            writeLines(out, page.first(splice.headEnd));
+            out.write(splice.list.bytes());
+            writeLines(out, page.sliced(splice.tailStart));
+            out.commit();
+        } catch (const Error &e) {
+            // With the system's reason: a full disk, a folder that is read-only.
+            throw Error(QStringLiteral("Cannot create file %1: %2").arg(QDir::toNativeSeparators(path), e.message()));
+        }
+        return std::move(result);
+    });
     lTrace.AddStatusLine(QStringLiteral("File change completed.: "));
     return merged;
+}
+
+QString readPageText(const QString &path)
+{
+    const QByteArray page = readPage(path);
+    QString text = QUtf8StringView(page).isValidUtf8() ? QString::fromUtf8(page) : fromWindows1252(page);
+    if (text.contains(QLatin1Char('\t')))
+        text.replace(QLatin1Char('\t'), kTabSpaces);
+    return text;
 }
 
 } // namespace wf

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "page/LineDiff.h"
+#include "model/Error.h"
 #include "page/PageLines.h"
 
 #include <QByteArray>
@@ -40,14 +41,6 @@ struct MarkerScan
 // the line. The scan never stops early: the last line that holds a marker is
 // the one that counts. An empty marker is on no line.
 MarkerScan scanMarkers(const QStringList &lines, const QString &startTag, const QString &endTag);
-// The same scan over a page's bytes. A marker the page's encoding cannot
-// hold is on no line.
-MarkerScan scanMarkers(const PageLines &page, const QString &startTag, const QString &endTag);
-
-// The status lines for removing the lines strictly between the marker lines:
-// "Line : n deleted.", one per removed line, n being its number counted from
-// 1 as it stood on the page: from startLine + 2 up to endLine.
-QStringList deletedLinesReport(int startLine, int endLine);
 
 // The lines of a page's bytes, split as splitPageLines() does: UTF-8 when
 // the bytes are valid UTF-8, else Windows-1252, with every tab as four
@@ -63,33 +56,27 @@ bool holdsListMarkers(const QString &path, const QString &startTag, const QStrin
 // Throws wf::Error "Cannot open file <path>" when it cannot be read.
 QStringList readPageLines(const QString &path);
 
-// The page after a merge, and where its marker lines stood before the old
-// list was removed (indices from 0). The start marker line is still at
-// startLine; the LinkList follows it, up to listEnd.
+// What a merge did: where the marker lines stood before the old list was
+// removed (indices from 0; the start marker line is still at startLine),
+// the page's encoding, which the written page keeps, and how the page's
+// lines changed, the lines as loaded against the lines as written.
 struct MergedPage
 {
-    QStringList lines;
     int startLine = -1;
     int endLine = -1;
-    int listEnd = -1;
-    PageLines original; // the page as loaded (tabs as four spaces), before the merge
-    PageLines written;  // the bytes the merge writes, in the page's encoding
-    bool utf8 = true;   // the page's encoding, which the written page keeps
-
-    // The lines as the written file holds them: a generated line with line
-    // breaks of its own counts as the lines it becomes.
-    QStringList fileLines() const;
+    bool utf8 = true;
+    LineDiff changes;
 };
+
+// The failure of a merge that runs out of memory: "The page is too large to
+// merge in the memory available: <path>".
+Error pageTooLarge(const QString &path);
 
 // The merge of Change File without writing anything: loads the page at
 // `path`, reports the marker lines and the removed lines in `lTrace`, and
 // returns the merged page. Fails as ChangeFile does, except that it never
 // writes. Pending edits are not committed here.
 MergedPage MergeLinkList(const QString &path, DataTable &tSettings, DataTable &tFiles, SessionLog &lTrace);
-
-// How a merge changed the page: its lines as loaded against the lines of the
-// written file.
-LineDiff changesOf(const MergedPage &merged);
 
 // Change File: merges the LinkList of the Setup in force into the local copy
 // of its web page, ProgramFolder + Filename (`programFolder` ends with a
@@ -102,7 +89,12 @@ LineDiff changesOf(const MergedPage &merged);
 // after every line. The page keeps its encoding: UTF-8 when its bytes are
 // valid UTF-8, else Windows-1252 (with character references for what that
 // cannot hold). Every step is reported in `lTrace`, the last one as
-// "File change completed.: ". Returns the merged page for the File View.
+// "File change completed.: ". Returns what the merge did, for the File View.
+//
+// The page is held in memory once, as its bytes; the merged page is written
+// out as it is made, and only the lines between the markers (and three
+// around them) are looked at one by one, so a page of any size takes little
+// more memory than its own size.
 //
 // Throws wf::Error, and adds no "File change completed.: " line, when:
 // - the page cannot be read: "Cannot open file <path>", no status line added;
@@ -112,5 +104,10 @@ LineDiff changesOf(const MergedPage &merged);
 // - the page cannot be written: "Cannot create file <path>: <the system's
 //   reason>"; the page stays as it was, never half written.
 MergedPage ChangeFile(const QString &programFolder, DataTable &tSettings, DataTable &tFiles, SessionLog &lTrace);
+
+// The text of the page file at `path` as the File View shows it: decoded
+// as pageOf() decodes it, tabs as four spaces. Throws wf::Error "Cannot open
+// file <path>" when it cannot be read.
+QString readPageText(const QString &path);
 
 } // namespace wf

@@ -145,6 +145,7 @@ void PageTransfer::keepBackup(const QString &page, const QString &localPage)
         m_session.lTrace().AddStatusLine(QStringLiteral("Backup kept as ") +
                                          QDir(m_session.programFolder()).relativeFilePath(path));
     } catch (const Error &e) {
+        m_session.noteFailedWrite();
         warn(m_session.prompts(), QStringLiteral("No backup of the page could be kept: ") + e.message());
     }
 }
@@ -157,6 +158,7 @@ void PageTransfer::keepFetchRecord(const QString &page, const RemoteFileInfo &in
         PageBackups(m_session.programFolder())
             .keepFetchRecord(m_session.currentSetupName(), page, {info.size, info.modified, sha256Of(localPage)});
     } catch (const Error &e) {
+        m_session.noteFailedWrite();
         warn(m_session.prompts(), QStringLiteral("The record of the page on the server could not be kept (%1); the "
                                                  "next send asks before it replaces the page")
                                       .arg(e.message()));
@@ -199,9 +201,17 @@ bool PageTransfer::sendFile()
     DataTable &settings = m_session.tSettings();
     const QString name = m_session.currentSetupName();
     // The page carries the list of these items; when another program changed
-    // the items file meanwhile and it is kept, nothing is sent.
-    if (!m_session.saveItemsFile()) {
+    // the items file meanwhile and it is kept, nothing is sent. Nor when the
+    // items file cannot be written: the server would get a page whose items
+    // are kept nowhere (and with FileOnServer the old items file).
+    bool written = false;
+    if (!m_session.saveItemsFile(&written)) {
         m_session.lTrace().AddStatusLine(QStringLiteral("Not sent: the page on the server stays as it is"));
+        return false;
+    }
+    if (!written) {
+        m_session.lTrace().AddStatusLine(
+            QStringLiteral("Not sent: the items file could not be saved, so the page on the server stays as it is"));
         return false;
     }
     PostPendingEdits(settings, m_session.tFiles());
@@ -422,10 +432,11 @@ bool PageTransfer::restore(const PageBackup &backup)
     // being held in memory.
     try {
         copyWholeFile(backup.path, local);
-    } catch (const SourceError &) {
-        throw Error(QStringLiteral("Cannot open file %1").arg(QDir::toNativeSeparators(backup.path)));
-    } catch (const Error &) {
-        throw Error(QStringLiteral("Cannot create file %1").arg(QDir::toNativeSeparators(local)));
+    } catch (const SourceError &e) {
+        throw Error(QStringLiteral("Cannot open file %1: %2").arg(QDir::toNativeSeparators(backup.path), e.reason()));
+    } catch (const CopyError &e) {
+        // With the system's reason: a full disk, a folder that is read-only.
+        throw Error(QStringLiteral("Cannot create file %1: %2").arg(QDir::toNativeSeparators(local), e.reason()));
     }
     m_session.lTrace().AddStatusLine(
         QStringLiteral("Local page %1 restored from the copy fetched on %2").arg(page, whenFetched(backup)));
@@ -452,7 +463,7 @@ bool PageTransfer::checkPage(QString &difference)
     m_session.ftpGet().download(page, fetched);
     // The marker lines of a check are no steps of the session.
     SessionLog quiet;
-    const LineDiff changes = changesOf(MergeLinkList(fetched, settings, m_session.tFiles(), quiet));
+    const LineDiff changes = MergeLinkList(fetched, settings, m_session.tFiles(), quiet).changes;
     difference = changes.unified(page + QStringLiteral(" (on the server)"), page + QStringLiteral(" (with the list)"));
     m_session.lTrace().AddStatusLine(changes.isEmpty()
                                          ? QStringLiteral("The page on the server carries the list")

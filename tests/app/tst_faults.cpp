@@ -26,6 +26,10 @@
 
 #include <memory>
 
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#endif
+
 using wf::MessageIcon;
 
 namespace {
@@ -75,6 +79,8 @@ class TestFaults : public QObject
     std::unique_ptr<ScriptedPrompts> m_prompts;
     std::unique_ptr<wf::Session> m_session;
     QString m_programFolder;
+    int m_cliExitCode = -1;
+    QString m_cliError;
 
     // A Session in `folder` (a fresh one when empty) whose Setup logs on to
     // `host` with the distinctive password, keeps its items on the server,
@@ -272,18 +278,20 @@ private slots:
         for (const char *file : {"Wrenfold.wfa", "WFDefault.wfs", "WFDefault.wfi"})
             m_prompts->expectMessage(MessageIcon::Warning, QStringLiteral("Cannot write the file \"%1\": %2")
                                                                 .arg(QDir::toNativeSeparators(local(file)), cause(file)));
-        s.closeDown();
+        QVERIFY(!s.closeDown());
+        QCOMPARE(s.failedWrites(), 3);
         verifyFails([&] { s.changeFile(); }, "Cannot create file " + QDir::toNativeSeparators(local("Files.html")));
         verifyFails([&] { s.saveLog(s.lTrace()); }, cause("Weblog.txt"));
         verifyFails([&] { s.getFile(); }, "Cannot write \"" + local("Files.html"));
-        // Send File writes the items file first; that failure is only warned of.
+        // Send File writes the items file first; when it cannot, nothing is
+        // sent: the server would get a page whose items are kept nowhere.
         m_prompts->expectMessage(MessageIcon::Warning, QStringLiteral("Cannot write the file \"%1\": %2")
                                                             .arg(QDir::toNativeSeparators(local("WFDefault.wfi")),
                                                                  cause("WFDefault.wfi")));
-        // So is the record of what the server now holds.
-        m_prompts->expectAnyMessage(MessageIcon::Warning);
-        s.sendFile();
-        QCOMPARE(s.lTrace().lines().last(), "Finished upload");
+        QVERIFY(!s.sendFile());
+        QCOMPARE(s.lTrace().lines().last(),
+                 "Not sent: the items file could not be saved, so the page on the server stays as it is");
+        QCOMPARE(readBytes(server.filePath("Files.html")), QByteArray(100 * 1000, 's'));
         s.logOff();
 
         QCOMPARE(filesIn(m_programFolder), filled);
@@ -397,6 +405,9 @@ private slots:
         QTest::newRow("save") << "save";
         QTest::newRow("change") << "change";
         QTest::newRow("get") << "get";
+        QTest::newRow("send") << "send";
+        QTest::newRow("publish") << "publish";
+        QTest::newRow("restore 1") << "restore 1";
     }
 
     void cliOnAFullDisk()
@@ -410,6 +421,19 @@ private slots:
         QVERIFY(testfiles::writeBytes(server.filePath("Files.html"), kPage + QByteArray(64 * 1024, ' ')));
         session(server.host(), disk.path());
         m_session.reset();
+        const auto cliRun = [&](const QStringList &args) {
+            QProcess cli;
+            cli.start(QStringLiteral(WF_CLI_PATH), QStringList{"--folder", m_programFolder} + args);
+            QVERIFY(cli.waitForFinished(60000));
+            m_cliExitCode = cli.exitCode();
+            m_cliError = QString::fromUtf8(cli.readAllStandardError());
+        };
+        if (command.startsWith("restore")) {
+            // A backup to restore: the one a Get File keeps.
+            QVERIFY(QFile::copy(local("WFDefault.wfi"), server.filePath("WFDefault.wfi")));
+            cliRun({"get"});
+            QCOMPARE(m_cliExitCode, 0);
+        }
         QVERIFY(testfiles::writeBytes(local("Files.html"), kPage));
         const QMap<QString, QByteArray> before = filesIn(m_programFolder);
         QVERIFY(disk.fill());
@@ -418,16 +442,65 @@ private slots:
         QFile filler(local("filler"));
         QVERIFY(filler.resize(filler.size() - 4096));
 
+        cliRun(command.split(' '));
+        const QString &err = m_cliError;
+
+        QCOMPARE(m_cliExitCode, 1);
+        QVERIFY2(err.contains("No space left on device"), qPrintable(err));
+        QVERIFY2(!err.contains("successfully"), qPrintable(err));
+        QVERIFY(QFile::remove(local("filler")));
+        QCOMPARE(filesIn(m_programFolder), before);
+    }
+
+    // wrenfold-cli with less memory than a page takes: the merge fails with
+    // a sentence that says so, never a library's exception, and the page
+    // stays as it was.
+    void cliOnAPageTooLargeForMemory_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("change") << "change";
+        QTest::newRow("diff") << "diff";
+    }
+
+    void cliOnAPageTooLargeForMemory()
+    {
+        QFETCH(QString, command);
+        constexpr int kLimitMiB = 64;
+        session(QStringLiteral("127.0.0.1"));
+        m_session.reset();
+        QByteArray page(96 << 20, 'x');
+        page.replace(page.size() - kPage.size(), kPage.size(), kPage);
+        QVERIFY(testfiles::writeBytes(local("Files.html"), page));
+
         QProcess cli;
+#ifdef __SANITIZE_ADDRESS__
+        // Under AddressSanitizer a limit on the process's memory cannot be
+        // set (its shadow memory takes terabytes of address space); its
+        // allocator refuses any one allocation above the limit instead.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        const QString options = env.value("ASAN_OPTIONS");
+        env.insert("ASAN_OPTIONS", options + (options.isEmpty() ? "" : ":") +
+                                       QStringLiteral("allocator_may_return_null=1:max_allocation_size_mb=%1")
+                                           .arg(kLimitMiB));
+        cli.setProcessEnvironment(env);
+#elif defined(Q_OS_LINUX)
+        cli.setChildProcessModifier([] {
+            const rlimit limit{rlim_t(kLimitMiB) << 20, rlim_t(kLimitMiB) << 20};
+            setrlimit(RLIMIT_DATA, &limit);
+        });
+#else
+        QSKIP("needs a memory limit for one process");
+#endif
         cli.start(QStringLiteral(WF_CLI_PATH), {"--folder", m_programFolder, command});
         QVERIFY(cli.waitForFinished(60000));
         const QString err = QString::fromUtf8(cli.readAllStandardError());
 
         QCOMPARE(cli.exitCode(), 1);
-        QVERIFY2(err.contains("No space left on device"), qPrintable(err));
-        QVERIFY2(!err.contains("successfully"), qPrintable(err));
-        QVERIFY(QFile::remove(local("filler")));
-        QCOMPARE(filesIn(m_programFolder), before);
+        const QString sentence = "error: The page is too large to merge in the memory available: " +
+                                 QDir::toNativeSeparators(local("Files.html")) + ".";
+        QVERIFY2(err.contains(sentence), qPrintable(err));
+        QVERIFY2(!err.contains("std::"), qPrintable(err));
+        QVERIFY(readBytes(local("Files.html")) == page);
     }
 };
 

@@ -47,6 +47,7 @@ class TestMainWindow : public QObject
 
 private slots:
     void startUpAndClose();
+    void closeThatCannotSaveAsks();
     void closesWhenEverySetupIsInUse();
     void typedSettingIsSaved();
     void tagToggleReachesTheList();
@@ -75,6 +76,24 @@ void TestMainWindow::startUpAndClose()
     QVERIFY(QFileInfo::exists(w.dir.filePath("Wrenfold.wfa")));
     QVERIFY(QFileInfo::exists(w.dir.filePath("WFDefault.wfs")));
     QVERIFY(QFileInfo::exists(w.dir.filePath("WFDefault.wfi")));
+    QVERIFY(w.prompts.verifyAllUsed());
+}
+
+// A close step that cannot write (here a folder stands where the items file
+// goes) is warned of, and the window stays open unless the user chooses to
+// lose what was not saved.
+void TestMainWindow::closeThatCannotSaveAsks()
+{
+    Window w;
+    QVERIFY(QDir(w.dir.path()).mkpath("WFDefault.wfi/in the way"));
+    const QString question = QStringLiteral(
+        "Not everything could be saved (see the message before this one). Close anyway and lose what was not saved?");
+    for (const wf::Answer answer : {wf::Answer::No, wf::Answer::Yes}) {
+        w.prompts.expectAnyMessage(wf::MessageIcon::Warning);
+        w.prompts.expectMessage(wf::MessageIcon::Warning, question, answer);
+        w.window.close();
+        QCOMPARE(w.window.isVisible(), answer == wf::Answer::No);
+    }
     QVERIFY(w.prompts.verifyAllUsed());
 }
 

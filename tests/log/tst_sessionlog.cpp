@@ -64,6 +64,7 @@ private slots:
     void controlCharacters_data();
     void controlCharacters();
     void addAndReplaceAsAModel();
+    void numberedLinesAreLinesLikeAnyOther();
     void onlyAddingAsksToScroll();
     void replaceOnAnEmptyLogAdds();
     void header_data();
@@ -91,6 +92,51 @@ void TestSessionLog::addAndReplaceAsAModel()
     QCOMPARE(log.line(3), QStringLiteral("b"));
     QCOMPARE(log.data(log.index(1)).toString(), QStringLiteral("Received 512 bytes"));
     QVERIFY(!log.data(log.index(1), Qt::EditRole).isValid());
+}
+
+// A run of numbered lines is held as one entry, and reads, shows, saves and
+// gives up a replaced line as the lines it stands for.
+void TestSessionLog::numberedLinesAreLinesLikeAnyOther()
+{
+    SessionLog log;
+    QAbstractItemModelTester tester(&log, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QSignalSpy inserted(&log, &SessionLog::rowsInserted);
+    log.AddStatusLine(QStringLiteral("Start Line found at : 12"));
+    log.addNumberedLines(QStringLiteral("Line : "), 13, 4, QStringLiteral(" deleted."));
+    log.addNumberedLines(QStringLiteral("x"), 1, 0, QString()); // adds nothing
+    log.AddStatusLine(QStringLiteral("File change completed.: "));
+    log.addNumberedLines(QStringLiteral("n"), 7, 2, QString());
+    QCOMPARE(inserted.count(), 4);
+    QCOMPARE(inserted.at(1).at(1).toInt(), 1);
+    QCOMPARE(inserted.at(1).at(2).toInt(), 4);
+
+    QStringList expected = {"Start Line found at : 12", "Line : 13 deleted.", "Line : 14 deleted.",
+                            "Line : 15 deleted.", "Line : 16 deleted.", "File change completed.: ", "n7", "n8"};
+    QCOMPARE(log.count(), 8);
+    QCOMPARE(log.lines(), expected);
+    for (int row = 0; row < log.count(); ++row)
+        QCOMPARE(log.data(log.index(row)).toString(), expected.at(row));
+
+    // Replacing a line inside a run, then the last line of the log.
+    log.replaceStatusLine(2, QStringLiteral("two"));
+    log.replaceStatusLine(1, QStringLiteral("one"));
+    log.ReplaceLastStatusLine(QStringLiteral("last"));
+    expected[1] = "one";
+    expected[2] = "two";
+    expected[7] = "last";
+    QCOMPARE(log.lines(), expected);
+    log.AddStatusLine(QStringLiteral("after"));
+    QCOMPARE(log.line(8), QStringLiteral("after"));
+    QCOMPARE(log.line(5), QStringLiteral("File change completed.: "));
+
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QLatin1Char('/');
+    wf::SaveStatusLog(folder, log, kNow, QLocale::c());
+    SessionLog plain;
+    plain.AddStatusLines(log.lines());
+    QTemporaryDir other;
+    wf::SaveStatusLog(other.path() + QLatin1Char('/'), plain, kNow, QLocale::c());
+    QCOMPARE(readFile(folder + "Weblog.txt"), readFile(other.path() + "/Weblog.txt"));
 }
 
 void TestSessionLog::onlyAddingAsksToScroll()

@@ -105,7 +105,6 @@ void TestPageMerge::statusLinesOfAFortyLinePage()
     QStringList expected = page;
     expected.remove(12, 2);
     expected.insert(12, QStringLiteral("<li>A</li>"));
-    QCOMPARE(merged.lines, expected);
     QCOMPARE(m.page(), crlfLines(expected));
 }
 
@@ -173,12 +172,11 @@ void TestPageMerge::markers()
     settings.append({"StartTag", startTag});
     const QByteArray before = page.isEmpty() ? QByteArray() : crlfLines(page);
     Merge m(before, settings);
-    const wf::MergedPage result = m.run();
+    m.run();
 
     QCOMPARE(m.lTrace.lines(), status);
     if (error.isEmpty()) {
         QCOMPARE(m.error, QString());
-        QCOMPARE(result.lines, merged);
         QCOMPARE(m.page(), crlfLines(merged));
     } else {
         QCOMPARE(m.error, error.arg(QDir::toNativeSeparators(m.pagePath)));
@@ -239,17 +237,13 @@ void TestPageMerge::workedExampleTwiceGivesTheSamePage()
     // The notes line, one line of the list, is three lines of the written page.
     const QStringList written = wf::splitPageLines(QString::fromUtf8(m.page()));
     QCOMPARE(written.mid(13, 3), (QStringList{"First", "<br />", "Second<br />"}));
-    QCOMPARE(first.fileLines(), written);
 
     const wf::MergedPage second = m.run();
     QCOMPARE(m.error, QString());
     QCOMPARE(m.page(), expected);
-    QCOMPARE(second.original.texts(), written);
-    QCOMPARE(second.fileLines(), written);
-    QCOMPARE(second.written.texts(), written);
     // Merging the same items again changes no line.
-    QVERIFY(wf::changesOf(second).isEmpty());
-    QCOMPARE(wf::changesOf(first).summary(), QStringLiteral("26 lines added, 1 removed"));
+    QVERIFY(second.changes.isEmpty());
+    QCOMPARE(first.changes.summary(), QStringLiteral("26 lines added, 1 removed"));
     QCOMPARE(second.startLine, 4);
     // Below the 24 lines of the list, with the notes line read back as three.
     QCOMPARE(second.endLine, 4 + 26 + 1);
