@@ -2,6 +2,7 @@
 
 #include "app/UserPrompts.h"
 #include "model/DataTable.h"
+#include "model/SecretText.h"
 #include "model/Windows1252.h"
 #include "model/XmlReader.h"
 #include "model/XmlWriter.h"
@@ -91,8 +92,10 @@ const QByteArray &scrambleKey()
 // a character reference inside the scrambled bytes.
 QString scrambledPassword(const QString &password)
 {
-    const QByteArray bytes = toWindows1252(cutToWidth(password, kPasswordBuffer));
-    return fromWindows1252(ScrambleText(bytes, scrambleKey()));
+    QByteArray bytes = toWindows1252(cutToWidth(password, kPasswordBuffer));
+    const QString scrambled = fromWindows1252(ScrambleText(bytes, scrambleKey()));
+    wipe(bytes);
+    return scrambled;
 }
 
 QString unscrambledPassword(const QString &elementText)
@@ -100,8 +103,12 @@ QString unscrambledPassword(const QString &elementText)
     // Each byte is unscrambled by its position alone, so cutting after
     // unscrambling gives what cutting before would; cutting last lets a
     // character that travels as a reference count as one.
-    const QByteArray bytes = ScrambleText(toWindows1252(elementText), scrambleKey());
-    return cutToWidth(XmlReader::resolveWideReferences(fromWindows1252(bytes)), kPasswordBuffer);
+    QByteArray bytes = ScrambleText(toWindows1252(elementText), scrambleKey());
+    QString plain = fromWindows1252(bytes);
+    wipe(bytes);
+    QString password = cutToWidth(XmlReader::resolveWideReferences(plain), kPasswordBuffer);
+    wipe(plain);
+    return password;
 }
 
 const SetupGroup *groupNamed(pugi::xml_node element)

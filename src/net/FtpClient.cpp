@@ -2,6 +2,7 @@
 
 #include "model/Error.h"
 #include "model/FolderPaths.h"
+#include "model/SecretText.h"
 #include "net/CurlHandle.h"
 #include "net/FtpFailure.h"
 #include "net/FtpJob.h"
@@ -52,7 +53,11 @@ std::unique_ptr<CurlHandle> newHandle(const ServerAddress &server, const FtpLogO
     handle->set(CURLOPT_NOSIGNAL, 1L);
     if (account) {
         handle->set(CURLOPT_USERNAME, account->user.toUtf8().constData());
-        handle->set(CURLOPT_PASSWORD, account->password.toUtf8().constData());
+        // libcurl keeps a copy of its own (freed, not cleared, when the
+        // handle goes); the program's copies are cleared after use.
+        QByteArray password = account->password.toUtf8();
+        handle->set(CURLOPT_PASSWORD, password.constData());
+        wipe(password);
         // "-": the server connects back to the address of the control connection.
         handle->set(CURLOPT_FTPPORT, account->passive ? nullptr : "-");
     }
@@ -84,6 +89,11 @@ std::unique_ptr<CurlHandle> newHandle(const ServerAddress &server, const FtpLogO
 
 } // namespace
 
+FtpLogOn::~FtpLogOn()
+{
+    wipe(password);
+}
+
 FtpClient::FtpClient(QObject *parent)
     : QObject(parent)
 {
@@ -92,6 +102,7 @@ FtpClient::FtpClient(QObject *parent)
 FtpClient::~FtpClient()
 {
     Q_ASSERT_X(!m_busy, "FtpClient", "destroyed while an action runs");
+    wipe(m_password);
 }
 
 void FtpClient::logOn(const FtpLogOn &account)
@@ -115,6 +126,7 @@ void FtpClient::logOn(const FtpLogOn &account)
         }
     }
 
+    wipe(m_password);
     m_password = account.password.toUtf8();
     QString transport;
     std::unique_ptr<CurlHandle> handle;
@@ -435,6 +447,8 @@ void FtpClient::logOff()
 
     if (m_handle && !endIfClosed())
         quit();
+    // Only a log-on needs it again, and brings it.
+    wipe(m_password);
 }
 
 // A session whose connection the server closed while it sat idle is over:

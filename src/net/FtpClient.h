@@ -30,6 +30,10 @@ struct FtpLogOn
     QString user;
     QString password; // handed to the server only; never shown or logged
     bool passive = true; // true: the client opens the data connections; false: active mode
+
+    // The password's bytes are cleared when the last copy goes. (Still an
+    // aggregate: it is written as {host, user, password, passive}.)
+    ~FtpLogOn();
 };
 
 // What the server tells about one file.
