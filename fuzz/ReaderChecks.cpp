@@ -248,7 +248,8 @@ QString checkPageMerge(const QString &folder, QByteArrayView input)
     if (!utf8)
         text = fromWindows1252(page);
     const QStringList original = splitPageLines(text);
-    const MarkerScan markers = scanMarkers(original, startTag, endTag);
+    // The markers as the Setup holds them: a field cuts a text to its width.
+    const MarkerScan markers = scanMarkers(original, settings->text(u"StartTag"), settings->text(u"EndTag"));
     if (markers.startLine != merged.startLine || markers.endLine != merged.endLine)
         return QStringLiteral("the marker lines are %1 and %2, not %3 and %4")
             .arg(merged.startLine)
