@@ -232,6 +232,8 @@ bool Session::finishStartUp()
     const bool itemsRead = loadItemsAtStartUp();
     emit captionChanged(caption());
     applySortDirection();
+    noteSettingsMatchFile();
+    noteItemsMatchFile();
     emit setupChanged();
     return itemsRead;
 }
@@ -293,7 +295,9 @@ bool Session::closeDown()
 bool Session::saveBothFiles()
 {
     const bool setup = SaveSetupFile(setupFilePath(m_currentSetupName), *m_settings, m_prompts);
-    if (!setup)
+    if (setup)
+        noteSettingsMatchFile();
+    else
         noteFailedWrite();
     bool written = false;
     saveItemsFile(&written);
@@ -310,7 +314,9 @@ bool Session::saveItemsFile(bool *written)
     if (found.exists() && found != m_itemsStamp && !confirmReplacingItems(path))
         return false;
     const bool saved = SaveItemsFile(path, *m_files, m_prompts);
-    if (!saved)
+    if (saved)
+        noteItemsMatchFile();
+    else
         noteFailedWrite();
     m_itemsStamp = FileStamp::of(path);
     if (written)
@@ -375,8 +381,44 @@ bool Session::acceptNewSetupName(const QString &name)
     return true;
 }
 
+bool Session::hasUnsavedChanges() const
+{
+    const auto edited = [](const DataTable &table) { return table.isEditing() && table.isModified(); };
+    return m_settings->revision() != m_settingsInFile || m_files->revision() != m_itemsInFile ||
+           edited(*m_settings) || edited(*m_files);
+}
+
+bool Session::settleUnsavedChanges()
+{
+    if (!hasSetup() || !hasUnsavedChanges())
+        return true;
+    const Answer answer = m_prompts.message(
+        MessageIcon::Question, QStringLiteral("Save the changes to Setup %1?").arg(m_currentSetupName),
+        MessageButtons::YesNoCancel);
+    if (answer == Answer::No)
+        return true;
+    if (answer != Answer::Yes)
+        return false;
+    PostPendingEdits(*m_settings, *m_files);
+    // A file that could not be written has been warned of: the Setup stays
+    // in force, so that nothing is lost.
+    return saveBothFiles();
+}
+
+void Session::noteSettingsMatchFile()
+{
+    m_settingsInFile = m_settings->revision();
+}
+
+void Session::noteItemsMatchFile()
+{
+    m_itemsInFile = m_files->revision();
+}
+
 void Session::newSetup()
 {
+    if (!settleUnsavedChanges())
+        return;
     const QString name = m_prompts.askNewSetupName([this](const QString &typed) { return acceptNewSetupName(typed); });
     if (name.isEmpty())
         return;
@@ -387,11 +429,16 @@ void Session::newSetup()
     // An items file of that name was confirmed to be overwritten.
     itemsFileTaken();
     applySortDirection();
+    // Nothing edited yet: the defaults are no changes to ask about.
+    noteSettingsMatchFile();
+    noteItemsMatchFile();
     emit setupChanged();
 }
 
 void Session::openSetup()
 {
+    if (!settleUnsavedChanges())
+        return;
     const QString path = m_prompts.openFileName({kSettingsFilter, m_programFolder, QString()});
     if (path.isEmpty())
         return;
@@ -410,20 +457,28 @@ void Session::openSetup()
     // The chosen Setup's lock first: one in use is not even read.
     const QString name = setupNameOf(path);
     std::unique_ptr<SetupLock> lock = lockSetup(name);
+    // A name that has no setup file yet is taken with the settings in force;
+    // the items then change only when the ProgramFolder holds an items file
+    // of that name.
+    const bool newName = !QFileInfo::exists(path);
     if (!LoadSetupFile(path, *settings, *files, m_prompts))
         return;
     const QString items = itemsFilePath(name);
     const FileStamp itemsStamp = FileStamp::of(items);
-    if (QFileInfo::exists(items))
+    const bool itemsFile = QFileInfo::exists(items);
+    if (itemsFile)
         LoadItemsFile(items, *files);
 
     keepLock(std::move(lock));
     m_itemsStamp = itemsStamp;
     m_settings->cancel();
     m_settings->takeRowsFrom(*settings);
-    m_files->takeRowsFrom(*files);
+    if (itemsFile || !newName)
+        m_files->takeRowsFrom(*files);
     setCurrentSetupName(name);
     applySortDirection();
+    noteSettingsMatchFile();
+    noteItemsMatchFile();
     emit setupChanged();
 }
 

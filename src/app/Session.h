@@ -122,7 +122,16 @@ public:
     int failedWrites() const { return m_failedWrites; }
     void noteFailedWrite() { ++m_failedWrites; }
 
+    // Whether the Setup in force holds changes its files do not: an edit
+    // typed or posted, an item added, changed or removed since the files
+    // were last read or written.
+    bool hasUnsavedChanges() const;
+    // The items file was just read into the item list or written from it.
+    void noteItemsMatchFile();
+
     // --- setup commands (the File menu) ---
+    // New and Open first ask whether to save the changes of the Setup in
+    // force that its files do not hold yet (Yes / No / Cancel).
     void newSetup();
     // The check behind the new-setup dialog's OK button; true closes the dialog.
     bool acceptNewSetupName(const QString &name);
@@ -241,9 +250,18 @@ private:
     bool isSafeSetupName(const QString &name);
     bool saveBothFiles();
     bool confirmReplacingItems(const QString &path);
+    // Before another Setup is put in force: when this one holds changes not
+    // yet written, asks "Save the changes to Setup X?" and writes them on
+    // Yes. Returns false when the command is to stop (Cancel, or a file
+    // that could not be written).
+    bool settleUnsavedChanges();
+    void noteSettingsMatchFile();
 
     QString m_programFolder;
     int m_failedWrites = 0;
+    // The tables' revisions when the Setup's files last matched them.
+    quint64 m_settingsInFile = 0;
+    quint64 m_itemsInFile = 0;
     QString m_currentSetupName;
     UserPrompts &m_prompts;
     DataTable *m_settings;

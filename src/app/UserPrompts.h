@@ -11,7 +11,7 @@
 namespace wf {
 
 enum class MessageIcon { Information, Warning, Error, Question };
-enum class MessageButtons { Ok, OkCancel, YesNo };
+enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class Answer { Ok, Cancel, Yes, No };
 // The buttons of the trust question: "Trust always", "Trust this time", "Cancel".
 enum class TrustAnswer { Always, ThisTime, Cancel };
@@ -42,7 +42,8 @@ public:
     virtual ~UserPrompts() = default;
 
     // A modal message box with an icon and fixed buttons. Returns the button
-    // chosen; closing the box otherwise answers Cancel (OkCancel) or No (YesNo).
+    // chosen; closing the box otherwise answers Cancel (OkCancel, YesNoCancel)
+    // or No (YesNo).
     virtual Answer message(MessageIcon icon, const QString &text, MessageButtons buttons) = 0;
 
     // The standard open and save dialogs; an empty name when cancelled.

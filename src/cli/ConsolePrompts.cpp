@@ -19,6 +19,7 @@ Answer ConsolePrompts::message(MessageIcon icon, const QString &text, MessageBut
         print(QStringLiteral("question: ") + text + QStringLiteral(" (answered No: the command line never asks)"));
         return Answer::No;
     case MessageButtons::OkCancel:
+    case MessageButtons::YesNoCancel:
         print(QStringLiteral("question: ") + text + QStringLiteral(" (answered Cancel: the command line never asks)"));
         return Answer::Cancel;
     case MessageButtons::Ok:

@@ -232,6 +232,7 @@ void DataTable::insertFromTexts(const std::vector<std::optional<QStringView>> &t
     endPendingEdit();
     const QVariant key = isSorted() ? values[static_cast<std::size_t>(m_sortField)].toVariant() : QVariant();
     storeNewRow(PackedRow(values), key);
+    ++m_revision;
     emit stateChanged();
     emit currentRowChanged(m_current);
     emit valueChanged(-1);
@@ -331,6 +332,7 @@ void DataTable::post()
     const bool inserting = m_state == State::Insert;
     m_modified = false;
     m_state = State::Browse;
+    ++m_revision;
 
     if (inserting) {
         storeNewRow(PackedRow(row), isSorted() ? row[static_cast<std::size_t>(m_sortField)] : QVariant());
@@ -388,6 +390,7 @@ void DataTable::remove()
     if (signalsPerRow())
         emit aboutToRemoveRow(at);
     m_rows.remove(at);
+    ++m_revision;
     m_current = m_rows.empty() ? -1 : std::min(at, m_rows.size() - 1);
     m_atEnd = m_rows.empty();
     if (signalsPerRow())
@@ -402,6 +405,7 @@ void DataTable::clear()
     if (signalsPerRow())
         emit aboutToReset();
     m_rows.clear();
+    ++m_revision;
     m_current = -1;
     m_atEnd = true;
     if (signalsPerRow())
@@ -427,6 +431,8 @@ void DataTable::takeRowsFrom(DataTable &source)
     if (source.signalsPerRow())
         emit source.aboutToReset();
     m_rows.assign(source.m_rows.takeAll());
+    ++m_revision;
+    ++source.m_revision;
     m_current = source.m_current;
     m_atEnd = m_rows.empty();
     source.m_current = -1;

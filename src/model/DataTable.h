@@ -104,6 +104,11 @@ public:
     State state() const { return m_state; }
     bool isEditing() const { return m_state != State::Browse; }
     bool isModified() const { return m_modified; }
+    // Counts the changes of the stored rows (a post, an added, removed or
+    // taken row, a clearing), so that a caller can tell whether the table
+    // changed since a moment it noted. Moving the cursor or re-sorting is
+    // no change.
+    quint64 revision() const { return m_revision; }
     void edit();   // on an empty table this starts an insert instead
     void insert(); // starts a new, empty row buffer
     void post();   // stores the buffer; throws when not editing or inserting
@@ -169,6 +174,7 @@ private:
     Row m_buffer;
     State m_state = State::Browse;
     bool m_modified = false;
+    quint64 m_revision = 0;
     int m_current = -1;
     bool m_atEnd = true;
     int m_sortField = -1;

@@ -87,28 +87,53 @@ const QByteArray &scrambleKey()
     return key;
 }
 
-// The password's element text: its Windows-1252 bytes scrambled, one
-// character per byte. A character that Windows-1252 cannot hold travels as
-// a character reference inside the scrambled bytes.
+// Scrambling and unscrambling the password's text, one character to one
+// character (the same steps both ways): a character Windows-1252 holds is
+// scrambled as its byte; any other character stays as it is, and the key
+// moves on over it all the same. Every character of the result is thus one
+// Windows-1252 holds exactly when the character it came from is, so the
+// reading tells the two kinds apart as the writing did. Such a character
+// reaches the file as a character reference of the element text, which the
+// reading resolves with the element's other references, once: a password
+// typed as "&#300;x" comes back as typed.
+QString scramblePasswordText(const QString &text)
+{
+    const QByteArray &key = scrambleKey();
+    QByteArray bytes(text.size(), Qt::Uninitialized);
+    QList<bool> kept(text.size(), false);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        QByteArray byte = toWindows1252(QStringView(text).sliced(i, 1));
+        if (byte.size() == 1 && fromWindows1252(byte) == text[i]) {
+            bytes[i] = byte[0];
+        } else {
+            // The key's own character at this place: ScrambleText leaves it
+            // as it is.
+            bytes[i] = key[key.size() - 1 - i % key.size()];
+            kept[i] = true;
+        }
+        wipe(byte);
+    }
+    QByteArray scrambled = ScrambleText(bytes, key);
+    QString result = fromWindows1252(scrambled);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (kept[i])
+            result[i] = text[i];
+    }
+    wipe(bytes);
+    wipe(scrambled);
+    return result;
+}
+
 QString scrambledPassword(const QString &password)
 {
-    QByteArray bytes = toWindows1252(cutToWidth(password, kPasswordBuffer));
-    const QString scrambled = fromWindows1252(ScrambleText(bytes, scrambleKey()));
-    wipe(bytes);
-    return scrambled;
+    return scramblePasswordText(cutToWidth(password, kPasswordBuffer));
 }
 
 QString unscrambledPassword(const QString &elementText)
 {
-    // Each byte is unscrambled by its position alone, so cutting after
-    // unscrambling gives what cutting before would; cutting last lets a
-    // character that travels as a reference count as one.
-    QByteArray bytes = ScrambleText(toWindows1252(elementText), scrambleKey());
-    QString plain = fromWindows1252(bytes);
-    wipe(bytes);
-    QString password = cutToWidth(XmlReader::resolveWideReferences(plain), kPasswordBuffer);
-    wipe(plain);
-    return password;
+    // Each character is unscrambled by its position alone, so cutting to the
+    // field's width happens after.
+    return scramblePasswordText(cutToWidth(elementText, kPasswordBuffer));
 }
 
 const SetupGroup *groupNamed(pugi::xml_node element)

@@ -8,6 +8,7 @@
 #include "model/SetupDefaults.h"
 #include "model/Windows1252.h"
 #include "page/LinkList.h"
+#include "page/PageCharset.h"
 
 #include <algorithm>
 #include <cstring>
@@ -369,20 +370,27 @@ std::pair<Splice, MergedPage> prepareMerge(const QString &path, DataTable &tSett
     lTrace.addNumberedLines(QStringLiteral("Line : "), startLine + 2, endLine - startLine - 1,
                             QStringLiteral(" deleted."));
 
-    splice.list = PageLines(QByteArray(), splice.utf8);
+    // The list in the charset the page declares (or, declaring none, one
+    // that shows right whatever the browser guesses).
+    const ListEncoding encoding = listEncodingOf(splice.page, splice.utf8);
+    QByteArray list;
     writeLinkList(LinkListSettings::fromTable(tSettings), tFiles, [&](QStringView line) {
         if (line.contains(QLatin1Char('\t')))
-            splice.list.appendText(line.toString().replace(QLatin1Char('\t'), kTabSpaces));
+            appendEncoded(list, line.toString().replace(QLatin1Char('\t'), kTabSpaces), encoding);
         else
-            splice.list.appendText(line);
+            appendEncoded(list, line, encoding);
+        list.append("\r\n", 2);
     });
+    // The written page is read as UTF-8 when all of it is.
+    const bool writtenUtf8 = splice.utf8 && QUtf8StringView(list).isValidUtf8();
+    splice.list = PageLines(std::move(list), writtenUtf8);
 
     // The windows of the difference: the lines between the markers and the
     // three lines of context on either side of them.
     const qsizetype first = std::max(0, startLine - 2);
     const qsizetype below = std::min<qsizetype>(endLine + 3, splice.lines);
     const PageLines before = linesOf(splice.page, splice.utf8, first, below);
-    PageLines after = linesOf(splice.page, splice.utf8, first, startLine + 1);
+    PageLines after = linesOf(splice.page, writtenUtf8, first, startLine + 1);
     for (qsizetype i = 0; i < splice.list.size(); ++i)
         after.appendLine(splice.list.line(i));
     const PageLines tail = linesOf(splice.page, splice.utf8, endLine, below);
@@ -392,7 +400,7 @@ std::pair<Splice, MergedPage> prepareMerge(const QString &path, DataTable &tSett
     MergedPage merged;
     merged.startLine = startLine;
     merged.endLine = endLine;
-    merged.utf8 = splice.utf8;
+    merged.utf8 = writtenUtf8;
     merged.changes = LineDiff::compareWindows(before, after, first, splice.lines - below);
     return {std::move(splice), std::move(merged)};
 }
@@ -432,6 +440,10 @@ MergedPage ChangeFile(const QString &programFolder, DataTable &tSettings, DataTa
     const QString path = pagePathIn(programFolder, tSettings.text(u"Filename"));
     MergedPage merged = withinMemory(path, [&] {
         auto [splice, result] = prepareMerge(path, tSettings, tFiles, lTrace);
+        // The list was made from every item: the grid's current row is the
+        // last one, as after a walk of the whole table.
+        if (!tFiles.isEmpty())
+            tFiles.last();
         // The merged page goes to the file as it is made: the lines up to
         // the start marker line, the LinkList, and the lines from the end
         // marker line on.

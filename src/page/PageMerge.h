@@ -58,8 +58,8 @@ QStringList readPageLines(const QString &path);
 
 // What a merge did: where the marker lines stood before the old list was
 // removed (indices from 0; the start marker line is still at startLine),
-// the page's encoding, which the written page keeps, and how the page's
-// lines changed, the lines as loaded against the lines as written.
+// whether the written page is UTF-8 throughout, and how the page's lines
+// changed, the lines as loaded against the lines as written.
 struct MergedPage
 {
     int startLine = -1;
@@ -86,9 +86,12 @@ MergedPage MergeLinkList(const QString &path, DataTable &tSettings, DataTable &t
 // tabs as four spaces), reports every line that holds a marker, removes the
 // lines between the start marker line and the end marker line, inserts the
 // LinkList after the start marker line, and writes the page back with CR LF
-// after every line. The page keeps its encoding: UTF-8 when its bytes are
-// valid UTF-8, else Windows-1252 (with character references for what that
-// cannot hold). Every step is reported in `lTrace`, the last one as
+// after every line. The lines kept are written as the bytes they were; the
+// list is written in the charset the page declares (see listEncodingOf()),
+// and a page that declares none keeps its own: UTF-8 when its bytes are
+// valid UTF-8, Windows-1252 when they are not (with character references
+// for what that cannot hold), and references alone for every character
+// outside ASCII on a page of ASCII only. Every step is reported in `lTrace`, the last one as
 // "File change completed.: ". Returns what the merge did, for the File View.
 //
 // The page is held in memory once, as its bytes; the merged page is written

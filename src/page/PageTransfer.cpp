@@ -194,6 +194,7 @@ void PageTransfer::fetchItemsFile()
     saveWholeFile(local, bytes);
     m_session.itemsFileTaken();
     m_session.tFiles().takeRowsFrom(*items);
+    m_session.noteItemsMatchFile();
 }
 
 bool PageTransfer::sendFile()
@@ -371,6 +372,12 @@ QList<PageBackup> PageTransfer::backups()
     return PageBackups(m_session.programFolder()).list(page);
 }
 
+void PageTransfer::requireLoggedOnToRestore()
+{
+    if (!m_session.ftpGet().isLoggedOn())
+        throw Error(QStringLiteral("Not logged on: Log On before restoring a page"));
+}
+
 bool PageTransfer::restorePage()
 {
     const QList<PageBackup> list = backups();
@@ -383,6 +390,9 @@ bool PageTransfer::restorePage()
             MessageButtons::Ok);
         return false;
     }
+    // What can fail is checked before the questions: answering them for
+    // nothing is no help.
+    requireLoggedOnToRestore();
     RowChoice choice;
     choice.title = QStringLiteral("Restore Previous Page");
     choice.text = QStringLiteral("The copies of %1 that Get File kept, newest first. The one you choose replaces "
@@ -395,6 +405,7 @@ bool PageTransfer::restorePage()
     if (chosen < 0 || chosen >= list.size())
         return false;
     const PageBackup &backup = list.at(chosen);
+    refuseLink(backup.path);
     const Answer answer = prompts.message(
         MessageIcon::Question,
         QStringLiteral("Replace the local page %1 with the copy fetched on %2 and send it to the server?")
@@ -420,8 +431,7 @@ bool PageTransfer::restoreBackup(int number)
 bool PageTransfer::restore(const PageBackup &backup)
 {
     // Both checked first, so that the local page is not replaced for nothing.
-    if (!m_session.ftpGet().isLoggedOn())
-        throw Error(QStringLiteral("Not logged on: Log On before restoring a page"));
+    requireLoggedOnToRestore();
     const QString page = m_session.tSettings().text(u"Filename");
     const QString local = pagePathIn(m_session.programFolder(), page);
     // A backup that is a link would publish whatever it points to.

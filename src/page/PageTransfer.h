@@ -75,6 +75,8 @@ private:
     bool sendPage(const QString &page);
     void replacePage(const QString &page);
     bool restore(const PageBackup &backup);
+    // Throws "Not logged on: ..." when the page's client is not logged on.
+    void requireLoggedOnToRestore();
     bool verifyIfAsked();
     // Fetches the page at URL over HTTP(S) and tells whether the lines
     // between its markers are those of the local page: a status line, and a

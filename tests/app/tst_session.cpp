@@ -68,6 +68,9 @@ private slots:
     void newSetup();
     void newSetupRefusesPaths();
     void openSetupFromAnotherFolder();
+    void openOfANameWithoutFiles();
+    void unsavedChangesAreAskedAbout_data();
+    void unsavedChangesAreAskedAbout();
     void openItemsFileChangesNothing();
     void openWithUnreadableItemsChangesNothing();
     void saveAndSaveAs();
@@ -215,6 +218,8 @@ void TestSession::newSetup()
     session.tFiles().post();
 
     // Blank, then the existing name refused, then cancelled: nothing changes.
+    const QString unsaved = QStringLiteral("Save the changes to Setup WFDefault?");
+    prompts.expectMessage(MessageIcon::Question, unsaved, Answer::No);
     prompts.expectNewSetupName({"", "Site"});
     prompts.expectMessage(MessageIcon::Error, "File name cannot be blank !");
     prompts.expectMessage(MessageIcon::Warning, "\"Site.wfs\" file already exists. Do you want to overwrite this file ?",
@@ -224,6 +229,7 @@ void TestSession::newSetup()
     QCOMPARE(session.tFiles().rowCount(), 1);
 
     // Yes to the question: a fresh Setup named Site, nothing written yet.
+    prompts.expectMessage(MessageIcon::Question, unsaved, Answer::No);
     prompts.expectNewSetupName({"Site"});
     prompts.expectMessage(MessageIcon::Warning, "\"Site.wfs\" file already exists. Do you want to overwrite this file ?",
                           Answer::Yes);
@@ -280,6 +286,90 @@ void TestSession::openSetupFromAnotherFolder()
     prompts.expectOpen(elsewhere.filePath("Site.old.wfs"));
     session.openSetup();
     QCOMPARE(session.tFiles().rowCount(), 0);
+    QVERIFY(prompts.verifyAllUsed());
+}
+
+// A chosen setup file that does not exist: the settings in force stay, the
+// name is taken, and the items change only when an items file of that name
+// is in the ProgramFolder.
+void TestSession::openOfANameWithoutFiles()
+{
+    QTemporaryDir dir;
+    writeSetup(dir.path(), QStringLiteral("Site"), 1);
+    writeSetup(dir.path(), QStringLiteral("Listed"), 3);
+    QFile::remove(dir.filePath("Listed.wfs"));
+    ScriptedPrompts prompts;
+    wf::Session session(dir.path(), prompts);
+    prompts.expectOpen(dir.filePath("Site.wfs"));
+    session.startUp();
+    session.openSetup();
+    QCOMPARE(session.tFiles().rowCount(), 1);
+
+    prompts.expectOpen(dir.filePath("Nope.wfs"));
+    session.openSetup();
+    QCOMPARE(session.currentSetupName(), QStringLiteral("Nope"));
+    QCOMPARE(session.tSettings().text(u"Filename"), QStringLiteral("Site.html"));
+    QCOMPARE(session.tFiles().rowCount(), 1);
+    QCOMPARE(session.tFiles().text(u"Title"), QStringLiteral("Site0"));
+
+    prompts.expectOpen(dir.filePath("Listed.wfs"));
+    session.openSetup();
+    QCOMPARE(session.tSettings().text(u"Filename"), QStringLiteral("Site.html"));
+    QCOMPARE(session.tFiles().rowCount(), 3);
+    QVERIFY(prompts.verifyAllUsed());
+}
+
+// New and Open with changes the Setup's files do not hold: Yes writes them
+// first, No drops them, Cancel keeps the Setup in force as it is.
+void TestSession::unsavedChangesAreAskedAbout_data()
+{
+    QTest::addColumn<Answer>("answer");
+    QTest::addColumn<bool>("switched");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("Yes") << Answer::Yes << true << true;
+    QTest::newRow("No") << Answer::No << true << false;
+    QTest::newRow("Cancel") << Answer::Cancel << false << false;
+}
+
+void TestSession::unsavedChangesAreAskedAbout()
+{
+    QFETCH(Answer, answer);
+    QFETCH(bool, switched);
+    QFETCH(bool, written);
+    QTemporaryDir dir;
+    writeSetup(dir.path(), QStringLiteral("WFDefault"), 1);
+    writeSetup(dir.path(), QStringLiteral("Other"), 2);
+    const QByteArray itemsBefore = testfiles::readBytes(dir.filePath("WFDefault.wfi"));
+    ScriptedPrompts prompts;
+    wf::Session session(dir.path(), prompts);
+    session.startUp();
+
+    // Nothing edited: no question.
+    prompts.expectOpen(dir.filePath("WFDefault.wfs"));
+    session.openSetup();
+    QVERIFY(!session.hasUnsavedChanges());
+
+    // A value typed and not yet posted counts, as does an item added.
+    session.tFiles().insert();
+    session.tFiles().setText(u"Title", QStringLiteral("new item"));
+    session.tFiles().post();
+    session.tSettings().edit();
+    session.tSettings().setText(u"URL", QStringLiteral("http://typed.example/"));
+    QVERIFY(session.hasUnsavedChanges());
+
+    prompts.expectMessage(MessageIcon::Question, "Save the changes to Setup WFDefault?", answer);
+    if (switched)
+        prompts.expectOpen(dir.filePath("Other.wfs"));
+    session.openSetup();
+    QCOMPARE(session.currentSetupName(), switched ? QStringLiteral("Other") : QStringLiteral("WFDefault"));
+    QCOMPARE(testfiles::readBytes(dir.filePath("WFDefault.wfi")) != itemsBefore, written);
+    QCOMPARE(testfiles::readBytes(dir.filePath("WFDefault.wfs")).contains("typed.example"), written);
+    if (!switched) {
+        QCOMPARE(session.tFiles().rowCount(), 2);
+        QVERIFY(session.hasUnsavedChanges());
+    } else {
+        QVERIFY(!session.hasUnsavedChanges());
+    }
     QVERIFY(prompts.verifyAllUsed());
 }
 

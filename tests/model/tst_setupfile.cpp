@@ -229,6 +229,10 @@ void TestSetupFile::passwordsSurviveWriteAndRead_data()
         QTest::newRow(name.constData()) << passwordScramblingTo(c, 60) << QByteArray(1, c);
     }
     QTest::newRow("markup in the password itself") << QStringLiteral("<&amp;>\"'") << QByteArray();
+    // References typed as part of the password are no references: they come
+    // back as typed, not resolved a second time.
+    for (const char *typed : {"&#65;", "&amp;x", "&#300;x", "a&#x1F600;"})
+        QTest::newRow(typed) << QString::fromLatin1(typed) << QByteArray();
     for (int first = 1; first < 256; first += 60) {
         QByteArray bytes;
         for (int b = first; b < std::min(first + 60, 256); ++b)

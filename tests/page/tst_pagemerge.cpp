@@ -82,6 +82,9 @@ private slots:
     void workedExampleTwiceGivesTheSamePage();
     void encodings_data();
     void encodings();
+    void declaredCharset_data();
+    void declaredCharset();
+    void cursorEndsAtTheLastItem();
     void markersInPageEncoding_data();
     void markersInPageEncoding();
     void pendingEditsTakePart();
@@ -277,6 +280,61 @@ void TestPageMerge::encodings()
     m.run();
     QCOMPARE(m.error, QString());
     QCOMPARE(m.page(), merged);
+}
+
+// The list is written in the charset the page's head declares; a page that
+// declares none and is pure ASCII gets references, which any browser shows
+// right whatever it guesses.
+void TestPageMerge::declaredCharset_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("list");
+
+    const QByteArray ascii = "<p>cafe</p>";
+    const QByteArray utf8 = "caf\xC3\xA9 \xE2\x82\xAC";
+    const QByteArray windows1252 = "caf\xE9 \x80";
+    const QByteArray latin1 = "caf\xE9 &#8364;";
+    const QByteArray references = "caf&#233; &#8364;";
+    QTest::newRow("meta charset UTF-8") << QByteArray("<meta charset=\"UTF-8\">") << ascii << utf8;
+    QTest::newRow("meta charset windows-1252") << QByteArray("<meta charset='windows-1252' />") << ascii
+                                               << windows1252;
+    QTest::newRow("http-equiv iso-8859-1")
+        << QByteArray("<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=iso-8859-1\">") << ascii
+        << latin1;
+    QTest::newRow("latin1, another name of it") << QByteArray("<meta charset=latin1>") << ascii << latin1;
+    QTest::newRow("a charset of another kind") << QByteArray("<meta charset=\"iso-8859-2\">") << ascii << references;
+    QTest::newRow("none, page of ASCII") << QByteArray("<title>x</title>") << ascii << references;
+    QTest::newRow("none, UTF-8 bytes") << QByteArray() << QByteArray("<p>\xC3\xBC</p>") << utf8;
+    QTest::newRow("none, Windows-1252 bytes") << QByteArray() << QByteArray("<p>\xFC</p>") << windows1252;
+    QTest::newRow("declared only in the body") << QByteArray("<title>x</title></head><body><meta charset=utf-8>")
+                                               << ascii << references;
+}
+
+void TestPageMerge::declaredCharset()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, list);
+    const QByteArray top = "<html><head>" + head + (head.contains("</head>") ? "" : "</head>") + "\r\n" + body +
+                           "\r\n";
+    Merge m(top + "[start]\r\n[end]\r\n", kTitleOnly, QString::fromUtf8("caf\u00e9 \u20ac"));
+    m.run();
+    QCOMPARE(m.error, QString());
+    QCOMPARE(m.page(), top + "[start]\r\n<li>" + list + "</li>\r\n[end]\r\n");
+}
+
+// Change File made the list from every item: the grid's current row is the
+// last one afterwards.
+void TestPageMerge::cursorEndsAtTheLastItem()
+{
+    Merge m("[start]\r\n[end]\r\n");
+    m.setup.add({{"Order", 2}, {"Title", "B"}});
+    m.setup.add({{"Order", 3}, {"Title", "C"}});
+    m.setup.items->first();
+    m.run();
+    QCOMPARE(m.error, QString());
+    QCOMPARE(m.setup.items->currentRow(), 2);
 }
 
 // Markers are looked for in the page's own bytes: a marker is found only

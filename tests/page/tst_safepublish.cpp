@@ -451,6 +451,8 @@ private slots:
         // Not logged on: the local page is left alone.
         s.session.logOff();
         QCOMPARE(errorOf([&] { s.session.restoreBackup(1); }), "Not logged on: Log On before restoring a page");
+        // ... and from the menu before any question: no list, no Yes/No.
+        QCOMPARE(errorOf([&] { s.session.restorePage(); }), "Not logged on: Log On before restoring a page");
         QCOMPARE(readBytes(s.local("Files.html")), QByteArray("page 1"));
         QVERIFY(s.prompts.verifyAllUsed());
     }

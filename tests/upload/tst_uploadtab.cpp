@@ -324,7 +324,10 @@ void TestUploadTab::folderBox()
     w.list->selectAll();
     QCOMPARE(w.list->selectedNames(), QStringList());
 
-    // Another Setup in force brings its own folder.
+    // Another Setup in force brings its own folder (the one in force has
+    // changes, which are not kept).
+    w.prompts.expectMessage(MessageIcon::Question, QStringLiteral("Save the changes to Setup WFDefault?"),
+                            wf::Answer::No);
     w.prompts.expectNewSetupName({"Fresh"});
     w.session.newSetup();
     QCOMPARE(box->text(), files);
