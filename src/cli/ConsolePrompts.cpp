@@ -2,12 +2,19 @@
 
 #include "model/ControlText.h"
 
+#include <QStringList>
+
 namespace wf {
 
 void ConsolePrompts::print(const QString &line)
 {
-    // A message may quote a server's reply, control characters and all.
-    const QByteArray bytes = escapedControls(line).toUtf8() + '\n';
+    // A message may quote a server's reply, control characters and all: each
+    // is shown escaped. A message of several lines (the trust question)
+    // keeps them, the later ones indented under the first.
+    QStringList lines = line.split(QLatin1Char('\n'));
+    for (QString &part : lines)
+        part = escapedControls(part);
+    const QByteArray bytes = lines.join(QStringLiteral("\n  ")).toUtf8() + '\n';
     std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), m_out);
     std::fflush(m_out);
 }

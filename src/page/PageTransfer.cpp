@@ -199,6 +199,10 @@ void PageTransfer::fetchItemsFile()
 
 bool PageTransfer::sendFile()
 {
+    // Checked before the questions and the writing of the items file:
+    // answering them for nothing is no help.
+    if (!m_session.ftpGet().isLoggedOn())
+        throw Error(QStringLiteral("Not logged on: Log On before sending the page"));
     DataTable &settings = m_session.tSettings();
     const QString name = m_session.currentSetupName();
     // The page carries the list of these items; when another program changed

@@ -413,6 +413,8 @@ void TestCli::trustOnlyWhenTold()
     QVERIFY2(refused.err.startsWith("warning: The certificate of " + server.host()), qPrintable(refused.err));
     QVERIFY(refused.err.contains("--trust " + server.fingerprint() + "\n"));
     QVERIFY(refused.err.contains("error: Not logged on: the certificate of"));
+    // The question's lines stay lines, not escaped line feeds.
+    QVERIFY2(!refused.err.contains("\\x0a"), qPrintable(refused.err));
     QVERIFY(!refused.out.contains("CLIENT: USER"));
 
     const Run trusted = runCli({"--folder", dir.path(), "--trust", server.fingerprint().toLower(), "list"});

@@ -453,6 +453,9 @@ private slots:
         QCOMPARE(errorOf([&] { s.session.restoreBackup(1); }), "Not logged on: Log On before restoring a page");
         // ... and from the menu before any question: no list, no Yes/No.
         QCOMPARE(errorOf([&] { s.session.restorePage(); }), "Not logged on: Log On before restoring a page");
+        // Send File too, before it asks whether to send a page it never fetched.
+        s.session.setSendEvenIfChanged(false);
+        QCOMPARE(errorOf([&] { s.session.sendFile(); }), "Not logged on: Log On before sending the page");
         QCOMPARE(readBytes(s.local("Files.html")), QByteArray("page 1"));
         QVERIFY(s.prompts.verifyAllUsed());
     }
