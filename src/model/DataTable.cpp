@@ -290,17 +290,20 @@ void DataTable::endPendingEdit()
         cancel();
 }
 
-bool DataTable::sortsBefore(const QVariant &a, const QVariant &b) const
+qint64 DataTable::sortKey(const QVariant &value)
 {
     // A row without a key is the lowest of all.
-    const auto lower = [](const QVariant &x, const QVariant &y) {
-        if (y.isNull())
-            return false;
-        if (x.isNull())
-            return true;
-        return x.toInt() < y.toInt();
-    };
-    return m_descending ? lower(b, a) : lower(a, b);
+    return value.isNull() ? std::numeric_limits<qint64>::min() : value.toInt();
+}
+
+bool DataTable::keySortsBefore(qint64 a, qint64 b) const
+{
+    return m_descending ? b < a : a < b;
+}
+
+bool DataTable::sortsBefore(const QVariant &a, const QVariant &b) const
+{
+    return keySortsBefore(sortKey(a), sortKey(b));
 }
 
 int DataTable::sortedPosition(const QVariant &key, int ignoreRow) const
@@ -474,20 +477,16 @@ void DataTable::resort()
         emit aboutToReset();
     // Sort the row positions, so the current row can be found again afterwards.
     std::vector<PackedRow> rows = m_rows.takeAll();
-    // The keys once, as numbers; a row without a key sorts as the lowest.
+    // The keys once, as numbers.
     std::vector<qint64> keys;
     keys.reserve(rows.size());
-    for (const PackedRow &row : rows) {
-        const QVariant key = row.value(m_sortField);
-        keys.push_back(key.isNull() ? std::numeric_limits<qint64>::min() : key.toInt());
-    }
+    for (const PackedRow &row : rows)
+        keys.push_back(sortKey(row.value(m_sortField)));
     std::vector<int> order(rows.size());
     for (std::size_t i = 0; i < order.size(); ++i)
         order[i] = static_cast<int>(i);
     const auto before = [&](int a, int b) {
-        const qint64 x = keys[static_cast<std::size_t>(a)];
-        const qint64 y = keys[static_cast<std::size_t>(b)];
-        return m_descending ? y < x : x < y;
+        return keySortsBefore(keys[static_cast<std::size_t>(a)], keys[static_cast<std::size_t>(b)]);
     };
     // A table read in its own order needs no sorting.
     if (!std::is_sorted(order.begin(), order.end(), before))

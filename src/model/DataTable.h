@@ -162,6 +162,10 @@ private:
     void endPendingEdit();
     void moveTo(int row);
     int sortedPosition(const QVariant &key, int ignoreRow) const;
+    // The one sort rule: ascending or descending on the key, a row without
+    // a key lowest of all.
+    static qint64 sortKey(const QVariant &value);
+    bool keySortsBefore(qint64 a, qint64 b) const;
     bool sortsBefore(const QVariant &a, const QVariant &b) const;
     void resort();
     void setState(State state);

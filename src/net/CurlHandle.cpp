@@ -2,6 +2,8 @@
 
 #include "model/Error.h"
 
+#include <utility>
+
 namespace wf {
 
 CurlHandle::CurlHandle()
@@ -52,6 +54,36 @@ void CurlHandle::check(CURLcode code)
     if (code != CURLE_OK)
         throw Error(QStringLiteral("Cannot set up the connection: %1")
                         .arg(QString::fromUtf8(curl_easy_strerror(code))));
+}
+
+CurlStringList::CurlStringList(const QList<QByteArray> &lines)
+{
+    for (const QByteArray &line : lines)
+        append(line.constData());
+}
+
+CurlStringList::~CurlStringList()
+{
+    curl_slist_free_all(m_list);
+}
+
+CurlStringList::CurlStringList(CurlStringList &&other) noexcept : m_list(std::exchange(other.m_list, nullptr)) {}
+
+CurlStringList &CurlStringList::operator=(CurlStringList &&other) noexcept
+{
+    if (this != &other) {
+        curl_slist_free_all(m_list);
+        m_list = std::exchange(other.m_list, nullptr);
+    }
+    return *this;
+}
+
+void CurlStringList::append(const char *line)
+{
+    curl_slist *longer = curl_slist_append(m_list, line);
+    if (!longer)
+        throw Error(QStringLiteral("Out of memory"));
+    m_list = longer;
 }
 
 } // namespace wf

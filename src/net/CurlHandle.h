@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <memory>
+#include <type_traits>
 
 #include <curl/curl.h>
 
@@ -30,10 +33,16 @@ public:
     // when the server has closed them.
     std::unique_ptr<CurlHandle> freshCopy() const;
 
-    // Sets one option; throws wf::Error when libcurl refuses it.
+    // Sets one option; throws wf::Error when libcurl refuses it. libcurl
+    // reads a number option as a long (or a curl_off_t) through varargs: an
+    // int or a bool would be read wrong on some platforms, so they do not
+    // compile here (write 1L).
     template<typename T>
     void set(CURLoption option, T value)
     {
+        static_assert(!std::is_same_v<T, int> && !std::is_same_v<T, unsigned> && !std::is_same_v<T, bool> &&
+                          !std::is_same_v<T, short> && !std::is_same_v<T, char>,
+                      "a libcurl number option takes a long or a curl_off_t");
         check(curl_easy_setopt(m_curl, option, value));
     }
 
@@ -53,6 +62,29 @@ private:
 
     CURL *m_curl = nullptr;
     char m_error[CURL_ERROR_SIZE] = {};
+};
+
+// A libcurl string list (FTP commands, HTTP headers), owned for as long as a
+// handle uses it.
+class CurlStringList
+{
+public:
+    CurlStringList() = default;
+    // Throws wf::Error "Out of memory" when libcurl cannot add a line.
+    explicit CurlStringList(const QList<QByteArray> &lines);
+    ~CurlStringList();
+    CurlStringList(CurlStringList &&other) noexcept;
+    CurlStringList &operator=(CurlStringList &&other) noexcept;
+    CurlStringList(const CurlStringList &) = delete;
+    CurlStringList &operator=(const CurlStringList &) = delete;
+
+    // Adds a line at the end; throws as the constructor does.
+    void append(const char *line);
+    // The list for a handle's option; null when empty.
+    curl_slist *get() const { return m_list; }
+
+private:
+    curl_slist *m_list = nullptr;
 };
 
 } // namespace wf

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "net/NetworkTimeouts.h"
 #include "net/ServerAddress.h"
 
 #include <QByteArray>
@@ -49,8 +50,8 @@ struct RemoteFileInfo
 // How long a client waits on the network. The defaults suit real servers.
 struct FtpTimeouts
 {
-    std::chrono::seconds connect{30}; // to open the control connection
-    std::chrono::seconds silence{60}; // for a reply, or for a transfer that moves no byte
+    std::chrono::seconds connect = kConnectTimeout; // to open the control connection
+    std::chrono::seconds silence = kSilenceTimeout; // for a reply, or for a transfer that moves no byte
 };
 
 // An FTP client with a control connection of its own, kept open from logOn()

@@ -78,22 +78,11 @@ FtpJob::FtpJob(FtpClient *client, Kind kind, const QByteArray &url)
 {
 }
 
-FtpJob::~FtpJob()
-{
-    curl_slist_free_all(m_commands);
-    curl_slist_free_all(m_noop);
-}
+FtpJob::~FtpJob() = default;
 
 void FtpJob::setCommands(const QList<QByteArray> &commands)
 {
-    curl_slist_free_all(m_commands);
-    m_commands = nullptr;
-    for (const QByteArray &command : commands) {
-        curl_slist *longer = curl_slist_append(m_commands, command.constData());
-        if (!longer)
-            throw Error(QStringLiteral("Out of memory"));
-        m_commands = longer;
-    }
+    m_commands = CurlStringList(commands);
 }
 
 void FtpJob::setLocalFile(QIODevice *device, const QString &path, qint64 size)
@@ -150,10 +139,10 @@ void FtpJob::attach(CurlHandle &handle)
     handle.set(CURLOPT_NOBODY, long(m_kind == Kind::Command || m_kind == Kind::Info));
     // A download asks for the same (MDTM, SIZE) just before the data.
     handle.set(CURLOPT_FILETIME, long(m_kind == Kind::Info || m_kind == Kind::Download));
-    handle.set(CURLOPT_POSTQUOTE, m_commands);
-    if (m_leadingNoop && !m_noop && !(m_noop = curl_slist_append(nullptr, "NOOP")))
-        throw Error(QStringLiteral("Out of memory"));
-    handle.set(CURLOPT_QUOTE, m_leadingNoop ? m_noop : nullptr);
+    handle.set(CURLOPT_POSTQUOTE, m_commands.get());
+    if (m_leadingNoop && !m_noop.get())
+        m_noop.append("NOOP");
+    handle.set(CURLOPT_QUOTE, m_leadingNoop ? m_noop.get() : nullptr);
     handle.set(CURLOPT_DIRLISTONLY, long(m_kind == Kind::Listing || m_kind == Kind::DirectoryCheck));
     handle.set(CURLOPT_UPLOAD, long(m_kind == Kind::Upload));
     handle.set(CURLOPT_INFILESIZE_LARGE, curl_off_t(m_kind == Kind::Upload ? m_size : -1));

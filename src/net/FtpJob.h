@@ -1,5 +1,7 @@
 #pragma once
 
+#include "net/CurlHandle.h"
+
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QList>
@@ -152,8 +154,8 @@ private:
     QByteArray m_url;
     QByteArray m_secret;
     bool m_closeConnection = false;
-    curl_slist *m_commands = nullptr; // owned
-    curl_slist *m_noop = nullptr;     // owned; NOOP when setLeadingNoop()
+    CurlStringList m_commands;
+    CurlStringList m_noop; // NOOP when setLeadingNoop()
     bool m_leadingNoop = false;
     bool m_skipDotEntries = false;
 

@@ -2,6 +2,7 @@
 
 #include "model/Error.h"
 #include "net/CurlHandle.h"
+#include "net/NetworkTimeouts.h"
 #include "net/WorkerThread.h"
 
 #include <QUrl>
@@ -10,8 +11,8 @@ namespace wf {
 
 namespace {
 
-constexpr long kConnectTimeoutSeconds = 30;
-constexpr long kSilenceTimeoutSeconds = 60;
+constexpr long kConnectTimeoutSeconds = kConnectTimeout.count();
+constexpr long kSilenceTimeoutSeconds = kSilenceTimeout.count();
 constexpr long kMaxRedirects = 10;
 
 // The body as it arrives, up to its bound.
@@ -39,28 +40,6 @@ size_t append(char *data, size_t size, size_t count, void *target)
     }
 }
 
-// Owns the header list of one request.
-class HeaderList
-{
-public:
-    explicit HeaderList(std::initializer_list<const char *> lines)
-    {
-        for (const char *line : lines) {
-            curl_slist *longer = curl_slist_append(m_list, line);
-            if (!longer)
-                throw Error(QStringLiteral("Out of memory"));
-            m_list = longer;
-        }
-    }
-    ~HeaderList() { curl_slist_free_all(m_list); }
-    HeaderList(const HeaderList &) = delete;
-    HeaderList &operator=(const HeaderList &) = delete;
-
-    curl_slist *get() const { return m_list; }
-
-private:
-    curl_slist *m_list = nullptr;
-};
 
 } // namespace
 
@@ -79,7 +58,7 @@ QByteArray httpFetch(const QString &address, qint64 maxBytes)
         throw Error(QStringLiteral("\"%1\" is not a web address").arg(shown));
 
     CurlHandle handle;
-    const HeaderList headers{"Cache-Control: no-cache", "Pragma: no-cache"};
+    const CurlStringList headers(QList<QByteArray>{"Cache-Control: no-cache", "Pragma: no-cache"});
     Body body;
     body.maxBytes = maxBytes;
     handle.set(CURLOPT_URL, url.toEncoded().constData());
