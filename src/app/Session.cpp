@@ -29,6 +29,37 @@
 
 namespace wf {
 
+// One command of the Session at a time. A command that waits on the
+// network lets the window take clicks meanwhile; a second command then
+// would work on a Setup changed under the first (Open during Get File, and
+// Get File finishing on the Setup just opened). The window disables its
+// commands while one runs; this refuses them for every front end.
+class Session::CommandScope
+{
+public:
+    explicit CommandScope(Session &session) : m_session(session)
+    {
+        if (session.m_busy)
+            throw Error(QStringLiteral("Another command is still running: wait until it ends (closing the window "
+                                       "stops it)"));
+        session.setBusy(true);
+    }
+    ~CommandScope() { m_session.setBusy(false); }
+    CommandScope(const CommandScope &) = delete;
+    CommandScope &operator=(const CommandScope &) = delete;
+
+private:
+    Session &m_session;
+};
+
+void Session::setBusy(bool busy)
+{
+    if (m_busy == busy)
+        return;
+    m_busy = busy;
+    emit busyChanged(busy);
+}
+
 namespace {
 
 const QString kDefaultSetup = QStringLiteral("WFDefault");
@@ -417,6 +448,7 @@ void Session::noteItemsMatchFile()
 
 void Session::newSetup()
 {
+    const CommandScope command(*this);
     if (!settleUnsavedChanges())
         return;
     const QString name = m_prompts.askNewSetupName([this](const QString &typed) { return acceptNewSetupName(typed); });
@@ -437,6 +469,7 @@ void Session::newSetup()
 
 void Session::openSetup()
 {
+    const CommandScope command(*this);
     if (!settleUnsavedChanges())
         return;
     const QString path = m_prompts.openFileName({kSettingsFilter, m_programFolder, QString()});
@@ -484,6 +517,7 @@ void Session::openSetup()
 
 bool Session::saveSetup()
 {
+    const CommandScope command(*this);
     PostPendingEdits(*m_settings, *m_files);
     // A file that could not be written has been warned of; no success then.
     if (!saveBothFiles())
@@ -496,6 +530,7 @@ bool Session::saveSetup()
 
 void Session::saveSetupAs()
 {
+    const CommandScope command(*this);
     PostPendingEdits(*m_settings, *m_files);
     const QString path =
         m_prompts.saveFileName({kSettingsFilter, m_programFolder, m_currentSetupName + QStringLiteral(".wfs")});
@@ -523,31 +558,37 @@ void Session::saveSetupAs()
 
 bool Session::logOn()
 {
+    const CommandScope command(*this);
     return m_pageTransfer->logOn();
 }
 
 void Session::getFile()
 {
+    const CommandScope command(*this);
     m_pageTransfer->getFile();
 }
 
 bool Session::sendFile()
 {
+    const CommandScope command(*this);
     return m_pageTransfer->sendFile();
 }
 
 void Session::logOff()
 {
+    const CommandScope command(*this);
     m_pageTransfer->logOff();
 }
 
 void Session::testPage()
 {
+    const CommandScope command(*this);
     m_pageTransfer->testPage();
 }
 
 bool Session::checkPage(QString &difference)
 {
+    const CommandScope command(*this);
     return m_pageTransfer->checkPage(difference);
 }
 
@@ -558,11 +599,13 @@ QList<PageBackup> Session::pageBackups()
 
 bool Session::restorePage()
 {
+    const CommandScope command(*this);
     return m_pageTransfer->restorePage();
 }
 
 bool Session::restoreBackup(int number)
 {
+    const CommandScope command(*this);
     return m_pageTransfer->restoreBackup(number);
 }
 
@@ -576,21 +619,25 @@ void Session::setVerifyAfterSending(bool on)
 
 bool Session::uploadLogOn()
 {
+    const CommandScope command(*this);
     return m_fileUpload->logOn();
 }
 
 void Session::sendFiles(const QStringList &names)
 {
+    const CommandScope command(*this);
     m_fileUpload->sendFiles(names);
 }
 
 void Session::uploadLogOff()
 {
+    const CommandScope command(*this);
     m_fileUpload->logOff();
 }
 
 void Session::chooseLocalFolder()
 {
+    const CommandScope command(*this);
     m_fileUpload->chooseLocalFolder();
 }
 
@@ -598,6 +645,7 @@ void Session::chooseLocalFolder()
 
 LineDiff Session::changeFile()
 {
+    const CommandScope command(*this);
     const MergedPage merged = ChangeFile(m_programFolder, *m_settings, *m_files, *m_trace);
     m_trace->AddStatusLine(merged.changes.summary());
     return merged.changes;
@@ -610,6 +658,7 @@ QString Session::pageText() const
 
 QString Session::diffPage()
 {
+    const CommandScope command(*this);
     PostPendingEdits(*m_settings, *m_files);
     const QString page = m_settings->text(u"Filename");
     // The marker lines of a preview are no steps of the session.
@@ -620,6 +669,7 @@ QString Session::diffPage()
 
 void Session::saveLog(const SessionLog &log)
 {
+    const CommandScope command(*this);
     SaveStatusLog(m_programFolder, log, now());
 }
 
@@ -632,6 +682,7 @@ void Session::applySortDirection()
 
 void Session::setSortDescending(bool descending)
 {
+    const CommandScope command(*this);
     m_files->setSortDescending(descending);
     if (!m_settings->isEditing())
         m_settings->edit();

@@ -120,6 +120,12 @@ public:
     // page), the command going on: a front end that reports a command's
     // outcome fails it when the count grew.
     int failedWrites() const { return m_failedWrites; }
+
+    // Whether a command runs: one that waits on the network leaves the
+    // window open to clicks. While one runs, every other command throws
+    // wf::Error "Another command is still running: ..." at once, changing
+    // nothing; closeDown() stays possible (it cancels the transfer).
+    bool isBusy() const { return m_busy; }
     void noteFailedWrite() { ++m_failedWrites; }
 
     // Whether the Setup in force holds changes its files do not: an edit
@@ -234,8 +240,12 @@ signals:
     void setupChanged();
     void sortDirectionApplied(bool descending);
     void verifyAfterSendingChanged(bool on);
+    // A command started (true) or ended (false).
+    void busyChanged(bool busy);
 
 private:
+    class CommandScope;
+    void setBusy(bool busy);
     QString appSettingsFilePath() const;
     bool tryLoadSetup(const QString &setupName);
     // The lock of the Setup `setupName`, taken unless it is held already
@@ -258,6 +268,7 @@ private:
     void noteSettingsMatchFile();
 
     QString m_programFolder;
+    bool m_busy = false;
     int m_failedWrites = 0;
     // The tables' revisions when the Setup's files last matched them.
     quint64 m_settingsInFile = 0;

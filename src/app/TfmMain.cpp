@@ -47,8 +47,11 @@ TfmMain::TfmMain(Session &session, QWidget *parent)
     m_pcMain = new QTabWidget(this);
     m_pcMain->setObjectName(QStringLiteral("pcMain"));
     m_pcMain->addTab(buildMainTab(), QStringLiteral("Main"));
-    m_pcMain->addTab(new ItemsTab(m_session, *m_settingsBinder, m_pcMain), QStringLiteral("Items"));
-    m_pcMain->addTab(new TagsTab(*m_settingsBinder, m_pcMain), QStringLiteral("Tags"));
+    auto *items = new ItemsTab(m_session, *m_settingsBinder, m_pcMain);
+    m_pcMain->addTab(items, QStringLiteral("Items"));
+    auto *tags = new TagsTab(*m_settingsBinder, m_pcMain);
+    m_pcMain->addTab(tags, QStringLiteral("Tags"));
+    m_busyDisabled << items << tags;
     auto *ftpTrace = new StatusList(m_session.lFTPTrace());
     ftpTrace->setObjectName(QStringLiteral("lFTPTrace"));
     QWidget *ftpLogPanel = buildLogPanel(ftpTrace, QStringLiteral("btnFTPLogPrint"), QStringLiteral("btnFTPLogSave"));
@@ -64,10 +67,24 @@ TfmMain::TfmMain(Session &session, QWidget *parent)
     buildMenus();
 
     connect(&m_session, &Session::captionChanged, this, &QWidget::setWindowTitle);
+    connect(&m_session, &Session::busyChanged, this, &TfmMain::applyBusy);
     connect(&m_session, &Session::setupChanged, m_settingsBinder, &FieldBinder::refresh);
 }
 
 TfmMain::~TfmMain() = default;
+
+void TfmMain::applyBusy(bool busy)
+{
+    // While a command runs (a transfer can take minutes), every other
+    // command waits: the Session would refuse it anyway, and a greyed
+    // control says so before the click. The status lists, Print, Help and
+    // closing the window (which stops the transfer) stay.
+    for (QWidget *widget : std::as_const(m_busyDisabled))
+        widget->setEnabled(!busy);
+    for (QAction *action : std::as_const(m_busyDisabledActions))
+        action->setEnabled(!busy);
+    m_tsUpLoad->setCommandsEnabled(!busy);
+}
 
 bool TfmMain::run(const std::function<void()> &command)
 {
@@ -77,14 +94,20 @@ bool TfmMain::run(const std::function<void()> &command)
 void TfmMain::buildMenus()
 {
     QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
-    file->addAction(QStringLiteral("&New"), QKeySequence::New, this, [this] { run([this] { m_session.newSetup(); }); });
-    file->addAction(QStringLiteral("&Open"), QKeySequence::Open, this, [this] { run([this] { m_session.openSetup(); }); });
-    file->addAction(QStringLiteral("&Save"), QKeySequence::Save, this, [this] { run([this] { m_session.saveSetup(); }); });
-    file->addAction(QStringLiteral("Save &As"), QKeySequence::SaveAs, this,
-                    [this] { run([this] { m_session.saveSetupAs(); }); });
+    QAction *newSetup =
+        file->addAction(QStringLiteral("&New"), QKeySequence::New, this, [this] { run([this] { m_session.newSetup(); }); });
+    newSetup->setObjectName(QStringLiteral("mnuNew"));
+    QAction *open = file->addAction(QStringLiteral("&Open"), QKeySequence::Open, this,
+                                    [this] { run([this] { m_session.openSetup(); }); });
+    open->setObjectName(QStringLiteral("mnuOpen"));
+    QAction *save = file->addAction(QStringLiteral("&Save"), QKeySequence::Save, this,
+                                    [this] { run([this] { m_session.saveSetup(); }); });
+    QAction *saveAs = file->addAction(QStringLiteral("Save &As"), QKeySequence::SaveAs, this,
+                                      [this] { run([this] { m_session.saveSetupAs(); }); });
     file->addSeparator();
     QAction *restore = file->addAction(QStringLiteral("&Restore Previous Page..."), this, &TfmMain::mnuRestoreClick);
     restore->setObjectName(QStringLiteral("mnuRestore"));
+    m_busyDisabledActions << newSetup << open << save << saveAs << restore;
     file->addSeparator();
     file->addAction(QStringLiteral("E&xit"), QKeySequence::Quit, this, &QWidget::close);
 
@@ -122,6 +145,7 @@ QWidget *TfmMain::buildLogPanel(StatusList *list, const QString &printName, cons
     save->setToolTip(QStringLiteral("Save Session Status"));
     buttons->addWidget(print);
     buttons->addWidget(save);
+    m_busyDisabled << save;
     layout->addLayout(buttons);
     connect(print, &QPushButton::clicked, this, &TfmMain::btnLogPrintClick);
     connect(save, &QPushButton::clicked, this, &TfmMain::btnLogSaveClick);
@@ -140,7 +164,9 @@ QWidget *TfmMain::buildMainTab()
     m_pcNotebook->setObjectName(QStringLiteral("pcNotebook"));
     m_actions = new ActionsPanel(m_pcNotebook);
     m_pcNotebook->addTab(m_actions, QStringLiteral("Actions"));
-    m_pcNotebook->addTab(new SettingsTab(*m_settingsBinder, m_pcNotebook), QStringLiteral("Settings"));
+    auto *settings = new SettingsTab(*m_settingsBinder, m_pcNotebook);
+    m_pcNotebook->addTab(settings, QStringLiteral("Settings"));
+    m_busyDisabled << m_actions << settings;
     m_memo1 = new PageEditor(m_pcNotebook);
     m_memo1->setObjectName(QStringLiteral("Memo1"));
     m_pcNotebook->addTab(m_memo1, QStringLiteral("File View"));

@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 
+class QAction;
 class QListView;
 class QPushButton;
 class QTabWidget;
@@ -15,6 +16,7 @@ class Session;
 class SessionLog;
 class StatusList;
 class TransferBar;
+class UploadTab;
 
 // The main window. It exists for the whole run, binds its controls to the
 // Session's tables and logs, and forwards every action to a Session method;
@@ -55,6 +57,7 @@ protected:
 
 private:
     void buildMenus();
+    void applyBusy(bool busy);
     QWidget *buildMainTab();
     QWidget *buildLogPanel(StatusList *list, const QString &printName, const QString &saveName);
     bool run(const std::function<void()> &command);
@@ -68,7 +71,10 @@ private:
     StatusList *m_lTrace = nullptr;
     QListView *m_lFiles = nullptr;
     TransferBar *m_transferBar = nullptr;
-    QWidget *m_tsUpLoad = nullptr;
+    UploadTab *m_tsUpLoad = nullptr;
+    // What a running command disables (see applyBusy()).
+    QList<QWidget *> m_busyDisabled;
+    QList<QAction *> m_busyDisabledActions;
     bool m_started = false;
 };
 

@@ -35,8 +35,9 @@ UploadTab::UploadTab(Session &session, FieldBinder &binder, QWidget *logPanel, Q
 {
     auto *areas = new QHBoxLayout;
     areas->addWidget(logPanel);
-    areas->addWidget(buildLocalFiles(binder), 1);
-    areas->addWidget(buildServerFiles(binder));
+    m_commandWidgets = {buildLocalFiles(binder), buildServerFiles(binder)};
+    areas->addWidget(m_commandWidgets.at(0), 1);
+    areas->addWidget(m_commandWidgets.at(1));
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(areas, 1);
     layout->addLayout(buildButtonBar());
@@ -94,6 +95,12 @@ QWidget *UploadTab::buildServerFiles(FieldBinder &binder)
     return panel;
 }
 
+void UploadTab::setCommandsEnabled(bool enabled)
+{
+    for (QWidget *widget : std::as_const(m_commandWidgets))
+        widget->setEnabled(enabled);
+}
+
 QLayout *UploadTab::buildButtonBar()
 {
     auto *bar = new QHBoxLayout;
@@ -103,6 +110,7 @@ QLayout *UploadTab::buildButtonBar()
         button->setToolTip(QString::fromLatin1(b.hint));
         connect(button, &QPushButton::clicked, this, b.click);
         bar->addWidget(button);
+        m_commandWidgets.append(button);
     }
     bar->addStretch(1);
     return bar;

@@ -41,6 +41,8 @@ public:
     static const QList<Button> &buttons();
 
     LocalFileList *lvLocalFiles() const { return m_lvLocalFiles; }
+    // The folders, lists and buttons; the status list stays usable.
+    void setCommandsEnabled(bool enabled);
 
     void btnSLogonClick();
     void btnSendFilesClick();
@@ -55,6 +57,7 @@ private:
 
     Session &m_session;
     LocalFileList *m_lvLocalFiles = nullptr;
+    QList<QWidget *> m_commandWidgets;
 };
 
 } // namespace wf

@@ -17,6 +17,7 @@
 
 #include "FtpTestServer.h"
 #include "ScriptedPrompts.h"
+#include "TestErrors.h"
 #include "TestFiles.h"
 #include "TestWindow.h"
 
@@ -28,6 +29,7 @@
 #include <QLockFile>
 #include <QPrinter>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -62,6 +64,7 @@ private slots:
     void printToPdf();
     void newSetupDialog();
     void closeDuringTransfer();
+    void commandsWaitForARunningOne();
     void progressBarFollowsATransfer();
 };
 
@@ -474,6 +477,60 @@ void TestMainWindow::progressBarFollowsATransfer()
     // last count before the end comes a second or more after the first.
     QVERIFY2(midway.last().contains(QRegularExpression(R"(, [0-9.]+ (Bytes|KB)/s, \d+ s left$)")),
              qPrintable(midway.join('\n')));
+}
+
+// While Get File waits on a slow server, no other command can start: the
+// window greys them out, and the Session refuses them for any front end.
+// Get File then finishes on the Setup it started with.
+void TestMainWindow::commandsWaitForARunningOne()
+{
+    const wf::CurlGlobal curl;
+    FtpTestServer server;
+    QVERIFY2(server.start({"--write-limit", "50000"}), qPrintable(server.errorString()));
+    QVERIFY(testfiles::writeBytes(server.filePath("Files.html"), QByteArray(100 * 1000, 'p')));
+    Window w;
+    w.pointAt(server.host(), FtpTestServer::kUser, FtpTestServer::kPassword);
+    w.session.tFiles().insert();
+    w.session.tFiles().setText(u"Title", QStringLiteral("kept"));
+    w.session.tFiles().post();
+    QTest::mouseClick(w.window.actions()->button("btnGLogon"), Qt::LeftButton);
+    QVERIFY(w.session.ftpGet().isLoggedOn());
+    QVERIFY(!w.session.isBusy());
+
+    const QString refused = QStringLiteral("Another command is still running: wait until it ends (closing the "
+                                           "window stops it)");
+    bool checked = false;
+    connect(
+        &w.session.ftpGet(), &wf::FtpClient::transferStarted, &w.window,
+        [&] {
+            checked = true;
+            QVERIFY(w.session.isBusy());
+            for (const char *name : {"mnuNew", "mnuOpen", "mnuRestore"})
+                QVERIFY2(!w.window.findChild<QAction *>(name)->isEnabled(), name);
+            QVERIFY(!w.window.actions()->button("btnChangeFile")->isEnabled());
+            QVERIFY(!w.find<QPushButton>("btnDelete")->isEnabled());
+            QVERIFY(!w.find<QRadioButton>("rbDescend")->isEnabled());
+            // A click on a greyed control does nothing; a front end that calls
+            // anyway is refused, and nothing changes.
+            QTest::mouseClick(w.find<QRadioButton>("rbDescend"), Qt::LeftButton);
+            QCOMPARE(errorOf([&] { w.session.openSetup(); }), refused);
+            QCOMPARE(errorOf([&] { w.session.newSetup(); }), refused);
+            QCOMPARE(errorOf([&] { w.session.changeFile(); }), refused);
+            QCOMPARE(errorOf([&] { w.session.setSortDescending(true); }), refused);
+        },
+        Qt::SingleShotConnection);
+    QTest::mouseClick(w.window.actions()->button("btnGTransfer"), Qt::LeftButton);
+
+    QVERIFY(checked);
+    QVERIFY(!w.session.isBusy());
+    QVERIFY(w.window.actions()->button("btnChangeFile")->isEnabled());
+    QVERIFY(w.window.findChild<QAction *>("mnuOpen")->isEnabled());
+    QCOMPARE(w.session.currentSetupName(), QStringLiteral("WFDefault"));
+    QVERIFY(!w.session.tSettings().yesNo(u"SortDescend"));
+    QCOMPARE(w.session.tFiles().rowCount(), 1);
+    QVERIFY(w.session.lTrace().lines().contains("Finished download"));
+    QCOMPARE(testfiles::readBytes(w.dir.filePath("Files.html")), QByteArray(100 * 1000, 'p'));
+    QVERIFY(w.prompts.verifyAllUsed());
 }
 
 QTEST_MAIN(TestMainWindow)
