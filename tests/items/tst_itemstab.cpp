@@ -12,6 +12,7 @@
 #include "page/LinkList.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -98,6 +99,7 @@ class TestItemsTab : public QObject
 private slots:
     void newThroughFinishAddsItemAtItsPlace();
     void editKeepsWhatItDoesNotTouch();
+    void wizardOpensInTitleAndTabsInOrder();
     void cancelAfterChangesLeavesItem_data();
     void cancelAfterChangesLeavesItem();
     void deleteAnsweredCancelAndOk();
@@ -185,6 +187,45 @@ void TestItemsTab::editKeepsWhatItDoesNotTouch()
     w.click("btnEdit");
     QCOMPARE(w.opened, 1);
     QCOMPARE(tableContents(w.tFiles()), before);
+}
+
+void TestItemsTab::wizardOpensInTitleAndTabsInOrder()
+{
+    Window w;
+    w.add(1, "One");
+    QStringList walked;
+    w.driveWizard([&](TfmItemWiz &wizard) {
+        wizard.activateWindow();
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), &wizard, kEventWaitMs);
+        const auto focused = [&wizard] {
+            QWidget *widget = QApplication::focusWidget();
+            if (widget == wizard.button(QWizard::FinishButton))
+                return QStringLiteral("Finish");
+            if (widget == wizard.button(QWizard::CancelButton))
+                return QStringLiteral("Cancel");
+            return widget ? widget->objectName() : QString();
+        };
+        walked << focused();
+        for (int step = 0; step < 15; ++step) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            walked << focused();
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        walked << focused();
+
+        // The notes' tabs, outside the Tab chain, answer their accelerators.
+        auto *tabs = in<QTabWidget>(wizard, "pgcNotes");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::AltModifier);
+        QCOMPARE(tabs->currentWidget()->objectName(), QStringLiteral("tsPreview"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_E, Qt::AltModifier);
+        QCOMPARE(tabs->currentWidget()->objectName(), QStringLiteral("tsEditor"));
+    });
+    w.click("btnEdit");
+    QCOMPARE(w.opened, 1);
+    // Back is disabled and skipped; after Cancel the walk starts again.
+    QCOMPARE(walked, (QStringList{"edtTitle", "edtVersion", "edtDate", "edtSection", "edtOrder", "edtFilename",
+                                  "btnBrowse", "cbFull", "edtSize", "edtNotes", "btnBold", "btnItalic",
+                                  "btnUnderscore", "Finish", "Cancel", "edtTitle", "Cancel"}));
 }
 
 void TestItemsTab::cancelAfterChangesLeavesItem_data()
