@@ -106,6 +106,8 @@ private slots:
     void descendingResortsGridAndList();
     void bulletToggleIsPostedBeforeNew();
     void doubleClickIsEdit();
+    void keysRunTheToolBarCommands_data();
+    void keysRunTheToolBarCommands();
     void notesButtonsAndPreview();
     void browseFillsFileFields();
 };
@@ -366,6 +368,55 @@ void TestItemsTab::doubleClickIsEdit()
     QTest::mouseDClick(w.grid()->viewport(), Qt::LeftButton, {}, belowRecords);
     QCOMPARE(editing, (QList<bool>{true, true}));
     QCOMPARE(w.tFiles().rowCount(), 1);
+}
+
+void TestItemsTab::keysRunTheToolBarCommands_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<QString>("wizard"); // how the wizard was opened, empty when it was not
+    QTest::addColumn<QStringList>("left");
+
+    const QStringList both{"One", "Two"};
+    QTest::newRow("Return") << int(Qt::Key_Return) << Qt::KeyboardModifiers() << "edit Two" << both;
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier) << "edit Two"
+                                  << both;
+    QTest::newRow("Insert") << int(Qt::Key_Insert) << Qt::KeyboardModifiers() << "new" << both;
+    QTest::newRow("Delete") << int(Qt::Key_Delete) << Qt::KeyboardModifiers() << "" << QStringList{"One"};
+    QTest::newRow("Alt+N") << int(Qt::Key_N) << Qt::KeyboardModifiers(Qt::AltModifier) << "new" << both;
+    QTest::newRow("Alt+E") << int(Qt::Key_E) << Qt::KeyboardModifiers(Qt::AltModifier) << "edit Two" << both;
+    QTest::newRow("Alt+D") << int(Qt::Key_D) << Qt::KeyboardModifiers(Qt::AltModifier) << "" << QStringList{"One"};
+}
+
+// The keys of the grid, and the tool bar's accelerators (which no menu of
+// the window shares), run the tool bar's commands on the current item.
+void TestItemsTab::keysRunTheToolBarCommands()
+{
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(QString, wizard);
+    QFETCH(QStringList, left);
+
+    Window w;
+    w.add(1, "One");
+    w.add(2, "Two");
+    QStringList opened;
+    w.tab->setShowItemWizard([&](bool editing, DataTable &t, const QString &) {
+        opened << (editing ? QStringLiteral("edit ") + t.text(u"Title") : QStringLiteral("new"));
+    });
+    if (wizard.isEmpty())
+        w.prompts.expectMessage(MessageIcon::Question, "Are you sure you wish to delete this item?", wf::Answer::Ok);
+    w.window.activateWindow();
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), &w.window, kEventWaitMs);
+    w.grid()->setFocus();
+    QCOMPARE(w.tFiles().currentRow(), 1);
+
+    QTest::keyClick(w.grid(), Qt::Key(key), modifiers);
+    // An accelerator presses its button, which reports the click once it is released.
+    QTRY_VERIFY_WITH_TIMEOUT(!opened.isEmpty() || !w.prompts.shown().isEmpty(), kEventWaitMs);
+    QCOMPARE(opened, wizard.isEmpty() ? QStringList() : QStringList{wizard});
+    QCOMPARE(w.shown(), left);
+    QVERIFY(w.prompts.verifyAllUsed());
 }
 
 void TestItemsTab::notesButtonsAndPreview()
