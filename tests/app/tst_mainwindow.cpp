@@ -29,6 +29,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -56,6 +57,8 @@ private slots:
     void verifyAfterSendingIsKept();
     void restoreFromTheFileMenu();
     void helpWithoutTheGuide();
+    void testThatCannotOpenTheAddressSaysSo();
+    void saveSaysWhereTheLogWent();
     void actionsAreClockwise();
     void hintRows();
     void newestLineStaysVisible();
@@ -287,6 +290,47 @@ void TestMainWindow::helpWithoutTheGuide()
     help->trigger();
     QVERIFY(w.prompts.openedUrls.isEmpty());
     QVERIFY(w.prompts.verifyAllUsed());
+}
+
+void TestMainWindow::testThatCannotOpenTheAddressSaysSo()
+{
+    Window w;
+    const QString url = w.session.tSettings().text(u"URL");
+    QVERIFY(!url.isEmpty());
+    w.prompts.openUrlSucceeds = false;
+    w.prompts.expectMessage(MessageIcon::Error,
+                            "The Preview URL " + url + " could not be opened: the system found no program to open it. "
+                            "Check the address on the Settings tab, or open the page in your web browser.");
+    w.window.actions()->button(QStringLiteral("btnTest"))->click();
+    QCOMPARE(w.prompts.openedUrls, QStringList{url});
+    QVERIFY(w.prompts.verifyAllUsed());
+
+    // A blank address is handed to no one, and nothing is said.
+    w.session.tSettings().edit();
+    w.session.tSettings().setText(u"URL", "  ");
+    w.window.actions()->button(QStringLiteral("btnTest"))->click();
+    QCOMPARE(w.prompts.openedUrls.size(), 1);
+    QVERIFY(w.prompts.verifyAllUsed());
+}
+
+void TestMainWindow::saveSaysWhereTheLogWent()
+{
+    Window w;
+    w.session.lTrace().AddStatusLine("one line");
+    auto *save = w.find<QPushButton>("btnLogSave");
+    save->click();
+    const QString weblog = w.dir.filePath("Weblog.txt");
+    QVERIFY(testfiles::readBytes(weblog).endsWith("\r\n  \r\none line0\r\n"));
+    QCOMPARE(w.window.statusBar()->currentMessage(), "Status log saved to " + QDir::toNativeSeparators(weblog));
+
+    // A Save that fails says so in the error box, and the status bar no
+    // longer claims the log was saved.
+    QVERIFY(QFile::remove(weblog));
+    QVERIFY(QDir(w.dir.path()).mkdir("Weblog.txt"));
+    w.prompts.expectAnyMessage(MessageIcon::Error);
+    save->click();
+    QVERIFY(w.prompts.verifyAllUsed());
+    QCOMPARE(w.window.statusBar()->currentMessage(), QString());
 }
 
 void TestMainWindow::actionsAreClockwise()
