@@ -1,5 +1,6 @@
 #include "app/TfmMain.h"
 
+#include "app/AboutBox.h"
 #include "app/CommandErrors.h"
 #include "app/FieldBinder.h"
 #include "app/Session.h"
@@ -26,7 +27,6 @@
 #include <QLabel>
 #include <QListView>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -233,11 +233,7 @@ void TfmMain::mnuWFHelpClick()
 
 void TfmMain::mnuAboutClick()
 {
-    QMessageBox box(this);
-    box.setWindowTitle(QStringLiteral("About Wrenfold"));
-    box.setIconPixmap(windowIcon().pixmap(48, 48));
-    box.setText(QStringLiteral("<h2>Wrenfold</h2>"));
-    box.setInformativeText(QStringLiteral("Version 1.01  -  13/6/2005"));
+    AboutBox box(windowIcon(), this);
     box.exec();
 }
 

@@ -1,3 +1,4 @@
+#include "app/AboutBox.h"
 #include "app/Session.h"
 #include "app/TfmMain.h"
 #include "app/TfmNewSetup.h"
@@ -29,10 +30,14 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cmath>
 
 using wf::MessageIcon;
 
@@ -60,6 +65,7 @@ private slots:
     void testThatCannotOpenTheAddressSaysSo();
     void saveSaysWhereTheLogWent();
     void actionsAreClockwise();
+    void textsFitTheWindow();
     void hintRows();
     void newestLineStaysVisible();
     void printToPdf();
@@ -344,6 +350,53 @@ void TestMainWindow::actionsAreClockwise()
     QVERIFY(centre(2).x() > centre(1).x());
     QVERIFY(centre(3).y() > centre(2).y() && centre(4).x() < centre(3).x());
     QVERIFY(centre(5).x() < centre(4).x() && centre(5).y() < centre(4).y());
+}
+
+// At the window's first size nothing is cut off: each caption of the round
+// buttons stands clear of the rim, the Settings tab's labels and check boxes
+// are as wide as their texts and its editors show a new Setup's values
+// whole, without scrolling the tab; the about box keeps its version on one
+// line.
+void TestMainWindow::textsFitTheWindow()
+{
+    Window w;
+    QCOMPARE(w.window.size(), QSize(774, 500));
+    for (int i = 0; i < wf::ActionsPanel::actions().size(); ++i) {
+        const QPushButton *button = w.window.actions()->button(i);
+        const QFontMetrics metrics = button->fontMetrics();
+        const double corner = std::hypot(metrics.horizontalAdvance(button->text()) / 2.0, metrics.height() / 2.0);
+        // Clear of the rim (2 pixels) by at least 4 more.
+        QVERIFY2(corner + 2 + 4 <= button->width() / 2.0, qPrintable(button->text()));
+    }
+
+    w.window.pcNotebook()->setCurrentIndex(1);
+    const QWidget *settings = w.window.pcNotebook()->currentWidget();
+    // The tab lays itself out once it shows.
+    QTRY_VERIFY_WITH_TIMEOUT(!settings->findChild<QScrollArea *>()->verticalScrollBar()->isVisible(), kEventWaitMs);
+    for (const QLabel *label : settings->findChildren<QLabel *>()) {
+        if (label->isVisible())
+            QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->text()));
+    }
+    for (const QCheckBox *check : settings->findChildren<QCheckBox *>())
+        QVERIFY2(check->width() >= check->sizeHint().width(), qPrintable(check->text()));
+    for (const QLineEdit *editor : settings->findChildren<QLineEdit *>()) {
+        if (editor->echoMode() != QLineEdit::Normal)
+            continue;
+        // A line edit keeps its frame and a margin of 2 at each side.
+        const int frame = editor->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, editor);
+        const int needed = editor->fontMetrics().horizontalAdvance(editor->text()) + 2 * frame + 4;
+        QVERIFY2(editor->width() >= needed, qPrintable(editor->objectName()));
+    }
+    QCOMPARE(w.find<QCheckBox>("cbFileOnServer")->text(), QStringLiteral("Store Items on server"));
+
+    wf::AboutBox about(QIcon(), &w.window);
+    about.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&about));
+    QCOMPARE(about.windowTitle(), QStringLiteral("About Wrenfold"));
+    const auto *version = about.findChild<QLabel *>("lblVersion");
+    QCOMPARE(version->text(), QStringLiteral("Version 1.01  -  13/6/2005"));
+    QVERIFY(!version->wordWrap());
+    QVERIFY(version->width() >= version->sizeHint().width());
 }
 
 void TestMainWindow::hintRows()
