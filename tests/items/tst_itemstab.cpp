@@ -14,6 +14,7 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -100,6 +101,7 @@ private slots:
     void newThroughFinishAddsItemAtItsPlace();
     void editKeepsWhatItDoesNotTouch();
     void wizardOpensInTitleAndTabsInOrder();
+    void wizardLabelsAndButtonsKeepApart();
     void cancelAfterChangesLeavesItem_data();
     void cancelAfterChangesLeavesItem();
     void deleteAnsweredCancelAndOk();
@@ -228,6 +230,32 @@ void TestItemsTab::wizardOpensInTitleAndTabsInOrder()
     QCOMPARE(walked, (QStringList{"edtTitle", "edtVersion", "edtDate", "edtSection", "edtOrder", "edtFilename",
                                   "btnBrowse", "cbFull", "edtSize", "edtNotes", "btnBold", "btnItalic",
                                   "btnUnderscore", "Finish", "Cancel", "edtTitle", "Cancel"}));
+}
+
+// The Section label and the Browse button stand apart from the fields
+// beside them.
+void TestItemsTab::wizardLabelsAndButtonsKeepApart()
+{
+    Window w;
+    w.driveWizard([&](TfmItemWiz &wizard) {
+        const auto rectOf = [&wizard](const QWidget *widget) {
+            return QRect(widget->mapTo(&wizard, QPoint(0, 0)), widget->size());
+        };
+        const auto gap = [&](const QWidget *left, const QWidget *right) {
+            return rectOf(right).left() - rectOf(left).right() - 1;
+        };
+        const QLabel *section = nullptr;
+        for (const QLabel *label : wizard.findChildren<QLabel *>()) {
+            if (label->text() == QLatin1String("Section"))
+                section = label;
+        }
+        QVERIFY(section);
+        QVERIFY(section->width() >= section->sizeHint().width());
+        QVERIFY(gap(section, in<QLineEdit>(wizard, "edtSection")) >= 4);
+        QVERIFY(gap(in<QLineEdit>(wizard, "edtFilename"), in<QWidget>(wizard, "btnBrowse")) >= 4);
+    });
+    w.click("btnNew");
+    QCOMPARE(w.opened, 1);
 }
 
 void TestItemsTab::cancelAfterChangesLeavesItem_data()
