@@ -667,10 +667,11 @@ QString Session::diffPage()
     return merged.changes.unified(page, page + QStringLiteral(" (after Change File)"));
 }
 
-void Session::saveLog(const SessionLog &log)
+QString Session::saveLog(const SessionLog &log)
 {
     const CommandScope command(*this);
     SaveStatusLog(m_programFolder, log, now());
+    return m_programFolder + QLatin1String(kStatusLogFileName);
 }
 
 void Session::applySortDirection()

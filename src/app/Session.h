@@ -189,6 +189,8 @@ public:
     // sending found the page at URL without the new list; both are reported.
     bool sendFile();
     void logOff();
+    // "6. Test": opens URL in the web browser (nothing when it is blank);
+    // throws wf::Error when no program takes the address.
     void testPage();
     // Whether the page on the server already carries the list the Setup
     // generates; `difference` gets the unified difference when it does not.
@@ -224,8 +226,9 @@ public:
     void chooseLocalFolder();
 
     // --- the status logs ---
-    // Writes `log` to "Weblog.txt" in the ProgramFolder.
-    void saveLog(const SessionLog &log);
+    // Writes `log` to "Weblog.txt" in the ProgramFolder and returns that
+    // file's full path.
+    QString saveLog(const SessionLog &log);
 
     // --- order of the items ---
     // Orders tFiles as SortDescend says and tells the radio buttons.

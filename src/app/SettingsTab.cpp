@@ -16,6 +16,12 @@
 
 namespace wf {
 
+namespace {
+
+constexpr char kLinkPanel[] = "File / Link Setup";
+
+} // namespace
+
 const QList<SettingsTab::Entry> &SettingsTab::entries()
 {
     static const QList<Entry> list = {
@@ -26,11 +32,11 @@ const QList<SettingsTab::Entry> &SettingsTab::entries()
         {"Web File Setup", "End Flag", "EndTag", Control::Editor,
          "The marker used to indicate the end of the link section"},
         {"Web File Setup", "Preview URL", "URL", Control::Editor, "Web address of the web page for previewing"},
-        {"Web File Setup", "Store Items on sever", "FileOnServer", Control::CheckBox, ""},
-        {"File / Link Setup", "URL Prefix", "FileURLPrefix", Control::Editor, ""},
-        {"File / Link Setup", "Alt. Link Text", "AltLinkText", Control::Editor,
+        {"Web File Setup", "Store Items on server", "FileOnServer", Control::CheckBox, ""},
+        {kLinkPanel, "URL Prefix", "FileURLPrefix", Control::Editor, ""},
+        {kLinkPanel, "Alt. Link Text", "AltLinkText", Control::Editor,
          "Text to use instead of the filename as the link text"},
-        {"File / Link Setup", "Use", "UseAltText", Control::CheckBox, ""},
+        {kLinkPanel, "Use", "UseAltText", Control::CheckBox, ""},
         {"FTP Setup", "User Name", "FTPUser", Control::Editor, ""},
         {"FTP Setup", "Password", "FTPPassword", Control::Password, ""},
         {"FTP Setup", "Host", "FTPHost", Control::Editor, kHostFieldHint},
@@ -54,6 +60,11 @@ SettingsTab::SettingsTab(FieldBinder &binder, QWidget *parent) : QWidget(parent)
             panel = new QGroupBox(panelTitle, content);
             form = new QFormLayout(panel);
             form->setVerticalSpacing(4);
+            // The link texts are long and their panel shares a row with the
+            // FTP panel: their labels stand above them, so the editors take
+            // the panel's whole width.
+            if (panelTitle == QLatin1String(kLinkPanel))
+                form->setRowWrapPolicy(QFormLayout::WrapAllRows);
             if (panels == 0)
                 grid->addWidget(panel, 0, 0, 1, 2);
             else
@@ -66,7 +77,10 @@ SettingsTab::SettingsTab(FieldBinder &binder, QWidget *parent) : QWidget(parent)
             auto *check = new QCheckBox(QString::fromLatin1(e.label), panel);
             check->setObjectName(QStringLiteral("cb") + field);
             binder.bind(check, field);
-            form->addRow(QString(), check);
+            if (form->rowWrapPolicy() == QFormLayout::WrapAllRows)
+                form->addRow(check);
+            else
+                form->addRow(QString(), check);
             control = check;
         } else {
             auto *editor = new QLineEdit(panel);

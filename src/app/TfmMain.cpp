@@ -1,5 +1,6 @@
 #include "app/TfmMain.h"
 
+#include "app/AboutBox.h"
 #include "app/CommandErrors.h"
 #include "app/FieldBinder.h"
 #include "app/Session.h"
@@ -13,6 +14,7 @@
 #include "log/StatusList.h"
 #include "log/StatusPrinter.h"
 #include "model/DataTable.h"
+#include "net/FtpClient.h"
 #include "page/ActionsPanel.h"
 #include "page/PageEditor.h"
 #include "upload/UploadTab.h"
@@ -20,11 +22,11 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -36,6 +38,13 @@
 #include <QVBoxLayout>
 
 namespace wf {
+
+namespace {
+
+// How long a message stays in the status bar.
+constexpr int kStatusMessageMs = 15000;
+
+} // namespace
 
 TfmMain::TfmMain(Session &session, QWidget *parent)
     : QMainWindow(parent), m_session(session), m_settingsBinder(new FieldBinder(session.tSettings(), this))
@@ -64,6 +73,10 @@ TfmMain::TfmMain(Session &session, QWidget *parent)
     m_transferBar->watch(m_session.ftpGet());
     m_transferBar->watch(m_session.ftpSend());
     statusBar()->addWidget(m_transferBar, 1);
+    // A message in the status bar would hide the progress: a transfer that
+    // starts takes the bar over.
+    for (FtpClient *client : {&m_session.ftpGet(), &m_session.ftpSend()})
+        connect(client, &FtpClient::transferStarted, statusBar(), &QStatusBar::clearMessage);
     buildMenus();
 
     connect(&m_session, &Session::captionChanged, this, &QWidget::setWindowTitle);
@@ -221,7 +234,12 @@ void TfmMain::mnuRestoreClick()
 
 void TfmMain::btnLogSaveClick()
 {
-    run([this] { m_session.saveLog(activeLog()); });
+    // A message from an earlier Save must not stand beside a failed one.
+    statusBar()->clearMessage();
+    QString path;
+    if (run([&] { path = m_session.saveLog(activeLog()); }))
+        statusBar()->showMessage(QStringLiteral("Status log saved to %1").arg(QDir::toNativeSeparators(path)),
+                                 kStatusMessageMs);
 }
 
 void TfmMain::btnLogPrintClick()
@@ -241,11 +259,7 @@ void TfmMain::mnuWFHelpClick()
 
 void TfmMain::mnuAboutClick()
 {
-    QMessageBox box(this);
-    box.setWindowTitle(QStringLiteral("About Wrenfold"));
-    box.setIconPixmap(windowIcon().pixmap(48, 48));
-    box.setText(QStringLiteral("<h2>Wrenfold</h2>"));
-    box.setInformativeText(QStringLiteral("Version 1.01  -  13/6/2005"));
+    AboutBox box(windowIcon(), this);
     box.exec();
 }
 

@@ -43,7 +43,8 @@ public:
     // tab, lTrace everywhere else.
     SessionLog &activeLog() const;
 
-    // The commands of the window, as the buttons and menus run them.
+    // The commands of the window, as the buttons and menus run them. Save
+    // says in the status bar where it wrote the log.
     void ChangeFileClick();
     void mnuRestoreClick();
     void btnLogSaveClick();

@@ -6,6 +6,7 @@
 #include "items/ItemTableModel.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
 
@@ -98,6 +99,27 @@ void ItemGrid::mouseDoubleClickEvent(QMouseEvent *event)
     QListView::mouseDoubleClickEvent(event);
     if (event->button() == Qt::LeftButton)
         emit viewDoubleClicked();
+}
+
+void ItemGrid::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            emit editKeyPressed();
+            return;
+        case Qt::Key_Delete:
+            emit deleteKeyPressed();
+            return;
+        case Qt::Key_Insert:
+            emit insertKeyPressed();
+            return;
+        default:
+            break;
+        }
+    }
+    QListView::keyPressEvent(event);
 }
 
 } // namespace wf

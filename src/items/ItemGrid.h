@@ -18,6 +18,9 @@ class ItemTableModel;
 // front end calls showRecord() when the table's current row changes, and the
 // grid reports recordFocused() when the user makes another record current.
 // Nothing can be edited, dragged, sorted or regrouped in the grid.
+//
+// The keys of a list stand for the tool bar's commands: Enter (and Return)
+// asks to edit the current item, Delete to delete it, Insert for a new one.
 class ItemGrid : public QListView
 {
     Q_OBJECT
@@ -39,10 +42,15 @@ signals:
     void recordFocused(int row);
     // A double-click anywhere in the records' area, on a record or not.
     void viewDoubleClicked();
+    // Enter, Delete and Insert, pressed without Ctrl, Shift or Alt.
+    void editKeyPressed();
+    void deleteKeyPressed();
+    void insertKeyPressed();
 
 protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
     void updateGeometries() override;
     void changeEvent(QEvent *event) override;

@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTextDocument>
 #include <QToolButton>
@@ -84,6 +85,10 @@ ItemWizPage::ItemWizPage(ItemWizard &wizard, UserPrompts &prompts, QWidget *pare
     auto *grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setVerticalSpacing(4);
+    // The rows that hold more than one control keep the style's gap between
+    // them: a nested layout would otherwise take the grid's spacing, which
+    // is none once its two directions differ.
+    const int gap = style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing);
     int row = 0;
     const auto addRow = [&](QWidget *label, QLayout *field) {
         grid->addWidget(label, row, 0);
@@ -97,6 +102,7 @@ ItemWizPage::ItemWizPage(ItemWizard &wizard, UserPrompts &prompts, QWidget *pare
     };
 
     auto *orderRow = new QHBoxLayout;
+    orderRow->setSpacing(gap);
     orderRow->addWidget(m_edtOrder);
     orderRow->addSpacing(12);
     orderRow->addWidget(fieldLabel(QStringLiteral("Section"), QStyle::SP_DirIcon, m_edtSection));
@@ -112,6 +118,7 @@ ItemWizPage::ItemWizPage(ItemWizard &wizard, UserPrompts &prompts, QWidget *pare
     grid->setRowStretch(row, 1);
     ++row;
     auto *fileRow = new QHBoxLayout;
+    fileRow->setSpacing(gap);
     fileRow->addWidget(m_edtFilename, 1);
     fileRow->addWidget(btnBrowse);
     addRow(fieldLabel(QStringLiteral("File / Link"), QStyle::SP_FileLinkIcon, m_edtFilename), fileRow);
@@ -119,6 +126,15 @@ ItemWizPage::ItemWizPage(ItemWizard &wizard, UserPrompts &prompts, QWidget *pare
     grid->addWidget(m_cbFull, row++, 0, 1, 2);
     addRow(fieldLabel(QStringLiteral("Size"), QStyle::SP_DriveHDIcon, m_edtSize), single(m_edtSize));
     grid->setColumnStretch(1, 1);
+
+    // Tab goes through the fields in the order they are usually filled in,
+    // from the Title, which the wizard opens in; the notes' Editor and
+    // Preview tabs are reached by their accelerators (Alt+E, Alt+P).
+    const QList<QWidget *> tabOrder = {
+        m_edtTitle, m_edtVersion, m_edtDate, m_edtSection, m_edtOrder, m_edtFilename, btnBrowse,
+        m_cbFull, m_edtSize, m_edtNotes, m_btnBold, m_btnItalic, m_btnUnderscore};
+    for (qsizetype i = 1; i < tabOrder.size(); ++i)
+        setTabOrder(tabOrder.at(i - 1), tabOrder.at(i));
 
     connect(m_edtTitle, &QLineEdit::textChanged, this, &ItemWizPage::edtTitleChange);
     connect(m_edtSection, &QLineEdit::textChanged, this, &ItemWizPage::edtTitleChange);
@@ -160,10 +176,12 @@ QWidget *ItemWizPage::buildNotes()
         b->setAutoRaise(true);
         connect(b, &QToolButton::clicked, this, click);
         buttons->addWidget(b);
+        return b;
     };
-    emphasisButton("btnBold", "Bold", Emphasis::Bold, &ItemWizPage::btnBoldClick);
-    emphasisButton("btnItalic", "Italic", Emphasis::Italic, &ItemWizPage::btnItalicClick);
-    emphasisButton("btnUnderscore", "Underscore", Emphasis::Underscore, &ItemWizPage::btnUnderscoreClick);
+    m_btnBold = emphasisButton("btnBold", "Bold", Emphasis::Bold, &ItemWizPage::btnBoldClick);
+    m_btnItalic = emphasisButton("btnItalic", "Italic", Emphasis::Italic, &ItemWizPage::btnItalicClick);
+    m_btnUnderscore =
+        emphasisButton("btnUnderscore", "Underscore", Emphasis::Underscore, &ItemWizPage::btnUnderscoreClick);
     buttons->addStretch(1);
     m_edtNotes = new QPlainTextEdit(m_tsEditor);
     m_edtNotes->setObjectName(QStringLiteral("edtNotes"));
@@ -176,7 +194,7 @@ QWidget *ItemWizPage::buildNotes()
     editor->setSpacing(2);
     editor->addLayout(buttons);
     editor->addWidget(m_edtNotes, 1);
-    m_pgcNotes->addTab(m_tsEditor, QStringLiteral("Editor"));
+    m_pgcNotes->addTab(m_tsEditor, QStringLiteral("&Editor"));
 
     auto *tsPreview = new QWidget(m_pgcNotes);
     tsPreview->setObjectName(QStringLiteral("tsPreview"));
@@ -185,7 +203,12 @@ QWidget *ItemWizPage::buildNotes()
     auto *preview = new QVBoxLayout(tsPreview);
     preview->setContentsMargins(2, 2, 2, 2);
     preview->addWidget(m_edtView);
-    m_pgcNotes->addTab(tsPreview, QStringLiteral("Preview"));
+    m_pgcNotes->addTab(tsPreview, QStringLiteral("&Preview"));
+    // The tabs stay out of the Tab chain, which runs from the notes straight
+    // to their formatting buttons; a click or an accelerator still changes
+    // the tab.
+    m_pgcNotes->setFocusPolicy(Qt::ClickFocus);
+    m_pgcNotes->tabBar()->setFocusPolicy(Qt::ClickFocus);
 
     connect(m_pgcNotes, &QTabWidget::currentChanged, this, &ItemWizPage::pgcNotesPageChanging);
     return m_pgcNotes;

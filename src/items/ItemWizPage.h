@@ -11,6 +11,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QSpinBox;
 class QTabWidget;
+class QToolButton;
 
 namespace wf {
 
@@ -23,6 +24,10 @@ class UserPrompts;
 // tab), File / Link with "Browse for file", "Full URL", and Size. It binds its
 // controls to an ItemWizard and forwards the user's actions to it; failures
 // are shown in the error box through `prompts`.
+//
+// The page is entered with the focus in Title. Tab runs Title, Version,
+// Date, Section, Order, File / Link, Browse, Full URL, Size, the notes, Bold,
+// Italic and Underscore, then on to the wizard's buttons.
 class ItemWizPage : public QWizardPage
 {
     Q_OBJECT
@@ -63,6 +68,9 @@ private:
     QTabWidget *m_pgcNotes = nullptr;
     QWidget *m_tsEditor = nullptr;
     QPlainTextEdit *m_edtNotes = nullptr;
+    QToolButton *m_btnBold = nullptr;
+    QToolButton *m_btnItalic = nullptr;
+    QToolButton *m_btnUnderscore = nullptr;
     MarkupViewer *m_edtView = nullptr;
     QLineEdit *m_edtFilename;
     QCheckBox *m_cbFull;

@@ -37,6 +37,9 @@ ItemsTab::ItemsTab(Session &session, FieldBinder &settingsBinder, QWidget *paren
     connect(m_grdFiles, &ItemGrid::recordFocused, this,
             [this](int row) { run([this, row] { m_session.tFiles().setCurrentRow(row); }); });
     connect(m_grdFiles, &ItemGrid::viewDoubleClicked, this, &ItemsTab::grdFilesViewDblClick);
+    connect(m_grdFiles, &ItemGrid::editKeyPressed, this, &ItemsTab::btnEditClick);
+    connect(m_grdFiles, &ItemGrid::deleteKeyPressed, this, &ItemsTab::btnDeleteClick);
+    connect(m_grdFiles, &ItemGrid::insertKeyPressed, this, &ItemsTab::btnNewClick);
     connect(&m_session, &Session::sortDirectionApplied, this, &ItemsTab::showSortDirection);
     m_grdFiles->showRecord(tFiles.currentRow());
 }
@@ -52,9 +55,11 @@ QWidget *ItemsTab::buildToolBar(FieldBinder &settingsBinder)
         b->setObjectName(QString::fromLatin1(name));
         return b;
     };
-    QPushButton *btnNew = button("btnNew", "New");
-    QPushButton *btnEdit = button("btnEdit", "Edit");
-    QPushButton *btnDelete = button("btnDelete", "Delete");
+    // Alt+N, Alt+E and Alt+D: letters that the menu bar (File, Help, Exit)
+    // leaves free.
+    QPushButton *btnNew = button("btnNew", "&New");
+    QPushButton *btnEdit = button("btnEdit", "&Edit");
+    QPushButton *btnDelete = button("btnDelete", "&Delete");
     m_rbAscend = new QRadioButton(QStringLiteral("Ascending"), bar);
     m_rbAscend->setObjectName(QStringLiteral("rbAscend"));
     m_rbDescend = new QRadioButton(QStringLiteral("Descending"), bar);

@@ -17,7 +17,9 @@ class Session;
 // radio buttons "Ascending" / "Descending", the check boxes "Use Title as
 // link" and "Bullet Items" bound to the SettingsRecord) over the item grid
 // grdFiles. It binds and forwards: the commands are ItemCommands and the
-// Session's sort direction; any failure is shown in the error box.
+// Session's sort direction; any failure is shown in the error box. New, Edit
+// and Delete answer Alt+N, Alt+E and Alt+D, and in the grid Insert, Enter and
+// Delete.
 class ItemsTab : public QWidget
 {
     Q_OBJECT

@@ -11,7 +11,8 @@ namespace wf {
 // The Actions tab: six large round buttons, numbered in the order of a
 // working session and laid out clockwise in that order around the name
 // "Wrenfold" in large letters, with the check box "Verify after sending"
-// under the name. The panel only lays them out; the main window connects
+// under the name. The buttons are as large as their widest caption needs,
+// so that it stands clear of the rim. The panel only lays them out; the main window connects
 // each button to its Session command and binds the check box.
 class ActionsPanel : public QWidget
 {
@@ -37,6 +38,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    int m_buttonSize; // the buttons' diameter, wide enough for every caption
     QList<QPushButton *> m_buttons;
     QLabel *m_title;
     QCheckBox *m_verify;

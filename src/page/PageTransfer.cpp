@@ -240,8 +240,12 @@ void PageTransfer::testPage()
 {
     PostPendingEdits(m_session.tSettings(), m_session.tFiles());
     const QString url = m_session.tSettings().text(u"URL");
-    if (!url.trimmed().isEmpty())
-        m_session.prompts().openUrl(url);
+    if (url.trimmed().isEmpty())
+        return;
+    if (!m_session.prompts().openUrl(url))
+        throw Error(QStringLiteral("The Preview URL %1 could not be opened: the system found no program to open it. "
+                                   "Check the address on the Settings tab, or open the page in your web browser.")
+                        .arg(url));
 }
 
 bool PageTransfer::sendPage(const QString &page)

@@ -47,6 +47,8 @@ public:
     // sending found the page at URL without the new list; both are reported.
     bool sendFile();
     void logOff();
+    // Opens URL in the web browser; nothing when it is empty or blank. Throws
+    // wf::Error when the system has no program that takes the address.
     void testPage();
 
     // The backups of the page Filename, newest first.

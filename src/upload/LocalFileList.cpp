@@ -8,6 +8,18 @@
 
 namespace wf {
 
+namespace {
+
+// The columns of QFileSystemModel.
+constexpr int kNameColumn = 0;
+constexpr int kSizeColumn = 1;
+constexpr int kTypeColumn = 2;
+constexpr int kDateColumn = 3;
+// The name column is never narrower than this many average characters.
+constexpr int kNameMinimumChars = 12;
+
+} // namespace
+
 LocalFileList::LocalFileList(QWidget *parent) : QTreeView(parent), m_model(new QFileSystemModel(this))
 {
     m_model->setFilter(QDir::Files | QDir::NoDotAndDotDot);
@@ -23,12 +35,23 @@ LocalFileList::LocalFileList(QWidget *parent) : QTreeView(parent), m_model(new Q
     setDragEnabled(false);
     setSortingEnabled(true);
     sortByColumn(0, Qt::AscendingOrder);
-    // Widths that leave the name the most room; the user may change them.
-    header()->setStretchLastSection(false);
-    header()->resizeSection(0, 140);
-    header()->resizeSection(1, 65);
-    header()->resizeSection(2, 85);
-    header()->resizeSection(3, 115);
+    // Size and date always show in full, and the name takes the room they
+    // leave. The type, needed least, stands last, where a narrow list
+    // reaches it by scrolling sideways.
+    QHeaderView *columns = header();
+    columns->setStretchLastSection(false);
+    columns->moveSection(columns->visualIndex(kTypeColumn), columns->count() - 1);
+    for (const int column : {kSizeColumn, kTypeColumn, kDateColumn})
+        columns->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    // Queued: while the header sizes its columns to new contents it would
+    // put the name column back to the width it had when it began.
+    connect(
+        columns, &QHeaderView::sectionResized, this,
+        [this](int column) {
+            if (column == kSizeColumn || column == kDateColumn)
+                fitNameColumn();
+        },
+        Qt::QueuedConnection);
     // The model's top level is the file system's roots. It is only ever
     // shown when there is no folder, and then it must not show: a root would
     // be taken for a file.
@@ -37,6 +60,18 @@ LocalFileList::LocalFileList(QWidget *parent) : QTreeView(parent), m_model(new Q
             hideTopLevel(!rootIndex().isValid());
     });
     hideTopLevel(true);
+}
+
+void LocalFileList::resizeEvent(QResizeEvent *event)
+{
+    QTreeView::resizeEvent(event);
+    fitNameColumn();
+}
+
+void LocalFileList::fitNameColumn()
+{
+    const int rest = viewport()->width() - header()->sectionSize(kSizeColumn) - header()->sectionSize(kDateColumn);
+    header()->resizeSection(kNameColumn, std::max(rest, fontMetrics().averageCharWidth() * kNameMinimumChars));
 }
 
 void LocalFileList::setFolder(const QString &folder)

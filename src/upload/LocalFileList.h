@@ -9,8 +9,9 @@ namespace wf {
 // The local file list (lvLocalFiles) of the Upload Files tab: the files of one
 // folder, without its sub-folders, in a details view with the usual columns
 // (name with extension, size, type, date modified), sorted by name until the
-// user clicks another column's header. Several files are selected with
-// Ctrl-click and Shift-click.
+// user clicks another column's header. Size and date are as wide as their
+// texts, the name fills the rest of the list's width, and the type stands
+// last. Several files are selected with Ctrl-click and Shift-click.
 //
 // The list follows its folder: a file that another program adds or removes
 // appears or disappears. The folder is read on a background thread and only
@@ -32,8 +33,13 @@ public:
 
     QFileSystemModel *fileModel() const { return m_model; }
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void hideTopLevel(bool hide);
+    // Gives the name column the width that size and date leave.
+    void fitNameColumn();
 
     QFileSystemModel *m_model;
     QString m_folder;

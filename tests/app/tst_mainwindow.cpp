@@ -1,3 +1,4 @@
+#include "app/AboutBox.h"
 #include "app/Session.h"
 #include "app/TfmMain.h"
 #include "app/TfmNewSetup.h"
@@ -31,9 +32,14 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cmath>
 
 using wf::MessageIcon;
 
@@ -58,7 +64,10 @@ private slots:
     void verifyAfterSendingIsKept();
     void restoreFromTheFileMenu();
     void helpWithoutTheGuide();
+    void testThatCannotOpenTheAddressSaysSo();
+    void saveSaysWhereTheLogWent();
     void actionsAreClockwise();
+    void textsFitTheWindow();
     void hintRows();
     void newestLineStaysVisible();
     void printToPdf();
@@ -292,6 +301,47 @@ void TestMainWindow::helpWithoutTheGuide()
     QVERIFY(w.prompts.verifyAllUsed());
 }
 
+void TestMainWindow::testThatCannotOpenTheAddressSaysSo()
+{
+    Window w;
+    const QString url = w.session.tSettings().text(u"URL");
+    QVERIFY(!url.isEmpty());
+    w.prompts.openUrlSucceeds = false;
+    w.prompts.expectMessage(MessageIcon::Error,
+                            "The Preview URL " + url + " could not be opened: the system found no program to open it. "
+                            "Check the address on the Settings tab, or open the page in your web browser.");
+    w.window.actions()->button(QStringLiteral("btnTest"))->click();
+    QCOMPARE(w.prompts.openedUrls, QStringList{url});
+    QVERIFY(w.prompts.verifyAllUsed());
+
+    // A blank address is handed to no one, and nothing is said.
+    w.session.tSettings().edit();
+    w.session.tSettings().setText(u"URL", "  ");
+    w.window.actions()->button(QStringLiteral("btnTest"))->click();
+    QCOMPARE(w.prompts.openedUrls.size(), 1);
+    QVERIFY(w.prompts.verifyAllUsed());
+}
+
+void TestMainWindow::saveSaysWhereTheLogWent()
+{
+    Window w;
+    w.session.lTrace().AddStatusLine("one line");
+    auto *save = w.find<QPushButton>("btnLogSave");
+    save->click();
+    const QString weblog = w.dir.filePath("Weblog.txt");
+    QVERIFY(testfiles::readBytes(weblog).endsWith("\r\n  \r\none line0\r\n"));
+    QCOMPARE(w.window.statusBar()->currentMessage(), "Status log saved to " + QDir::toNativeSeparators(weblog));
+
+    // A Save that fails says so in the error box, and the status bar no
+    // longer claims the log was saved.
+    QVERIFY(QFile::remove(weblog));
+    QVERIFY(QDir(w.dir.path()).mkdir("Weblog.txt"));
+    w.prompts.expectAnyMessage(MessageIcon::Error);
+    save->click();
+    QVERIFY(w.prompts.verifyAllUsed());
+    QCOMPARE(w.window.statusBar()->currentMessage(), QString());
+}
+
 void TestMainWindow::actionsAreClockwise()
 {
     Window w;
@@ -303,6 +353,53 @@ void TestMainWindow::actionsAreClockwise()
     QVERIFY(centre(2).x() > centre(1).x());
     QVERIFY(centre(3).y() > centre(2).y() && centre(4).x() < centre(3).x());
     QVERIFY(centre(5).x() < centre(4).x() && centre(5).y() < centre(4).y());
+}
+
+// At the window's first size nothing is cut off: each caption of the round
+// buttons stands clear of the rim, the Settings tab's labels and check boxes
+// are as wide as their texts and its editors show a new Setup's values
+// whole, without scrolling the tab; the about box keeps its version on one
+// line.
+void TestMainWindow::textsFitTheWindow()
+{
+    Window w;
+    QCOMPARE(w.window.size(), QSize(774, 500));
+    for (int i = 0; i < wf::ActionsPanel::actions().size(); ++i) {
+        const QPushButton *button = w.window.actions()->button(i);
+        const QFontMetrics metrics = button->fontMetrics();
+        const double corner = std::hypot(metrics.horizontalAdvance(button->text()) / 2.0, metrics.height() / 2.0);
+        // Clear of the rim (2 pixels) by at least 4 more.
+        QVERIFY2(corner + 2 + 4 <= button->width() / 2.0, qPrintable(button->text()));
+    }
+
+    w.window.pcNotebook()->setCurrentIndex(1);
+    const QWidget *settings = w.window.pcNotebook()->currentWidget();
+    // The tab lays itself out once it shows.
+    QTRY_VERIFY_WITH_TIMEOUT(!settings->findChild<QScrollArea *>()->verticalScrollBar()->isVisible(), kEventWaitMs);
+    for (const QLabel *label : settings->findChildren<QLabel *>()) {
+        if (label->isVisible())
+            QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->text()));
+    }
+    for (const QCheckBox *check : settings->findChildren<QCheckBox *>())
+        QVERIFY2(check->width() >= check->sizeHint().width(), qPrintable(check->text()));
+    for (const QLineEdit *editor : settings->findChildren<QLineEdit *>()) {
+        if (editor->echoMode() != QLineEdit::Normal)
+            continue;
+        // A line edit keeps its frame and a margin of 2 at each side.
+        const int frame = editor->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, editor);
+        const int needed = editor->fontMetrics().horizontalAdvance(editor->text()) + 2 * frame + 4;
+        QVERIFY2(editor->width() >= needed, qPrintable(editor->objectName()));
+    }
+    QCOMPARE(w.find<QCheckBox>("cbFileOnServer")->text(), QStringLiteral("Store Items on server"));
+
+    wf::AboutBox about(QIcon(), &w.window);
+    about.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&about));
+    QCOMPARE(about.windowTitle(), QStringLiteral("About Wrenfold"));
+    const auto *version = about.findChild<QLabel *>("lblVersion");
+    QCOMPARE(version->text(), QStringLiteral("Version 1.01  -  13/6/2005"));
+    QVERIFY(!version->wordWrap());
+    QVERIFY(version->width() >= version->sizeHint().width());
 }
 
 void TestMainWindow::hintRows()

@@ -12,7 +12,9 @@
 #include "page/LinkList.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -98,12 +100,16 @@ class TestItemsTab : public QObject
 private slots:
     void newThroughFinishAddsItemAtItsPlace();
     void editKeepsWhatItDoesNotTouch();
+    void wizardOpensInTitleAndTabsInOrder();
+    void wizardLabelsAndButtonsKeepApart();
     void cancelAfterChangesLeavesItem_data();
     void cancelAfterChangesLeavesItem();
     void deleteAnsweredCancelAndOk();
     void descendingResortsGridAndList();
     void bulletToggleIsPostedBeforeNew();
     void doubleClickIsEdit();
+    void keysRunTheToolBarCommands_data();
+    void keysRunTheToolBarCommands();
     void notesButtonsAndPreview();
     void browseFillsFileFields();
 };
@@ -185,6 +191,71 @@ void TestItemsTab::editKeepsWhatItDoesNotTouch()
     w.click("btnEdit");
     QCOMPARE(w.opened, 1);
     QCOMPARE(tableContents(w.tFiles()), before);
+}
+
+void TestItemsTab::wizardOpensInTitleAndTabsInOrder()
+{
+    Window w;
+    w.add(1, "One");
+    QStringList walked;
+    w.driveWizard([&](TfmItemWiz &wizard) {
+        wizard.activateWindow();
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), &wizard, kEventWaitMs);
+        const auto focused = [&wizard] {
+            QWidget *widget = QApplication::focusWidget();
+            if (widget == wizard.button(QWizard::FinishButton))
+                return QStringLiteral("Finish");
+            if (widget == wizard.button(QWizard::CancelButton))
+                return QStringLiteral("Cancel");
+            return widget ? widget->objectName() : QString();
+        };
+        walked << focused();
+        for (int step = 0; step < 15; ++step) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            walked << focused();
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        walked << focused();
+
+        // The notes' tabs, outside the Tab chain, answer their accelerators.
+        auto *tabs = in<QTabWidget>(wizard, "pgcNotes");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::AltModifier);
+        QCOMPARE(tabs->currentWidget()->objectName(), QStringLiteral("tsPreview"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_E, Qt::AltModifier);
+        QCOMPARE(tabs->currentWidget()->objectName(), QStringLiteral("tsEditor"));
+    });
+    w.click("btnEdit");
+    QCOMPARE(w.opened, 1);
+    // Back is disabled and skipped; after Cancel the walk starts again.
+    QCOMPARE(walked, (QStringList{"edtTitle", "edtVersion", "edtDate", "edtSection", "edtOrder", "edtFilename",
+                                  "btnBrowse", "cbFull", "edtSize", "edtNotes", "btnBold", "btnItalic",
+                                  "btnUnderscore", "Finish", "Cancel", "edtTitle", "Cancel"}));
+}
+
+// The Section label and the Browse button stand apart from the fields
+// beside them.
+void TestItemsTab::wizardLabelsAndButtonsKeepApart()
+{
+    Window w;
+    w.driveWizard([&](TfmItemWiz &wizard) {
+        const auto rectOf = [&wizard](const QWidget *widget) {
+            return QRect(widget->mapTo(&wizard, QPoint(0, 0)), widget->size());
+        };
+        const auto gap = [&](const QWidget *left, const QWidget *right) {
+            return rectOf(right).left() - rectOf(left).right() - 1;
+        };
+        const QLabel *section = nullptr;
+        for (const QLabel *label : wizard.findChildren<QLabel *>()) {
+            if (label->text() == QLatin1String("Section"))
+                section = label;
+        }
+        QVERIFY(section);
+        QVERIFY(section->width() >= section->sizeHint().width());
+        QVERIFY(gap(section, in<QLineEdit>(wizard, "edtSection")) >= 4);
+        QVERIFY(gap(in<QLineEdit>(wizard, "edtFilename"), in<QWidget>(wizard, "btnBrowse")) >= 4);
+    });
+    w.click("btnNew");
+    QCOMPARE(w.opened, 1);
 }
 
 void TestItemsTab::cancelAfterChangesLeavesItem_data()
@@ -325,6 +396,55 @@ void TestItemsTab::doubleClickIsEdit()
     QTest::mouseDClick(w.grid()->viewport(), Qt::LeftButton, {}, belowRecords);
     QCOMPARE(editing, (QList<bool>{true, true}));
     QCOMPARE(w.tFiles().rowCount(), 1);
+}
+
+void TestItemsTab::keysRunTheToolBarCommands_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<QString>("wizard"); // how the wizard was opened, empty when it was not
+    QTest::addColumn<QStringList>("left");
+
+    const QStringList both{"One", "Two"};
+    QTest::newRow("Return") << int(Qt::Key_Return) << Qt::KeyboardModifiers() << "edit Two" << both;
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier) << "edit Two"
+                                  << both;
+    QTest::newRow("Insert") << int(Qt::Key_Insert) << Qt::KeyboardModifiers() << "new" << both;
+    QTest::newRow("Delete") << int(Qt::Key_Delete) << Qt::KeyboardModifiers() << "" << QStringList{"One"};
+    QTest::newRow("Alt+N") << int(Qt::Key_N) << Qt::KeyboardModifiers(Qt::AltModifier) << "new" << both;
+    QTest::newRow("Alt+E") << int(Qt::Key_E) << Qt::KeyboardModifiers(Qt::AltModifier) << "edit Two" << both;
+    QTest::newRow("Alt+D") << int(Qt::Key_D) << Qt::KeyboardModifiers(Qt::AltModifier) << "" << QStringList{"One"};
+}
+
+// The keys of the grid, and the tool bar's accelerators (which no menu of
+// the window shares), run the tool bar's commands on the current item.
+void TestItemsTab::keysRunTheToolBarCommands()
+{
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(QString, wizard);
+    QFETCH(QStringList, left);
+
+    Window w;
+    w.add(1, "One");
+    w.add(2, "Two");
+    QStringList opened;
+    w.tab->setShowItemWizard([&](bool editing, DataTable &t, const QString &) {
+        opened << (editing ? QStringLiteral("edit ") + t.text(u"Title") : QStringLiteral("new"));
+    });
+    if (wizard.isEmpty())
+        w.prompts.expectMessage(MessageIcon::Question, "Are you sure you wish to delete this item?", wf::Answer::Ok);
+    w.window.activateWindow();
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), &w.window, kEventWaitMs);
+    w.grid()->setFocus();
+    QCOMPARE(w.tFiles().currentRow(), 1);
+
+    QTest::keyClick(w.grid(), Qt::Key(key), modifiers);
+    // An accelerator presses its button, which reports the click once it is released.
+    QTRY_VERIFY_WITH_TIMEOUT(!opened.isEmpty() || !w.prompts.shown().isEmpty(), kEventWaitMs);
+    QCOMPARE(opened, wizard.isEmpty() ? QStringList() : QStringList{wizard});
+    QCOMPARE(w.shown(), left);
+    QVERIFY(w.prompts.verifyAllUsed());
 }
 
 void TestItemsTab::notesButtonsAndPreview()

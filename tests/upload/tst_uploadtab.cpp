@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
@@ -378,6 +379,20 @@ void TestUploadTab::layout()
         QVERIFY2(widget->width() >= widget->minimumSizeHint().width(), name);
     }
     QCOMPARE(w.find<QPushButton>("btnSendFiles")->toolTip(), QStringLiteral("Send the selected files to the server"));
+
+    // The file list shows each file's size and date in full, beside as
+    // much of its name as the list's width leaves.
+    QVERIFY(writeBytes(w.localFile("a file with a rather long name.zip"), QByteArray(123456, 'x')));
+    QTRY_COMPARE_WITH_TIMEOUT(w.shownNames().size(), kLocalFiles.size() + 1, kEventWaitMs);
+    const QHeaderView *header = w.list->header();
+    const QAbstractItemView *view = w.list; // the width its texts need, as any view tells it
+    for (const int column : {1, 3}) {
+        QTRY_VERIFY_WITH_TIMEOUT(header->sectionSize(column) >= view->sizeHintForColumn(column), kEventWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(header->sectionViewportPosition(column) + header->sectionSize(column) <=
+                                     w.list->viewport()->width(),
+                                 kEventWaitMs);
+    }
+    QVERIFY(header->sectionSize(0) >= w.list->fontMetrics().horizontalAdvance("a file with"));
 }
 
 QTEST_MAIN(TestUploadTab)
