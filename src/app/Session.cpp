@@ -52,6 +52,26 @@ private:
     Session &m_session;
 };
 
+// What the command helpers ask of the Session: the state only it keeps.
+class Session::Host : public CommandHost
+{
+public:
+    explicit Host(Session &session) : m_session(session) {}
+
+    QString currentSetupName() const override { return m_session.currentSetupName(); }
+    QString itemsFilePath(const QString &setupName) const override { return m_session.itemsFilePath(setupName); }
+    QDateTime now() const override { return m_session.now(); }
+    bool saveItemsFile(bool *written) override { return m_session.saveItemsFile(written); }
+    void itemsFileTaken() override { m_session.itemsFileTaken(); }
+    void noteItemsMatchFile() override { m_session.noteItemsMatchFile(); }
+    void noteFailedWrite() override { m_session.noteFailedWrite(); }
+    bool sendEvenIfChanged() const override { return m_session.sendEvenIfChanged(); }
+    bool verifyAfterSending() const override { return m_session.verifyAfterSending(); }
+
+private:
+    Session &m_session;
+};
+
 void Session::setBusy(bool busy)
 {
     if (m_busy == busy)
@@ -79,7 +99,8 @@ Session::Session(const QString &programFolder, UserPrompts &prompts, QObject *pa
       m_settings(newSettingsTable(this)), m_files(newItemsTable(this)), m_trace(new SessionLog(this)),
       m_ftpTrace(new SessionLog(this)), m_ftpGet(new FtpClient(this)), m_ftpSend(new FtpClient(this)),
       m_lFiles(new QStringListModel(this)), m_lbSentFiles(new QStringListModel(this)),
-      m_pageTransfer(std::make_unique<PageTransfer>(*this)), m_fileUpload(std::make_unique<FileUpload>(*this)),
+      m_host(std::make_unique<Host>(*this)), m_pageTransfer(std::make_unique<PageTransfer>(commandContext())),
+      m_fileUpload(std::make_unique<FileUpload>(commandContext())),
       m_trust(std::make_unique<TrustOnFirstUse>(trustFilePath(), prompts)),
       m_clock([] { return QDateTime::currentDateTime(); })
 {
@@ -90,6 +111,12 @@ Session::Session(const QString &programFolder, UserPrompts &prompts, QObject *pa
 }
 
 Session::~Session() = default;
+
+CommandContext Session::commandContext()
+{
+    return {*m_settings, *m_files,  *m_trace,   *m_ftpTrace,    m_prompts, m_programFolder,
+            *m_ftpGet,   *m_lFiles, *m_ftpSend, *m_lbSentFiles, *m_host};
+}
 
 QString Session::caption() const
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/UserPrompts.h"
+#include "command/CommandContext.h"
 #include "model/FileStamp.h"
 #include "page/LineDiff.h"
 #include "page/PageBackups.h"
@@ -245,6 +246,8 @@ signals:
 
 private:
     class CommandScope;
+    class Host;
+    CommandContext commandContext();
     void setBusy(bool busy);
     QString appSettingsFilePath() const;
     bool tryLoadSetup(const QString &setupName);
@@ -283,6 +286,7 @@ private:
     FtpClient *m_ftpSend;
     QStringListModel *m_lFiles;
     QStringListModel *m_lbSentFiles;
+    std::unique_ptr<Host> m_host;
     std::unique_ptr<PageTransfer> m_pageTransfer;
     std::unique_ptr<FileUpload> m_fileUpload;
     std::unique_ptr<TrustOnFirstUse> m_trust;
