@@ -1,12 +1,12 @@
 #include "upload/FileUpload.h"
 
 #include "app/UserPrompts.h"
+#include "command/FtpCommands.h"
 #include "log/SessionLog.h"
 #include "model/DataTable.h"
 #include "model/Error.h"
 #include "model/Fields.h"
 #include "net/FtpClient.h"
-#include "page/PageTransfer.h"
 #include "page/ServerReplace.h"
 
 #include <QDir>
