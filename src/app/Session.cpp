@@ -101,6 +101,7 @@ Session::Session(const QString &programFolder, UserPrompts &prompts, QObject *pa
       m_lFiles(new QStringListModel(this)), m_lbSentFiles(new QStringListModel(this)),
       m_host(std::make_unique<Host>(*this)), m_pageTransfer(std::make_unique<PageTransfer>(commandContext())),
       m_fileUpload(std::make_unique<FileUpload>(commandContext())),
+      m_itemCommands(std::make_unique<ItemCommands>(commandContext())),
       m_trust(std::make_unique<TrustOnFirstUse>(trustFilePath(), prompts)),
       m_clock([] { return QDateTime::currentDateTime(); })
 {
@@ -666,6 +667,26 @@ void Session::chooseLocalFolder()
 {
     const CommandScope command(*this);
     m_fileUpload->chooseLocalFolder();
+}
+
+// --- the items -------------------------------------------------------------
+
+void Session::newItem(const ItemCommands::ShowItemWizard &showItemWizard)
+{
+    const CommandScope command(*this);
+    m_itemCommands->newItem(showItemWizard);
+}
+
+void Session::editItem(const ItemCommands::ShowItemWizard &showItemWizard)
+{
+    const CommandScope command(*this);
+    m_itemCommands->editItem(showItemWizard);
+}
+
+void Session::deleteItem()
+{
+    const CommandScope command(*this);
+    m_itemCommands->deleteItem();
 }
 
 // --- page, logs, order ----------------------------------------------------

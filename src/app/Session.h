@@ -2,6 +2,7 @@
 
 #include "app/UserPrompts.h"
 #include "command/CommandContext.h"
+#include "items/ItemCommands.h"
 #include "model/FileStamp.h"
 #include "page/LineDiff.h"
 #include "page/PageBackups.h"
@@ -228,6 +229,13 @@ public:
     // Writes `log` to "Weblog.txt" in the ProgramFolder.
     void saveLog(const SessionLog &log);
 
+    // --- the items (the Items tab) ---
+    // New and Edit open the item wizard `showItemWizard`, which the front end
+    // hands in (see ItemCommands); Delete asks first.
+    void newItem(const ItemCommands::ShowItemWizard &showItemWizard);
+    void editItem(const ItemCommands::ShowItemWizard &showItemWizard);
+    void deleteItem();
+
     // --- order of the items ---
     // Orders tFiles as SortDescend says and tells the radio buttons.
     void applySortDirection();
@@ -289,6 +297,7 @@ private:
     std::unique_ptr<Host> m_host;
     std::unique_ptr<PageTransfer> m_pageTransfer;
     std::unique_ptr<FileUpload> m_fileUpload;
+    std::unique_ptr<ItemCommands> m_itemCommands;
     std::unique_ptr<TrustOnFirstUse> m_trust;
     std::function<QDateTime()> m_clock;
     std::unique_ptr<ItemsPrefetch> m_prefetch;

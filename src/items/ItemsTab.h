@@ -16,8 +16,8 @@ class Session;
 // The Items tab (tsItems): the tool bar plToolBar (New, Edit, Delete, the
 // radio buttons "Ascending" / "Descending", the check boxes "Use Title as
 // link" and "Bullet Items" bound to the SettingsRecord) over the item grid
-// grdFiles. It binds and forwards: the commands are ItemCommands and the
-// Session's sort direction; any failure is shown in the error box.
+// grdFiles. It binds and forwards to the Session's item commands and sort
+// direction; any failure is shown in the error box.
 class ItemsTab : public QWidget
 {
     Q_OBJECT
@@ -47,7 +47,7 @@ private:
     bool run(const std::function<void()> &command);
 
     Session &m_session;
-    ItemCommands m_commands;
+    ItemCommands::ShowItemWizard m_showItemWizard;
     ItemTableModel *m_model;
     ItemGrid *m_grdFiles;
     QRadioButton *m_rbAscend = nullptr;

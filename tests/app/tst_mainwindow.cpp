@@ -517,6 +517,12 @@ void TestMainWindow::commandsWaitForARunningOne()
             QCOMPARE(errorOf([&] { w.session.newSetup(); }), refused);
             QCOMPARE(errorOf([&] { w.session.changeFile(); }), refused);
             QCOMPARE(errorOf([&] { w.session.setSortDescending(true); }), refused);
+            QCOMPARE(errorOf([&] { w.session.deleteItem(); }), refused);
+            bool wizardOpened = false;
+            const auto wizard = [&](bool, wf::DataTable &, const QString &) { wizardOpened = true; };
+            QCOMPARE(errorOf([&] { w.session.newItem(wizard); }), refused);
+            QCOMPARE(errorOf([&] { w.session.editItem(wizard); }), refused);
+            QVERIFY(!wizardOpened);
         },
         Qt::SingleShotConnection);
     QTest::mouseClick(w.window.actions()->button("btnGTransfer"), Qt::LeftButton);
