@@ -3,6 +3,7 @@
 #include "app/CommandErrors.h"
 #include "app/ProgramFolder.h"
 #include "app/SetupLock.h"
+#include "app/UserGuide.h"
 #include "app/TrustOnFirstUse.h"
 #include "log/SessionLog.h"
 #include "log/StatusLogFile.h"
@@ -20,6 +21,7 @@
 #include "page/TransferLog.h"
 #include "upload/FileUpload.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -719,6 +721,16 @@ void Session::saveLog(const SessionLog &log)
 {
     const CommandScope command(*this);
     SaveStatusLog(m_programFolder, log, now());
+}
+
+bool Session::printLog(const SessionLog &log)
+{
+    return m_prompts.printLog(log.lines(), now());
+}
+
+void Session::openHelp()
+{
+    openUserGuide(m_prompts, QCoreApplication::applicationDirPath());
 }
 
 void Session::applySortDirection()

@@ -228,6 +228,16 @@ public:
     // --- the status logs ---
     // Writes `log` to "Weblog.txt" in the ProgramFolder.
     void saveLog(const SessionLog &log);
+    // Print: hands the lines of `log` and the time now to the print step of
+    // `prompts`; false when nothing was printed. Only reads, so it may run
+    // while another command waits on the network.
+    bool printLog(const SessionLog &log);
+
+    // --- help ---
+    // Help: opens the user guide beside this program or in its installation
+    // (see openUserGuide), or says where it was looked for. Possible while
+    // another command runs, like Print.
+    void openHelp();
 
     // --- the items (the Items tab) ---
     // New and Edit open the item wizard `showItemWizard`, which the front end

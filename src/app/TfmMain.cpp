@@ -6,12 +6,10 @@
 #include "app/SettingsTab.h"
 #include "app/TagsTab.h"
 #include "app/TransferBar.h"
-#include "app/UserGuide.h"
 #include "app/VisibleTextDelegate.h"
 #include "items/ItemsTab.h"
 #include "log/SessionLog.h"
 #include "log/StatusList.h"
-#include "log/StatusPrinter.h"
 #include "model/DataTable.h"
 #include "page/ActionsPanel.h"
 #include "page/PageEditor.h"
@@ -19,14 +17,11 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
@@ -226,17 +221,12 @@ void TfmMain::btnLogSaveClick()
 
 void TfmMain::btnLogPrintClick()
 {
-    QPrinter printer;
-    QPrintDialog dialog(&printer, this);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    const SessionLog &log = activeLog();
-    run([&] { printStatusLog(printer, log.lines(), m_session.now(), m_lTrace->font()); });
+    run([this] { m_session.printLog(activeLog()); });
 }
 
 void TfmMain::mnuWFHelpClick()
 {
-    openUserGuide(m_session.prompts(), QCoreApplication::applicationDirPath());
+    m_session.openHelp();
 }
 
 void TfmMain::mnuAboutClick()
