@@ -10,6 +10,7 @@
 #include "model/AppSettingsFile.h"
 #include "model/DataTable.h"
 #include "model/Error.h"
+#include "model/Fields.h"
 #include "model/FolderPaths.h"
 #include "model/ItemsFile.h"
 #include "model/ItemsPrefetch.h"
@@ -699,6 +700,23 @@ LineDiff Session::changeFile()
     const MergedPage merged = ChangeFile(m_programFolder, *m_settings, *m_files, *m_trace);
     m_trace->AddStatusLine(merged.changes.summary());
     return merged.changes;
+}
+
+void Session::generate(const LinkListSink &sink)
+{
+    const CommandScope command(*this);
+    writeLinkList(LinkListSettings::fromTable(*m_settings), *m_files, sink);
+}
+
+QStringList Session::settingsLines()
+{
+    const CommandScope command(*this);
+    QStringList lines;
+    for (const FieldDef &field : settingsFields()) {
+        const bool secret = field.name == QLatin1String("FTPPassword");
+        lines << field.name + QLatin1Char('=') + (secret ? QStringLiteral("********") : m_settings->text(field.name));
+    }
+    return lines;
 }
 
 QString Session::pageText() const

@@ -5,6 +5,7 @@
 #include "items/ItemCommands.h"
 #include "model/FileStamp.h"
 #include "page/LineDiff.h"
+#include "page/LinkList.h"
 #include "page/PageBackups.h"
 
 #include <QDateTime>
@@ -172,6 +173,13 @@ public:
     // the status line "n lines added, m removed". Returns how the page's
     // lines changed.
     LineDiff changeFile();
+    // Hands the lines of the list that the Setup generates to `sink`, one at
+    // a time and in order, as they would stand in the page. Writes nothing
+    // and adds no status line.
+    void generate(const LinkListSink &sink);
+    // The settings of the Setup in force, one "FIELD=VALUE" line each in the
+    // order of the fields, the password masked as "********".
+    QStringList settingsLines();
     // The text of the local page, as the File View shows it.
     QString pageText() const;
     // The difference Change File would make to the local page, in the
