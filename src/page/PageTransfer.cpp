@@ -103,7 +103,7 @@ void PageTransfer::keepBackup(const QString &page, const QString &localPage)
     try {
         const QString path = PageBackups(m_context.programFolder).keep(page, localPage, m_context.host.now());
         m_context.lTrace.AddStatusLine(QStringLiteral("Backup kept as ") +
-                                         QDir(m_context.programFolder).relativeFilePath(path));
+                                       QDir(m_context.programFolder).relativeFilePath(path));
     } catch (const Error &e) {
         m_context.host.noteFailedWrite();
         warn(m_context.prompts, QStringLiteral("No backup of the page could be kept: ") + e.message());
@@ -120,8 +120,8 @@ void PageTransfer::keepFetchRecord(const QString &page, const RemoteFileInfo &in
     } catch (const Error &e) {
         m_context.host.noteFailedWrite();
         warn(m_context.prompts, QStringLiteral("The record of the page on the server could not be kept (%1); the "
-                                                 "next send asks before it replaces the page")
-                                      .arg(e.message()));
+                                               "next send asks before it replaces the page")
+                                    .arg(e.message()));
     }
 }
 
@@ -262,8 +262,8 @@ bool PageTransfer::confirmUnchanged(const QString &page)
     log.AddStatusLine(problem);
     if (m_context.host.sendEvenIfChanged())
         return true;
-    const Answer answer = m_context.prompts.message(
-        MessageIcon::Warning, problem + QStringLiteral(". Send anyway?"), MessageButtons::YesNo);
+    const Answer answer = m_context.prompts.message(MessageIcon::Warning, problem + QStringLiteral(". Send anyway?"),
+                                                    MessageButtons::YesNo);
     if (answer == Answer::Yes)
         return true;
     log.AddStatusLine(QStringLiteral("Not sent: the page on the server stays as it is"));
@@ -440,9 +440,9 @@ bool PageTransfer::checkPage(QString &difference)
     const LineDiff changes = MergeLinkList(fetched, settings, m_context.tFiles, quiet).changes;
     difference = changes.unified(page + QStringLiteral(" (on the server)"), page + QStringLiteral(" (with the list)"));
     m_context.lTrace.AddStatusLine(changes.isEmpty()
-                                         ? QStringLiteral("The page on the server carries the list")
-                                         : QStringLiteral("The page on the server does not carry the list: ") +
-                                               changes.summary() + QStringLiteral(" by Change File"));
+                                       ? QStringLiteral("The page on the server carries the list")
+                                       : QStringLiteral("The page on the server does not carry the list: ") +
+                                             changes.summary() + QStringLiteral(" by Change File"));
     return changes.isEmpty();
 }
 

@@ -25,8 +25,7 @@ void FileUpload::sendFiles(const QStringList &names)
     // halfway leaves the earlier file there whole.
     const QDir folder(m_context.tSettings.text(u"LocalFileDirectory"));
     for (const QString &name : names)
-        replaceOnServer(m_context.ftpSend, QDir::toNativeSeparators(folder.filePath(name)), name,
-                        m_context.lFTPTrace);
+        replaceOnServer(m_context.ftpSend, QDir::toNativeSeparators(folder.filePath(name)), name, m_context.lFTPTrace);
     relist(m_context.ftpSend, m_context.lbSentFiles);
     m_context.lTrace.AddStatusLine(QStringLiteral("Finished upload"));
 }
