@@ -38,6 +38,7 @@ public:
     QString askNewSetupName(const std::function<bool(const QString &)> &) override { return QString(); }
     int chooseRow(const RowChoice &) override { return -1; }
     TrustAnswer askTrust(const PeerIdentity &) override { return TrustAnswer::Cancel; }
+    bool printLog(const QStringList &, const QDateTime &) override { return false; }
     void setBusy(bool) override {}
     bool openUrl(const QString &) override { return false; }
 

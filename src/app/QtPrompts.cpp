@@ -2,11 +2,14 @@
 
 #include "app/ChoiceDialog.h"
 #include "app/TfmNewSetup.h"
+#include "log/StatusPrinter.h"
 
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QUrl>
 
@@ -134,6 +137,16 @@ TrustAnswer QtPrompts::askTrust(const PeerIdentity &peer)
     if (box.clickedButton() == once)
         return TrustAnswer::ThisTime;
     return TrustAnswer::Cancel;
+}
+
+bool QtPrompts::printLog(const QStringList &lines, const QDateTime &now)
+{
+    QPrinter printer;
+    QPrintDialog dialog(&printer, m_parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    printStatusLog(printer, lines, now, m_parent ? m_parent->font() : QApplication::font());
+    return true;
 }
 
 void QtPrompts::setBusy(bool busy)

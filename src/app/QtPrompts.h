@@ -28,6 +28,8 @@ public:
     QString askNewSetupName(const std::function<bool(const QString &)> &accept) override;
     int chooseRow(const RowChoice &choice) override;
     TrustAnswer askTrust(const PeerIdentity &peer) override;
+    // Printed in the window's font, which the status lists show.
+    bool printLog(const QStringList &lines, const QDateTime &now) override;
     void setBusy(bool busy) override;
     bool openUrl(const QString &address) override;
 

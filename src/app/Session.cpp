@@ -4,11 +4,13 @@
 #include "app/ProgramFolder.h"
 #include "app/SetupLock.h"
 #include "app/TrustOnFirstUse.h"
+#include "app/UserGuide.h"
 #include "log/SessionLog.h"
 #include "log/StatusLogFile.h"
 #include "model/AppSettingsFile.h"
 #include "model/DataTable.h"
 #include "model/Error.h"
+#include "model/Fields.h"
 #include "model/FolderPaths.h"
 #include "model/ItemsFile.h"
 #include "model/ItemsPrefetch.h"
@@ -20,6 +22,7 @@
 #include "page/TransferLog.h"
 #include "upload/FileUpload.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -52,6 +55,26 @@ private:
     Session &m_session;
 };
 
+// What the command helpers ask of the Session: the state only it keeps.
+class Session::Host : public CommandHost
+{
+public:
+    explicit Host(Session &session) : m_session(session) {}
+
+    QString currentSetupName() const override { return m_session.currentSetupName(); }
+    QString itemsFilePath(const QString &setupName) const override { return m_session.itemsFilePath(setupName); }
+    QDateTime now() const override { return m_session.now(); }
+    bool saveItemsFile(bool *written) override { return m_session.saveItemsFile(written); }
+    void itemsFileTaken() override { m_session.itemsFileTaken(); }
+    void noteItemsMatchFile() override { m_session.noteItemsMatchFile(); }
+    void noteFailedWrite() override { m_session.noteFailedWrite(); }
+    bool sendEvenIfChanged() const override { return m_session.sendEvenIfChanged(); }
+    bool verifyAfterSending() const override { return m_session.verifyAfterSending(); }
+
+private:
+    Session &m_session;
+};
+
 void Session::setBusy(bool busy)
 {
     if (m_busy == busy)
@@ -79,7 +102,9 @@ Session::Session(const QString &programFolder, UserPrompts &prompts, QObject *pa
       m_settings(newSettingsTable(this)), m_files(newItemsTable(this)), m_trace(new SessionLog(this)),
       m_ftpTrace(new SessionLog(this)), m_ftpGet(new FtpClient(this)), m_ftpSend(new FtpClient(this)),
       m_lFiles(new QStringListModel(this)), m_lbSentFiles(new QStringListModel(this)),
-      m_pageTransfer(std::make_unique<PageTransfer>(*this)), m_fileUpload(std::make_unique<FileUpload>(*this)),
+      m_host(std::make_unique<Host>(*this)), m_pageTransfer(std::make_unique<PageTransfer>(commandContext())),
+      m_fileUpload(std::make_unique<FileUpload>(commandContext())),
+      m_itemCommands(std::make_unique<ItemCommands>(commandContext())),
       m_trust(std::make_unique<TrustOnFirstUse>(trustFilePath(), prompts)),
       m_clock([] { return QDateTime::currentDateTime(); })
 {
@@ -90,6 +115,12 @@ Session::Session(const QString &programFolder, UserPrompts &prompts, QObject *pa
 }
 
 Session::~Session() = default;
+
+CommandContext Session::commandContext()
+{
+    return {*m_settings, *m_files,  *m_trace,   *m_ftpTrace,    m_prompts, m_programFolder,
+            *m_ftpGet,   *m_lFiles, *m_ftpSend, *m_lbSentFiles, *m_host};
+}
 
 QString Session::caption() const
 {
@@ -641,6 +672,26 @@ void Session::chooseLocalFolder()
     m_fileUpload->chooseLocalFolder();
 }
 
+// --- the items -------------------------------------------------------------
+
+void Session::newItem(const ItemCommands::ShowItemWizard &showItemWizard)
+{
+    const CommandScope command(*this);
+    m_itemCommands->newItem(showItemWizard);
+}
+
+void Session::editItem(const ItemCommands::ShowItemWizard &showItemWizard)
+{
+    const CommandScope command(*this);
+    m_itemCommands->editItem(showItemWizard);
+}
+
+void Session::deleteItem()
+{
+    const CommandScope command(*this);
+    m_itemCommands->deleteItem();
+}
+
 // --- page, logs, order ----------------------------------------------------
 
 LineDiff Session::changeFile()
@@ -649,6 +700,23 @@ LineDiff Session::changeFile()
     const MergedPage merged = ChangeFile(m_programFolder, *m_settings, *m_files, *m_trace);
     m_trace->AddStatusLine(merged.changes.summary());
     return merged.changes;
+}
+
+void Session::generate(const LinkListSink &sink)
+{
+    const CommandScope command(*this);
+    writeLinkList(LinkListSettings::fromTable(*m_settings), *m_files, sink);
+}
+
+QStringList Session::settingsLines()
+{
+    const CommandScope command(*this);
+    QStringList lines;
+    for (const FieldDef &field : settingsFields()) {
+        const bool secret = field.name == QLatin1String("FTPPassword");
+        lines << field.name + QLatin1Char('=') + (secret ? QStringLiteral("********") : m_settings->text(field.name));
+    }
+    return lines;
 }
 
 QString Session::pageText() const
@@ -672,6 +740,16 @@ QString Session::saveLog(const SessionLog &log)
     const CommandScope command(*this);
     SaveStatusLog(m_programFolder, log, now());
     return m_programFolder + QLatin1String(kStatusLogFileName);
+}
+
+bool Session::printLog(const SessionLog &log)
+{
+    return m_prompts.printLog(log.lines(), now());
+}
+
+void Session::openHelp()
+{
+    openUserGuide(m_prompts, QCoreApplication::applicationDirPath());
 }
 
 void Session::applySortDirection()

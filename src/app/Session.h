@@ -1,8 +1,11 @@
 #pragma once
 
 #include "app/UserPrompts.h"
+#include "command/CommandContext.h"
+#include "items/ItemCommands.h"
 #include "model/FileStamp.h"
 #include "page/LineDiff.h"
+#include "page/LinkList.h"
 #include "page/PageBackups.h"
 
 #include <QDateTime>
@@ -170,6 +173,13 @@ public:
     // the status line "n lines added, m removed". Returns how the page's
     // lines changed.
     LineDiff changeFile();
+    // Hands the lines of the list that the Setup generates to `sink`, one at
+    // a time and in order, as they would stand in the page. Writes nothing
+    // and adds no status line.
+    void generate(const LinkListSink &sink);
+    // The settings of the Setup in force, one "FIELD=VALUE" line each in the
+    // order of the fields, the password masked as "********".
+    QStringList settingsLines();
     // The text of the local page, as the File View shows it.
     QString pageText() const;
     // The difference Change File would make to the local page, in the
@@ -229,6 +239,23 @@ public:
     // Writes `log` to "Weblog.txt" in the ProgramFolder and returns that
     // file's full path.
     QString saveLog(const SessionLog &log);
+    // Print: hands the lines of `log` and the time now to the print step of
+    // `prompts`; false when nothing was printed. Only reads, so it may run
+    // while another command waits on the network.
+    bool printLog(const SessionLog &log);
+
+    // --- help ---
+    // Help: opens the user guide beside this program or in its installation
+    // (see openUserGuide), or says where it was looked for. Possible while
+    // another command runs, like Print.
+    void openHelp();
+
+    // --- the items (the Items tab) ---
+    // New and Edit open the item wizard `showItemWizard`, which the front end
+    // hands in (see ItemCommands); Delete asks first.
+    void newItem(const ItemCommands::ShowItemWizard &showItemWizard);
+    void editItem(const ItemCommands::ShowItemWizard &showItemWizard);
+    void deleteItem();
 
     // --- order of the items ---
     // Orders tFiles as SortDescend says and tells the radio buttons.
@@ -248,6 +275,8 @@ signals:
 
 private:
     class CommandScope;
+    class Host;
+    CommandContext commandContext();
     void setBusy(bool busy);
     QString appSettingsFilePath() const;
     bool tryLoadSetup(const QString &setupName);
@@ -286,8 +315,10 @@ private:
     FtpClient *m_ftpSend;
     QStringListModel *m_lFiles;
     QStringListModel *m_lbSentFiles;
+    std::unique_ptr<Host> m_host;
     std::unique_ptr<PageTransfer> m_pageTransfer;
     std::unique_ptr<FileUpload> m_fileUpload;
+    std::unique_ptr<ItemCommands> m_itemCommands;
     std::unique_ptr<TrustOnFirstUse> m_trust;
     std::function<QDateTime()> m_clock;
     std::unique_ptr<ItemsPrefetch> m_prefetch;

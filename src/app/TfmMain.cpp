@@ -7,12 +7,10 @@
 #include "app/SettingsTab.h"
 #include "app/TagsTab.h"
 #include "app/TransferBar.h"
-#include "app/UserGuide.h"
 #include "app/VisibleTextDelegate.h"
 #include "items/ItemsTab.h"
 #include "log/SessionLog.h"
 #include "log/StatusList.h"
-#include "log/StatusPrinter.h"
 #include "model/DataTable.h"
 #include "net/FtpClient.h"
 #include "page/ActionsPanel.h"
@@ -21,14 +19,11 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
 #include <QMenuBar>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
@@ -244,17 +239,12 @@ void TfmMain::btnLogSaveClick()
 
 void TfmMain::btnLogPrintClick()
 {
-    QPrinter printer;
-    QPrintDialog dialog(&printer, this);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    const SessionLog &log = activeLog();
-    run([&] { printStatusLog(printer, log.lines(), m_session.now(), m_lTrace->font()); });
+    run([this] { m_session.printLog(activeLog()); });
 }
 
 void TfmMain::mnuWFHelpClick()
 {
-    openUserGuide(m_session.prompts(), QCoreApplication::applicationDirPath());
+    m_session.openHelp();
 }
 
 void TfmMain::mnuAboutClick()

@@ -2,6 +2,7 @@
 
 #include "net/PeerIdentity.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -63,6 +64,12 @@ public:
     // Shows the rows of `choice` and returns the index of the one chosen,
     // or -1 when the choice was cancelled.
     virtual int chooseRow(const RowChoice &choice) = 0;
+
+    // Print: the print dialog, then the status log `lines` printed as
+    // printStatusLog() prints them, with the header line of `now`. Returns
+    // false when nothing was printed: the dialog was cancelled, or printing
+    // is not offered here. Throws wf::Error when the printer cannot be used.
+    virtual bool printLog(const QStringList &lines, const QDateTime &now) = 0;
 
     // The busy cursor, shown while `busy` is true.
     virtual void setBusy(bool busy) = 0;

@@ -74,6 +74,11 @@ int ConsolePrompts::chooseRow(const RowChoice &choice)
     return -1;
 }
 
+bool ConsolePrompts::printLog(const QStringList &, const QDateTime &)
+{
+    return false;
+}
+
 void ConsolePrompts::setBusy(bool) {}
 
 bool ConsolePrompts::openUrl(const QString &address)

@@ -27,6 +27,8 @@ public:
     QString folderName(const FileDialogOptions &options) override;
     QString askNewSetupName(const std::function<bool(const QString &)> &accept) override;
     int chooseRow(const RowChoice &choice) override;
+    // The command line prints no status log: false, and nothing shown.
+    bool printLog(const QStringList &lines, const QDateTime &now) override;
     void setBusy(bool busy) override;
     bool openUrl(const QString &address) override;
     TrustAnswer askTrust(const PeerIdentity &peer) override;

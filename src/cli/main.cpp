@@ -12,11 +12,8 @@
 #include "cli/TerminalProgress.h"
 #include "log/SessionLog.h"
 #include "model/ControlText.h"
-#include "model/DataTable.h"
-#include "model/Fields.h"
 #include "net/CurlGlobal.h"
 #include "net/FtpClient.h"
-#include "page/LinkList.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -158,8 +155,7 @@ private:
 
 void generate(wf::Session &session, CommandOutput &out)
 {
-    wf::writeLinkList(wf::LinkListSettings::fromTable(session.tSettings()), session.tFiles(),
-                      [&](QStringView line) { out.writeLine(line); });
+    session.generate([&](QStringView line) { out.writeLine(line); });
 }
 
 void diff(wf::Session &session, CommandOutput &out)
@@ -169,12 +165,8 @@ void diff(wf::Session &session, CommandOutput &out)
 
 void show(wf::Session &session, CommandOutput &out)
 {
-    const wf::DataTable &settings = session.tSettings();
-    for (const wf::FieldDef &field : wf::settingsFields()) {
-        const bool secret = field.name == QLatin1String("FTPPassword");
-        out.hold(field.name + QLatin1Char('=') + (secret ? QStringLiteral("********") : settings.text(field.name)) +
-                 QLatin1Char('\n'));
-    }
+    for (const QString &line : session.settingsLines())
+        out.hold(line + QLatin1Char('\n'));
 }
 
 // Runs `body` between a log-on and a log-off of one of the two FTP clients.

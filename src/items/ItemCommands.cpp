@@ -1,39 +1,34 @@
 #include "items/ItemCommands.h"
 
-#include "app/Session.h"
+#include "app/UserPrompts.h"
 #include "model/DataTable.h"
 #include "model/SetupDefaults.h"
 
 namespace wf {
 
-ItemCommands::ItemCommands(Session &session, ShowItemWizard showItemWizard)
-    : m_session(session), m_showItemWizard(std::move(showItemWizard))
+void ItemCommands::openWizard(bool editing, const ShowItemWizard &showItemWizard)
 {
+    PostPendingEdits(m_context.tSettings, m_context.tFiles);
+    const QString startFolder = m_context.tSettings.text(u"LocalFileDirectory");
+    showItemWizard(editing, m_context.tFiles, startFolder);
 }
 
-void ItemCommands::openWizard(bool editing)
+void ItemCommands::newItem(const ShowItemWizard &showItemWizard)
 {
-    PostPendingEdits(m_session.tSettings(), m_session.tFiles());
-    const QString startFolder = m_session.tSettings().text(u"LocalFileDirectory");
-    m_showItemWizard(editing, m_session.tFiles(), startFolder);
+    openWizard(false, showItemWizard);
 }
 
-void ItemCommands::newItem()
+void ItemCommands::editItem(const ShowItemWizard &showItemWizard)
 {
-    openWizard(false);
-}
-
-void ItemCommands::editItem()
-{
-    openWizard(true);
+    openWizard(true, showItemWizard);
 }
 
 void ItemCommands::deleteItem()
 {
-    const Answer answer = m_session.prompts().message(
+    const Answer answer = m_context.prompts.message(
         MessageIcon::Question, QStringLiteral("Are you sure you wish to delete this item?"), MessageButtons::OkCancel);
     if (answer == Answer::Ok)
-        m_session.tFiles().remove();
+        m_context.tFiles.remove();
 }
 
 } // namespace wf

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "command/CommandContext.h"
+
 #include <QString>
 
 #include <functional>
@@ -7,28 +9,26 @@
 namespace wf {
 
 class DataTable;
-class Session;
 
 // The commands of the Items tab over the Setup in force: New, Edit (also a
 // double-click on the grid) and Delete. Adding and changing an item is left
-// to the item wizard, which the front end hands in as `showItemWizard`; it is
-// called with the editing flag, tFiles and the Setup's LocalFileDirectory,
-// and its result is not used. Failures are thrown as wf::Error for the front
-// end to show. The Session must outlive the commands.
+// to the item wizard, which the front end hands to New and Edit as
+// `showItemWizard`; it is called with the editing flag, tFiles and the
+// Setup's LocalFileDirectory, and its result is not used. Failures are thrown
+// as wf::Error for the front end to show. The context's references must
+// outlive the commands.
 class ItemCommands
 {
 public:
     using ShowItemWizard = std::function<void(bool editing, DataTable &tFiles, const QString &startFolder)>;
 
-    ItemCommands(Session &session, ShowItemWizard showItemWizard);
-
-    void setShowItemWizard(ShowItemWizard showItemWizard) { m_showItemWizard = std::move(showItemWizard); }
+    explicit ItemCommands(const CommandContext &context) : m_context(context) {}
 
     // Posts pending edits, then opens the wizard on a new item.
-    void newItem();
+    void newItem(const ShowItemWizard &showItemWizard);
     // Posts pending edits, then opens the wizard on the current item (on no
     // item when the list is empty: Finish then adds one).
-    void editItem();
+    void editItem(const ShowItemWizard &showItemWizard);
     // Asks "Are you sure you wish to delete this item?" (OK / Cancel) and on
     // OK deletes the current item; the next one (or the new last one) becomes
     // current. Posts nothing. On an empty list OK fails with
@@ -36,10 +36,9 @@ public:
     void deleteItem();
 
 private:
-    void openWizard(bool editing);
+    void openWizard(bool editing, const ShowItemWizard &showItemWizard);
 
-    Session &m_session;
-    ShowItemWizard m_showItemWizard;
+    CommandContext m_context;
 };
 
 } // namespace wf

@@ -19,10 +19,9 @@ namespace wf {
 
 ItemsTab::ItemsTab(Session &session, FieldBinder &settingsBinder, QWidget *parent)
     : QWidget(parent), m_session(session),
-      m_commands(session,
-                 [this](bool editing, DataTable &tFiles, const QString &startFolder) {
-                     ShowItemWizard(editing, tFiles, startFolder, m_session.prompts(), window());
-                 }),
+      m_showItemWizard([this](bool editing, DataTable &tFiles, const QString &startFolder) {
+          ShowItemWizard(editing, tFiles, startFolder, m_session.prompts(), window());
+      }),
       m_model(new ItemTableModel(session.tFiles(), this)), m_grdFiles(new ItemGrid(*m_model, this))
 {
     setObjectName(QStringLiteral("tsItems"));
@@ -102,7 +101,7 @@ QWidget *ItemsTab::buildToolBar(FieldBinder &settingsBinder)
 
 void ItemsTab::setShowItemWizard(ItemCommands::ShowItemWizard showItemWizard)
 {
-    m_commands.setShowItemWizard(std::move(showItemWizard));
+    m_showItemWizard = std::move(showItemWizard);
 }
 
 bool ItemsTab::run(const std::function<void()> &command)
@@ -112,12 +111,12 @@ bool ItemsTab::run(const std::function<void()> &command)
 
 void ItemsTab::btnNewClick()
 {
-    run([this] { m_commands.newItem(); });
+    run([this] { m_session.newItem(m_showItemWizard); });
 }
 
 void ItemsTab::btnEditClick()
 {
-    run([this] { m_commands.editItem(); });
+    run([this] { m_session.editItem(m_showItemWizard); });
 }
 
 void ItemsTab::grdFilesViewDblClick()
@@ -127,7 +126,7 @@ void ItemsTab::grdFilesViewDblClick()
 
 void ItemsTab::btnDeleteClick()
 {
-    run([this] { m_commands.deleteItem(); });
+    run([this] { m_session.deleteItem(); });
 }
 
 void ItemsTab::rbAscendClick()

@@ -16,10 +16,9 @@ class Session;
 // The Items tab (tsItems): the tool bar plToolBar (New, Edit, Delete, the
 // radio buttons "Ascending" / "Descending", the check boxes "Use Title as
 // link" and "Bullet Items" bound to the SettingsRecord) over the item grid
-// grdFiles. It binds and forwards: the commands are ItemCommands and the
-// Session's sort direction; any failure is shown in the error box. New, Edit
-// and Delete answer Alt+N, Alt+E and Alt+D, and in the grid Insert, Enter and
-// Delete.
+// grdFiles. It binds and forwards to the Session's item commands and sort
+// direction; any failure is shown in the error box. New, Edit and Delete
+// answer Alt+N, Alt+E and Alt+D, and in the grid Insert, Enter and Delete.
 class ItemsTab : public QWidget
 {
     Q_OBJECT
@@ -49,7 +48,7 @@ private:
     bool run(const std::function<void()> &command);
 
     Session &m_session;
-    ItemCommands m_commands;
+    ItemCommands::ShowItemWizard m_showItemWizard;
     ItemTableModel *m_model;
     ItemGrid *m_grdFiles;
     QRadioButton *m_rbAscend = nullptr;

@@ -1,6 +1,8 @@
 #include "page/PageTransfer.h"
 
-#include "app/Session.h"
+#include "app/UserPrompts.h"
+#include "command/CommandContext.h"
+#include "command/FtpCommands.h"
 #include "log/SessionLog.h"
 #include "model/DataTable.h"
 #include "model/Error.h"
@@ -27,19 +29,6 @@ namespace wf {
 
 namespace {
 
-// Keeps the busy cursor up for as long as it lives.
-class BusyCursor
-{
-public:
-    explicit BusyCursor(UserPrompts &prompts) : m_prompts(prompts) { m_prompts.setBusy(true); }
-    ~BusyCursor() { m_prompts.setBusy(false); }
-    BusyCursor(const BusyCursor &) = delete;
-    BusyCursor &operator=(const BusyCursor &) = delete;
-
-private:
-    UserPrompts &m_prompts;
-};
-
 const QString kChangedOnServer = QStringLiteral("The page on the server has changed since it was fetched");
 
 // The SHA-256 of the file at `path`, in hex, read a block at a time.
@@ -59,38 +48,9 @@ QString whenFetched(const PageBackup &backup)
 
 } // namespace
 
-void relist(FtpClient &ftp, QStringListModel &listing)
-{
-    listing.setStringList({});
-    ftp.listDirectory();
-}
-
-bool logOnAndList(Session &session, FtpClient &ftp, const QString &directory, QStringListModel &listing)
-{
-    DataTable &settings = session.tSettings();
-    PostPendingEdits(settings, session.tFiles());
-    const BusyCursor busy(session.prompts());
-    try {
-        FtpLogOn logOn;
-        logOn.user = settings.text(u"FTPUser");
-        logOn.password = settings.text(u"FTPPassword");
-        logOn.host = settings.text(u"FTPHost");
-        logOn.passive = settings.yesNo(u"FTPPassive");
-        ftp.logOn(logOn);
-        ftp.setWorkingDirectory(directory.isEmpty() ? QStringLiteral("/") : directory);
-        relist(ftp, listing);
-        return true;
-    } catch (const Error &e) {
-        session.lTrace().AddStatusLine(QStringLiteral("EXCEPTION: ") + e.message());
-        session.prompts().message(MessageIcon::Error, e.message(), MessageButtons::Ok);
-        return false;
-    }
-}
-
 bool PageTransfer::logOn()
 {
-    if (!logOnAndList(m_session, m_session.ftpGet(), m_session.tSettings().text(u"FileServerDir"),
-                      m_session.lFiles()))
+    if (!logOnAndList(m_context, m_context.ftpGet, m_context.tSettings.text(u"FileServerDir"), m_context.lFiles))
         return false;
     tidyServerFolder();
     return true;
@@ -102,38 +62,38 @@ bool PageTransfer::logOn()
 // back is reported as a warning.
 void PageTransfer::tidyServerFolder()
 {
-    const QString page = m_session.tSettings().text(u"Filename");
+    const QString page = m_context.tSettings.text(u"Filename");
     if (page.isEmpty())
         return;
-    FtpClient &ftp = m_session.ftpGet();
-    SessionLog &log = m_session.lTrace();
+    FtpClient &ftp = m_context.ftpGet;
+    SessionLog &log = m_context.lTrace;
     try {
-        if (tidyAfterInterruptedSends(ftp, page, m_session.lFiles().stringList(), m_session.now(), log))
-            relist(ftp, m_session.lFiles());
+        if (tidyAfterInterruptedSends(ftp, page, m_context.lFiles.stringList(), m_context.host.now(), log))
+            relist(ftp, m_context.lFiles);
     } catch (const Error &e) {
         log.AddStatusLine(QStringLiteral("Warning: ") + e.message());
-        warn(m_session.prompts(), e.message());
+        warn(m_context.prompts, e.message());
     }
 }
 
 void PageTransfer::getFile()
 {
-    DataTable &settings = m_session.tSettings();
-    PostPendingEdits(settings, m_session.tFiles());
+    DataTable &settings = m_context.tSettings;
+    PostPendingEdits(settings, m_context.tFiles);
     const QString page = settings.text(u"Filename");
     if (!page.isEmpty()) {
-        FtpClient &ftp = m_session.ftpGet();
+        FtpClient &ftp = m_context.ftpGet;
         // The size and time the server tells just before it sends the page:
         // a change after them shows as a change at Send File.
-        const QString local = pagePathIn(m_session.programFolder(), page);
+        const QString local = pagePathIn(m_context.programFolder, page);
         const RemoteFileInfo info = ftp.download(page, local);
         keepBackup(page, local);
         keepFetchRecord(page, info, local);
     }
     if (settings.yesNo(u"FileOnServer"))
         fetchItemsFile();
-    relist(m_session.ftpGet(), m_session.lFiles());
-    m_session.lTrace().AddStatusLine(QStringLiteral("Finished download"));
+    relist(m_context.ftpGet, m_context.lFiles);
+    m_context.lTrace.AddStatusLine(QStringLiteral("Finished download"));
 }
 
 // A backup that cannot be written is reported and Get File goes on: the
@@ -141,12 +101,12 @@ void PageTransfer::getFile()
 void PageTransfer::keepBackup(const QString &page, const QString &localPage)
 {
     try {
-        const QString path = PageBackups(m_session.programFolder()).keep(page, localPage, m_session.now());
-        m_session.lTrace().AddStatusLine(QStringLiteral("Backup kept as ") +
-                                         QDir(m_session.programFolder()).relativeFilePath(path));
+        const QString path = PageBackups(m_context.programFolder).keep(page, localPage, m_context.host.now());
+        m_context.lTrace.AddStatusLine(QStringLiteral("Backup kept as ") +
+                                       QDir(m_context.programFolder).relativeFilePath(path));
     } catch (const Error &e) {
-        m_session.noteFailedWrite();
-        warn(m_session.prompts(), QStringLiteral("No backup of the page could be kept: ") + e.message());
+        m_context.host.noteFailedWrite();
+        warn(m_context.prompts, QStringLiteral("No backup of the page could be kept: ") + e.message());
     }
 }
 
@@ -155,13 +115,13 @@ void PageTransfer::keepBackup(const QString &page, const QString &localPage)
 void PageTransfer::keepFetchRecord(const QString &page, const RemoteFileInfo &info, const QString &localPage)
 {
     try {
-        PageBackups(m_session.programFolder())
-            .keepFetchRecord(m_session.currentSetupName(), page, {info.size, info.modified, sha256Of(localPage)});
+        PageBackups(m_context.programFolder)
+            .keepFetchRecord(m_context.host.currentSetupName(), page, {info.size, info.modified, sha256Of(localPage)});
     } catch (const Error &e) {
-        m_session.noteFailedWrite();
-        warn(m_session.prompts(), QStringLiteral("The record of the page on the server could not be kept (%1); the "
-                                                 "next send asks before it replaces the page")
-                                      .arg(e.message()));
+        m_context.host.noteFailedWrite();
+        warn(m_context.prompts, QStringLiteral("The record of the page on the server could not be kept (%1); the "
+                                               "next send asks before it replaces the page")
+                                    .arg(e.message()));
     }
 }
 
@@ -170,12 +130,12 @@ void PageTransfer::fetchItemsFile()
     // The server's copy is read before it replaces anything: a copy that
     // cannot be read leaves the local items file and the item list as they
     // were, and the error is shown.
-    const QString name = m_session.currentSetupName();
-    const QString local = m_session.itemsFilePath(name);
+    const QString name = m_context.host.currentSetupName();
+    const QString local = m_context.host.itemsFilePath(name);
     const QString fetched = local + QStringLiteral(".download");
-    m_session.ftpGet().download(name + QStringLiteral(".wfi"), fetched);
+    m_context.ftpGet.download(name + QStringLiteral(".wfi"), fetched);
     std::unique_ptr<DataTable> items(newItemsTable());
-    items->setSortDescending(m_session.tFiles().sortDescending());
+    items->setSortDescending(m_context.tFiles.sortDescending());
     try {
         LoadItemsFile(fetched, *items);
     } catch (...) {
@@ -192,57 +152,57 @@ void PageTransfer::fetchItemsFile()
     if (!read)
         throw Error(QStringLiteral("Cannot replace the items file %1").arg(local));
     saveWholeFile(local, bytes);
-    m_session.itemsFileTaken();
-    m_session.tFiles().takeRowsFrom(*items);
-    m_session.noteItemsMatchFile();
+    m_context.host.itemsFileTaken();
+    m_context.tFiles.takeRowsFrom(*items);
+    m_context.host.noteItemsMatchFile();
 }
 
 bool PageTransfer::sendFile()
 {
     // Checked before the questions and the writing of the items file:
     // answering them for nothing is no help.
-    if (!m_session.ftpGet().isLoggedOn())
+    if (!m_context.ftpGet.isLoggedOn())
         throw Error(QStringLiteral("Not logged on: Log On before sending the page"));
-    DataTable &settings = m_session.tSettings();
-    const QString name = m_session.currentSetupName();
+    DataTable &settings = m_context.tSettings;
+    const QString name = m_context.host.currentSetupName();
     // The page carries the list of these items; when another program changed
     // the items file meanwhile and it is kept, nothing is sent. Nor when the
     // items file cannot be written: the server would get a page whose items
     // are kept nowhere (and with FileOnServer the old items file).
     bool written = false;
-    if (!m_session.saveItemsFile(&written)) {
-        m_session.lTrace().AddStatusLine(QStringLiteral("Not sent: the page on the server stays as it is"));
+    if (!m_context.host.saveItemsFile(&written)) {
+        m_context.lTrace.AddStatusLine(QStringLiteral("Not sent: the page on the server stays as it is"));
         return false;
     }
     if (!written) {
-        m_session.lTrace().AddStatusLine(
+        m_context.lTrace.AddStatusLine(
             QStringLiteral("Not sent: the items file could not be saved, so the page on the server stays as it is"));
         return false;
     }
-    PostPendingEdits(settings, m_session.tFiles());
+    PostPendingEdits(settings, m_context.tFiles);
     const QString page = settings.text(u"Filename");
     if (!page.isEmpty() && !sendPage(page))
         return false;
     if (settings.yesNo(u"FileOnServer"))
-        replaceOnServer(m_session.ftpGet(), m_session.itemsFilePath(name), name + QStringLiteral(".wfi"),
-                        m_session.lTrace());
-    relist(m_session.ftpGet(), m_session.lFiles());
-    m_session.lTrace().AddStatusLine(QStringLiteral("Finished upload"));
+        replaceOnServer(m_context.ftpGet, m_context.host.itemsFilePath(name), name + QStringLiteral(".wfi"),
+                        m_context.lTrace);
+    relist(m_context.ftpGet, m_context.lFiles);
+    m_context.lTrace.AddStatusLine(QStringLiteral("Finished upload"));
     return page.isEmpty() || verifyIfAsked();
 }
 
 void PageTransfer::logOff()
 {
-    m_session.ftpGet().logOff();
+    m_context.ftpGet.logOff();
 }
 
 void PageTransfer::testPage()
 {
-    PostPendingEdits(m_session.tSettings(), m_session.tFiles());
-    const QString url = m_session.tSettings().text(u"URL");
+    PostPendingEdits(m_context.tSettings, m_context.tFiles);
+    const QString url = m_context.tSettings.text(u"URL");
     if (url.trimmed().isEmpty())
         return;
-    if (!m_session.prompts().openUrl(url))
+    if (!m_context.prompts.openUrl(url))
         throw Error(QStringLiteral("The Preview URL %1 could not be opened: the system found no program to open it. "
                                    "Check the address on the Settings tab, or open the page in your web browser.")
                         .arg(url));
@@ -258,24 +218,24 @@ bool PageTransfer::sendPage(const QString &page)
 
 void PageTransfer::replacePage(const QString &page)
 {
-    const QString local = pagePathIn(m_session.programFolder(), page);
+    const QString local = pagePathIn(m_context.programFolder, page);
     // The page on the server is now the one sent, as the server tells of it.
-    keepFetchRecord(page, replaceOnServer(m_session.ftpGet(), local, page, m_session.lTrace()), local);
+    keepFetchRecord(page, replaceOnServer(m_context.ftpGet, local, page, m_context.lTrace), local);
 }
 
 // A page without its marker lines (an empty file, a page saved over by
 // mistake) would replace the live page with one that has no list at all.
 bool PageTransfer::confirmMarkers(const QString &page)
 {
-    const DataTable &settings = m_session.tSettings();
-    if (holdsListMarkers(pagePathIn(m_session.programFolder(), page), settings.text(u"StartTag"),
+    const DataTable &settings = m_context.tSettings;
+    if (holdsListMarkers(pagePathIn(m_context.programFolder, page), settings.text(u"StartTag"),
                          settings.text(u"EndTag")))
         return true;
-    SessionLog &log = m_session.lTrace();
+    SessionLog &log = m_context.lTrace;
     log.AddStatusLine(QStringLiteral("The page holds no list markers"));
-    if (m_session.sendEvenIfChanged())
+    if (m_context.host.sendEvenIfChanged())
         return true;
-    const Answer answer = m_session.prompts().message(
+    const Answer answer = m_context.prompts.message(
         MessageIcon::Warning, QStringLiteral("The page holds no list markers. Send it anyway?"), MessageButtons::YesNo);
     if (answer == Answer::Yes)
         return true;
@@ -291,7 +251,7 @@ bool PageTransfer::confirmMarkers(const QString &page)
 bool PageTransfer::confirmUnchanged(const QString &page)
 {
     const std::optional<FetchRecord> record =
-        PageBackups(m_session.programFolder()).fetchRecord(m_session.currentSetupName(), page);
+        PageBackups(m_context.programFolder).fetchRecord(m_context.host.currentSetupName(), page);
     QString problem;
     if (!record) {
         problem = QStringLiteral("The page %1 was never fetched here with Get File, so a change on the server cannot "
@@ -302,12 +262,12 @@ bool PageTransfer::confirmUnchanged(const QString &page)
     } else {
         return true;
     }
-    SessionLog &log = m_session.lTrace();
+    SessionLog &log = m_context.lTrace;
     log.AddStatusLine(problem);
-    if (m_session.sendEvenIfChanged())
+    if (m_context.host.sendEvenIfChanged())
         return true;
-    const Answer answer = m_session.prompts().message(
-        MessageIcon::Warning, problem + QStringLiteral(". Send anyway?"), MessageButtons::YesNo);
+    const Answer answer = m_context.prompts.message(MessageIcon::Warning, problem + QStringLiteral(". Send anyway?"),
+                                                    MessageButtons::YesNo);
     if (answer == Answer::Yes)
         return true;
     log.AddStatusLine(QStringLiteral("Not sent: the page on the server stays as it is"));
@@ -319,7 +279,7 @@ bool PageTransfer::confirmUnchanged(const QString &page)
 // of its bytes. A page that is gone has nothing to lose.
 bool PageTransfer::changedOnServer(const QString &page, const FetchRecord &record)
 {
-    FtpClient &ftp = m_session.ftpGet();
+    FtpClient &ftp = m_context.ftpGet;
     const RemoteFileInfo now = ftp.fileInfo(page);
     if (!now.exists)
         return false;
@@ -335,12 +295,12 @@ bool PageTransfer::changedOnServer(const QString &page, const FetchRecord &recor
 
 bool PageTransfer::verifyIfAsked()
 {
-    return !m_session.verifyAfterSending() || verifyPage();
+    return !m_context.host.verifyAfterSending() || verifyPage();
 }
 
 bool PageTransfer::verifyPage()
 {
-    DataTable &settings = m_session.tSettings();
+    DataTable &settings = m_context.tSettings;
     const QString url = settings.text(u"URL");
     QString problem;
     if (url.trimmed().isEmpty()) {
@@ -348,7 +308,7 @@ bool PageTransfer::verifyPage()
     } else {
         const QString address = httpAddressOf(url);
         try {
-            const QString local = pagePathIn(m_session.programFolder(), settings.text(u"Filename"));
+            const QString local = pagePathIn(m_context.programFolder, settings.text(u"Filename"));
             const QStringList sent = readPageLines(local);
             // The page served may differ from the one sent, but not by much:
             // an answer that runs on is cut at four times its size (and a
@@ -358,7 +318,7 @@ bool PageTransfer::verifyPage()
             const QString difference =
                 listDifference(sent, served, settings.text(u"StartTag"), settings.text(u"EndTag"));
             if (difference.isEmpty()) {
-                m_session.lTrace().AddStatusLine(
+                m_context.lTrace.AddStatusLine(
                     QStringLiteral("Verified: the page at %1 carries the new list").arg(address));
                 return true;
             }
@@ -367,30 +327,30 @@ bool PageTransfer::verifyPage()
             problem = QStringLiteral("Not verified: ") + e.message();
         }
     }
-    m_session.lTrace().AddStatusLine(QStringLiteral("Warning: ") + problem);
-    warn(m_session.prompts(), problem);
+    m_context.lTrace.AddStatusLine(QStringLiteral("Warning: ") + problem);
+    warn(m_context.prompts, problem);
     return false;
 }
 
 QList<PageBackup> PageTransfer::backups()
 {
-    PostPendingEdits(m_session.tSettings(), m_session.tFiles());
-    const QString page = m_session.tSettings().text(u"Filename");
-    pagePathIn(m_session.programFolder(), page); // a Filename that leads out has no backups here
-    return PageBackups(m_session.programFolder()).list(page);
+    PostPendingEdits(m_context.tSettings, m_context.tFiles);
+    const QString page = m_context.tSettings.text(u"Filename");
+    pagePathIn(m_context.programFolder, page); // a Filename that leads out has no backups here
+    return PageBackups(m_context.programFolder).list(page);
 }
 
 void PageTransfer::requireLoggedOnToRestore()
 {
-    if (!m_session.ftpGet().isLoggedOn())
+    if (!m_context.ftpGet.isLoggedOn())
         throw Error(QStringLiteral("Not logged on: Log On before restoring a page"));
 }
 
 bool PageTransfer::restorePage()
 {
     const QList<PageBackup> list = backups();
-    const QString page = m_session.tSettings().text(u"Filename");
-    UserPrompts &prompts = m_session.prompts();
+    const QString page = m_context.tSettings.text(u"Filename");
+    UserPrompts &prompts = m_context.prompts;
     if (list.isEmpty()) {
         prompts.message(
             MessageIcon::Information,
@@ -425,7 +385,7 @@ bool PageTransfer::restorePage()
 bool PageTransfer::restoreBackup(int number)
 {
     const QList<PageBackup> list = backups();
-    const QString page = m_session.tSettings().text(u"Filename");
+    const QString page = m_context.tSettings.text(u"Filename");
     if (list.isEmpty())
         throw Error(QStringLiteral("There is no backup of %1").arg(page));
     if (number < 1 || number > list.size())
@@ -440,8 +400,8 @@ bool PageTransfer::restore(const PageBackup &backup)
 {
     // Both checked first, so that the local page is not replaced for nothing.
     requireLoggedOnToRestore();
-    const QString page = m_session.tSettings().text(u"Filename");
-    const QString local = pagePathIn(m_session.programFolder(), page);
+    const QString page = m_context.tSettings.text(u"Filename");
+    const QString local = pagePathIn(m_context.programFolder, page);
     // A backup that is a link would publish whatever it points to.
     refuseLink(backup.path);
     if (!confirmUnchanged(page))
@@ -456,18 +416,18 @@ bool PageTransfer::restore(const PageBackup &backup)
         // With the system's reason: a full disk, a folder that is read-only.
         throw Error(QStringLiteral("Cannot create file %1: %2").arg(QDir::toNativeSeparators(local), e.reason()));
     }
-    m_session.lTrace().AddStatusLine(
+    m_context.lTrace.AddStatusLine(
         QStringLiteral("Local page %1 restored from the copy fetched on %2").arg(page, whenFetched(backup)));
     replacePage(page);
-    relist(m_session.ftpGet(), m_session.lFiles());
-    m_session.lTrace().AddStatusLine(QStringLiteral("Finished restore"));
+    relist(m_context.ftpGet, m_context.lFiles);
+    m_context.lTrace.AddStatusLine(QStringLiteral("Finished restore"));
     return verifyIfAsked();
 }
 
 bool PageTransfer::checkPage(QString &difference)
 {
-    DataTable &settings = m_session.tSettings();
-    PostPendingEdits(settings, m_session.tFiles());
+    DataTable &settings = m_context.tSettings;
+    PostPendingEdits(settings, m_context.tFiles);
     const QString page = settings.text(u"Filename");
     if (page.isEmpty())
         throw Error(QStringLiteral("The Setup names no page (Filename is empty)"));
@@ -478,15 +438,15 @@ bool PageTransfer::checkPage(QString &difference)
     if (!folder.isValid())
         throw Error(QStringLiteral("Cannot create a temporary folder: ") + folder.errorString());
     const QString fetched = folder.filePath(QStringLiteral("page"));
-    m_session.ftpGet().download(page, fetched);
+    m_context.ftpGet.download(page, fetched);
     // The marker lines of a check are no steps of the session.
     SessionLog quiet;
-    const LineDiff changes = MergeLinkList(fetched, settings, m_session.tFiles(), quiet).changes;
+    const LineDiff changes = MergeLinkList(fetched, settings, m_context.tFiles, quiet).changes;
     difference = changes.unified(page + QStringLiteral(" (on the server)"), page + QStringLiteral(" (with the list)"));
-    m_session.lTrace().AddStatusLine(changes.isEmpty()
-                                         ? QStringLiteral("The page on the server carries the list")
-                                         : QStringLiteral("The page on the server does not carry the list: ") +
-                                               changes.summary() + QStringLiteral(" by Change File"));
+    m_context.lTrace.AddStatusLine(changes.isEmpty()
+                                       ? QStringLiteral("The page on the server carries the list")
+                                       : QStringLiteral("The page on the server does not carry the list: ") +
+                                             changes.summary() + QStringLiteral(" by Change File"));
     return changes.isEmpty();
 }
 

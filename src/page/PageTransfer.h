@@ -1,5 +1,6 @@
 #pragma once
 
+#include "command/CommandContext.h"
 #include "net/FtpClient.h"
 #include "page/PageBackups.h"
 
@@ -7,22 +8,7 @@
 
 #include <optional>
 
-class QStringListModel;
-
 namespace wf {
-
-class Session;
-class SessionLog;
-
-// Logs `ftp` on with the FTP settings of the Setup in force, makes
-// `directory` (or "/" when it is empty) the working directory and lists it
-// into `listing`. A failure of the FTP client is caught: it is reported as
-// the status line "EXCEPTION: " + message in lTrace and in a message box, and
-// false is returned. The busy cursor shows meanwhile.
-bool logOnAndList(Session &session, FtpClient &ftp, const QString &directory, QStringListModel &listing);
-
-// Empties `listing` and lists the working directory of `ftp` into it.
-void relist(FtpClient &ftp, QStringListModel &listing);
 
 // The page transfer commands of the Actions tab, on the client ftpGet:
 // moving the page (and, with FileOnServer, the items file) between the
@@ -37,7 +23,8 @@ void relist(FtpClient &ftp, QStringListModel &listing);
 class PageTransfer
 {
 public:
-    explicit PageTransfer(Session &session) : m_session(session) {}
+    // The context's references must outlive the PageTransfer.
+    explicit PageTransfer(const CommandContext &context) : m_context(context) {}
 
     // Logs on, lists the page's folder, and puts right what an interrupted
     // send of the page left there (see tidyAfterInterruptedSends()).
@@ -85,7 +72,7 @@ private:
     // warning when they are not (or when that cannot be found out).
     bool verifyPage();
 
-    Session &m_session;
+    CommandContext m_context;
 };
 
 } // namespace wf

@@ -1,45 +1,45 @@
 #include "upload/FileUpload.h"
 
-#include "app/Session.h"
+#include "app/UserPrompts.h"
+#include "command/FtpCommands.h"
 #include "log/SessionLog.h"
 #include "model/DataTable.h"
 #include "model/Error.h"
 #include "model/Fields.h"
-#include "page/PageTransfer.h"
+#include "net/FtpClient.h"
 #include "page/ServerReplace.h"
 
 #include <QDir>
+#include <QStringListModel>
 
 namespace wf {
 
 bool FileUpload::logOn()
 {
-    return logOnAndList(m_session, m_session.ftpSend(), m_session.tSettings().text(u"Directory"),
-                        m_session.lbSentFiles());
+    return logOnAndList(m_context, m_context.ftpSend, m_context.tSettings.text(u"Directory"), m_context.lbSentFiles);
 }
 
 void FileUpload::sendFiles(const QStringList &names)
 {
     // Each file replaces the one on the server as the page does: a failure
     // halfway leaves the earlier file there whole.
-    const QDir folder(m_session.tSettings().text(u"LocalFileDirectory"));
+    const QDir folder(m_context.tSettings.text(u"LocalFileDirectory"));
     for (const QString &name : names)
-        replaceOnServer(m_session.ftpSend(), QDir::toNativeSeparators(folder.filePath(name)), name,
-                        m_session.lFTPTrace());
-    relist(m_session.ftpSend(), m_session.lbSentFiles());
-    m_session.lTrace().AddStatusLine(QStringLiteral("Finished upload"));
+        replaceOnServer(m_context.ftpSend, QDir::toNativeSeparators(folder.filePath(name)), name, m_context.lFTPTrace);
+    relist(m_context.ftpSend, m_context.lbSentFiles);
+    m_context.lTrace.AddStatusLine(QStringLiteral("Finished upload"));
 }
 
 void FileUpload::logOff()
 {
-    m_session.ftpSend().logOff();
+    m_context.ftpSend.logOff();
 }
 
 void FileUpload::chooseLocalFolder()
 {
-    DataTable &settings = m_session.tSettings();
+    DataTable &settings = m_context.tSettings;
     const QString current = settings.text(u"LocalFileDirectory");
-    const QString chosen = m_session.prompts().folderName({QString(), current, QString()});
+    const QString chosen = m_context.prompts.folderName({QString(), current, QString()});
     if (chosen.isEmpty())
         return;
     const QString folder = QDir::toNativeSeparators(chosen);

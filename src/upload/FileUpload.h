@@ -1,10 +1,10 @@
 #pragma once
 
+#include "command/CommandContext.h"
+
 #include <QStringList>
 
 namespace wf {
-
-class Session;
 
 // The commands of the Upload Files tab, on the client ftpSend: its own log-on
 // into the upload folder (Directory), sending chosen files from the local
@@ -12,7 +12,8 @@ class Session;
 class FileUpload
 {
 public:
-    explicit FileUpload(Session &session) : m_session(session) {}
+    // The context's references must outlive the FileUpload.
+    explicit FileUpload(const CommandContext &context) : m_context(context) {}
 
     // Catches the client's failure like the page's Log On; false when it failed.
     bool logOn();
@@ -33,7 +34,7 @@ public:
     void chooseLocalFolder();
 
 private:
-    Session &m_session;
+    CommandContext m_context;
 };
 
 } // namespace wf

@@ -71,6 +71,8 @@ private slots:
     void hintRows();
     void newestLineStaysVisible();
     void printToPdf();
+    void printHandsOverTheShownLog_data();
+    void printHandsOverTheShownLog();
     void newSetupDialog();
     void closeDuringTransfer();
     void commandsWaitForARunningOne();
@@ -431,6 +433,38 @@ void TestMainWindow::newestLineStaysVisible()
     QVERIFY(newestVisible());
 }
 
+void TestMainWindow::printHandsOverTheShownLog_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("ftpLog");
+    QTest::newRow("status log") << "btnLogPrint" << false;
+    QTest::newRow("FTP log") << "btnFTPLogPrint" << true;
+}
+
+// Print hands the lines of the log beside its button, and the Session's
+// time, to the print dialog; the other log is not printed.
+void TestMainWindow::printHandsOverTheShownLog()
+{
+    QFETCH(QString, button);
+    QFETCH(bool, ftpLog);
+    Window w;
+    const QDateTime now(QDate(2026, 12, 12), QTime(10, 30, 0));
+    w.session.setClock([now] { return now; });
+    w.session.lTrace().AddStatusLine(QStringLiteral("a line of the status log"));
+    w.session.lFTPTrace().AddStatusLine(QStringLiteral("a line of the FTP log"));
+    auto *print = w.find<QPushButton>(button);
+    QVERIFY(print);
+    for (int i = 0; i < w.window.pcMain()->count(); ++i) {
+        if (w.window.pcMain()->widget(i)->isAncestorOf(print))
+            w.window.pcMain()->setCurrentIndex(i);
+    }
+    w.prompts.expectPrint();
+    QTest::mouseClick(print, Qt::LeftButton);
+    QVERIFY(w.prompts.verifyAllUsed());
+    QCOMPARE(w.prompts.printedLines, (ftpLog ? w.session.lFTPTrace() : w.session.lTrace()).lines());
+    QCOMPARE(w.prompts.printedAt, now);
+}
+
 void TestMainWindow::printToPdf()
 {
     QTemporaryDir dir;
@@ -614,6 +648,15 @@ void TestMainWindow::commandsWaitForARunningOne()
             QCOMPARE(errorOf([&] { w.session.newSetup(); }), refused);
             QCOMPARE(errorOf([&] { w.session.changeFile(); }), refused);
             QCOMPARE(errorOf([&] { w.session.setSortDescending(true); }), refused);
+            QCOMPARE(errorOf([&] { w.session.deleteItem(); }), refused);
+            bool wizardOpened = false;
+            const auto wizard = [&](bool, wf::DataTable &, const QString &) { wizardOpened = true; };
+            QCOMPARE(errorOf([&] { w.session.newItem(wizard); }), refused);
+            QCOMPARE(errorOf([&] { w.session.editItem(wizard); }), refused);
+            QVERIFY(!wizardOpened);
+            // Print only reads: it stays possible.
+            w.prompts.expectPrint();
+            QCOMPARE(errorOf([&] { w.session.printLog(w.session.lTrace()); }), QString());
         },
         Qt::SingleShotConnection);
     QTest::mouseClick(w.window.actions()->button("btnGTransfer"), Qt::LeftButton);

@@ -13,7 +13,7 @@ class ScriptedPrompts : public wf::UserPrompts
 public:
     struct Prompt
     {
-        QString kind; // "message", "open", "save", "folder", "new setup", "trust", "choice"
+        QString kind; // "message", "open", "save", "folder", "new setup", "trust", "choice", "print"
         wf::MessageIcon icon = wf::MessageIcon::Information;
         QString text;
         wf::MessageButtons buttons = wf::MessageButtons::Ok;
@@ -69,6 +69,10 @@ public:
         m_script.append(step);
     }
 
+    // Expects the print dialog, answered with Cancel: the fake has no printer.
+    // What it was to print is kept in printedLines and printedAt.
+    void expectPrint() { m_script.append(makeStep(QStringLiteral("print"))); }
+
     // Everything shown so far, in order.
     const QList<Prompt> &shown() const { return m_shown; }
     QStringList shownTexts() const
@@ -82,6 +86,9 @@ public:
     // What openUrl() answers: whether a handler took the address.
     bool openUrlSucceeds = true;
     int busyCount = 0;
+    // The lines and the time the last print dialog was shown for.
+    QStringList printedLines;
+    QDateTime printedAt;
     // The servers the trust question was asked about, in order.
     QList<wf::PeerIdentity> trustAsked;
 
@@ -142,6 +149,16 @@ public:
         m_shown.append(p);
         const Step *step = take(p.kind, QString());
         return step ? step->row : -1;
+    }
+    bool printLog(const QStringList &lines, const QDateTime &now) override
+    {
+        Prompt p;
+        p.kind = QStringLiteral("print");
+        m_shown.append(p);
+        printedLines = lines;
+        printedAt = now;
+        take(p.kind, QString());
+        return false;
     }
     void setBusy(bool busy) override { busyCount += busy ? 1 : -1; }
     bool openUrl(const QString &address) override

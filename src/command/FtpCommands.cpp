@@ -1,0 +1,60 @@
+#include "command/FtpCommands.h"
+
+#include "app/UserPrompts.h"
+#include "command/CommandContext.h"
+#include "log/SessionLog.h"
+#include "model/DataTable.h"
+#include "model/Error.h"
+#include "model/SetupDefaults.h"
+#include "net/FtpClient.h"
+
+#include <QStringListModel>
+
+namespace wf {
+
+namespace {
+
+// Keeps the busy cursor up for as long as it lives.
+class BusyCursor
+{
+public:
+    explicit BusyCursor(UserPrompts &prompts) : m_prompts(prompts) { m_prompts.setBusy(true); }
+    ~BusyCursor() { m_prompts.setBusy(false); }
+    BusyCursor(const BusyCursor &) = delete;
+    BusyCursor &operator=(const BusyCursor &) = delete;
+
+private:
+    UserPrompts &m_prompts;
+};
+
+} // namespace
+
+void relist(FtpClient &ftp, QStringListModel &listing)
+{
+    listing.setStringList({});
+    ftp.listDirectory();
+}
+
+bool logOnAndList(const CommandContext &context, FtpClient &ftp, const QString &directory, QStringListModel &listing)
+{
+    DataTable &settings = context.tSettings;
+    PostPendingEdits(settings, context.tFiles);
+    const BusyCursor busy(context.prompts);
+    try {
+        FtpLogOn logOn;
+        logOn.user = settings.text(u"FTPUser");
+        logOn.password = settings.text(u"FTPPassword");
+        logOn.host = settings.text(u"FTPHost");
+        logOn.passive = settings.yesNo(u"FTPPassive");
+        ftp.logOn(logOn);
+        ftp.setWorkingDirectory(directory.isEmpty() ? QStringLiteral("/") : directory);
+        relist(ftp, listing);
+        return true;
+    } catch (const Error &e) {
+        context.lTrace.AddStatusLine(QStringLiteral("EXCEPTION: ") + e.message());
+        context.prompts.message(MessageIcon::Error, e.message(), MessageButtons::Ok);
+        return false;
+    }
+}
+
+} // namespace wf
