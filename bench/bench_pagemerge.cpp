@@ -3,7 +3,7 @@
 
 #include "log/SessionLog.h"
 #include "model/DataTable.h"
-#include "model/SaveFile.h"
+#include "base/SaveFile.h"
 #include "model/SetupDefaults.h"
 #include "page/PageMerge.h"
 

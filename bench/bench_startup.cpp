@@ -15,10 +15,10 @@
 
 #include "FirstPaint.h"
 
-#include "app/QtPrompts.h"
+#include "app/ui/QtPrompts.h"
 #include "app/Session.h"
-#include "app/TfmMain.h"
-#include "app/TfmNewSetup.h"
+#include "app/ui/TfmMain.h"
+#include "app/ui/TfmNewSetup.h"
 #include "net/CurlGlobal.h"
 
 #include <QAbstractItemView>

@@ -1,14 +1,14 @@
 #include "ReaderChecks.h"
 
-#include "app/UserPrompts.h"
+#include "base/UserPrompts.h"
 #include "log/SessionLog.h"
 #include "model/AppSettingsFile.h"
 #include "model/DataTable.h"
-#include "model/Error.h"
+#include "base/Error.h"
 #include "model/ItemsFile.h"
 #include "model/SetupDefaults.h"
 #include "model/SetupFile.h"
-#include "model/Windows1252.h"
+#include "base/Windows1252.h"
 #include "page/LinkList.h"
 #include "page/PageMerge.h"
 

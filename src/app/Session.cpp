@@ -1,6 +1,6 @@
 #include "app/Session.h"
 
-#include "app/CommandErrors.h"
+#include "base/CommandErrors.h"
 #include "app/ProgramFolder.h"
 #include "app/SetupLock.h"
 #include "app/TrustOnFirstUse.h"
@@ -9,9 +9,9 @@
 #include "log/StatusLogFile.h"
 #include "model/AppSettingsFile.h"
 #include "model/DataTable.h"
-#include "model/Error.h"
+#include "base/Error.h"
 #include "model/Fields.h"
-#include "model/FolderPaths.h"
+#include "base/FolderPaths.h"
 #include "model/ItemsFile.h"
 #include "model/ItemsPrefetch.h"
 #include "model/SetupDefaults.h"
@@ -19,7 +19,7 @@
 #include "net/FtpClient.h"
 #include "page/PageMerge.h"
 #include "page/PageTransfer.h"
-#include "page/TransferLog.h"
+#include "net/TransferLog.h"
 #include "upload/FileUpload.h"
 
 #include <QCoreApplication>
@@ -310,7 +310,7 @@ bool Session::loadItemsAtStartUp()
         return true;
     // Ordered as the Setup says before the items arrive, so that a file
     // written in that order is taken as it stands instead of sorted twice.
-    m_files->setSortDescending(m_settings->yesNo(u"SortDescend"));
+    m_files->setSortDescending(m_settings->yesNo(setting::SortDescend));
     const std::unique_ptr<ItemsPrefetch> prefetch = std::move(m_prefetch);
     if (prefetch && prefetch->takeInto(path, *m_files))
         return true;
@@ -512,12 +512,7 @@ void Session::openSetup()
     // changes the fields it holds, so it is read over a copy of the settings.
     std::unique_ptr<DataTable> settings(newSettingsTable());
     std::unique_ptr<DataTable> files(newItemsTable());
-    if (!m_settings->isEmpty()) {
-        settings->insert();
-        for (int field = 0; field < settings->fields().size(); ++field)
-            settings->setValue(field, m_settings->value(field));
-        settings->post();
-    }
+    settings->insertCopyOfRowInForce(*m_settings);
     // The chosen Setup's lock first: one in use is not even read.
     const QString name = setupNameOf(path);
     std::unique_ptr<SetupLock> lock = lockSetup(name);
@@ -721,24 +716,24 @@ QStringList Session::settingsLines()
 
 QString Session::pageText() const
 {
-    return readPageText(pagePathIn(m_programFolder, m_settings->text(u"Filename")));
+    return readPageText(pagePathIn(m_programFolder, m_settings->text(setting::Filename)));
 }
 
 QString Session::diffPage()
 {
     const CommandScope command(*this);
     PostPendingEdits(*m_settings, *m_files);
-    const QString page = m_settings->text(u"Filename");
+    const QString page = m_settings->text(setting::Filename);
     // The marker lines of a preview are no steps of the session.
     SessionLog quiet;
-    const MergedPage merged = MergeLinkList(pagePathIn(m_programFolder, page), *m_settings, *m_files, quiet);
+    const MergedPage merged = mergeLinkList(pagePathIn(m_programFolder, page), *m_settings, *m_files, quiet);
     return merged.changes.unified(page, page + QStringLiteral(" (after Change File)"));
 }
 
 QString Session::saveLog(const SessionLog &log)
 {
     const CommandScope command(*this);
-    SaveStatusLog(m_programFolder, log, now());
+    saveStatusLog(m_programFolder, log, now());
     return m_programFolder + QLatin1String(kStatusLogFileName);
 }
 
@@ -754,7 +749,7 @@ void Session::openHelp()
 
 void Session::applySortDirection()
 {
-    const bool descending = m_settings->yesNo(u"SortDescend");
+    const bool descending = m_settings->yesNo(setting::SortDescend);
     m_files->setSortDescending(descending);
     emit sortDirectionApplied(descending);
 }
@@ -765,7 +760,7 @@ void Session::setSortDescending(bool descending)
     m_files->setSortDescending(descending);
     if (!m_settings->isEditing())
         m_settings->edit();
-    m_settings->setYesNo(u"SortDescend", descending);
+    m_settings->setYesNo(setting::SortDescend, descending);
     m_settings->post();
     emit sortDirectionApplied(descending);
 }

@@ -1,6 +1,6 @@
 #include "app/SetupLock.h"
 
-#include "model/Error.h"
+#include "base/Error.h"
 
 #include <QDir>
 #include <QLockFile>

@@ -1,7 +1,7 @@
 #include "app/TrustOnFirstUse.h"
 
-#include "app/UserPrompts.h"
-#include "model/Error.h"
+#include "base/UserPrompts.h"
+#include "base/Error.h"
 #include "model/TrustFile.h"
 #include "net/PeerIdentity.h"
 
@@ -20,7 +20,7 @@ QString kindKey(PeerIdentity::Kind kind)
 
 PeerTrust::Grant TrustOnFirstUse::check(const PeerIdentity &peer)
 {
-    QList<TrustedPeer> stored = LoadTrustFile(m_path);
+    QList<TrustedPeer> stored = loadTrustFile(m_path);
     for (const TrustedPeer &entry : stored) {
         if (entry.kind != kindKey(peer.kind) || entry.port != peer.port ||
             entry.host.compare(peer.host, Qt::CaseInsensitive) != 0)
@@ -38,7 +38,7 @@ PeerTrust::Grant TrustOnFirstUse::check(const PeerIdentity &peer)
     case TrustAnswer::Always:
         stored.append({kindKey(peer.kind), peer.host, peer.port, peer.fingerprint});
         try {
-            SaveTrustFile(m_path, stored);
+            saveTrustFile(m_path, stored);
         } catch (const Error &e) {
             warn(m_prompts, e.message());
             return Grant::Once;

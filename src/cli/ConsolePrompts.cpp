@@ -1,6 +1,7 @@
 #include "cli/ConsolePrompts.h"
 
-#include "model/ControlText.h"
+#include "base/ControlText.h"
+#include "net/PeerIdentity.h"
 
 #include <QStringList>
 

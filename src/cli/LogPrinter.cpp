@@ -1,7 +1,7 @@
 #include "cli/LogPrinter.h"
 
 #include "log/SessionLog.h"
-#include "model/ControlText.h"
+#include "base/ControlText.h"
 
 #include <QStringEncoder>
 

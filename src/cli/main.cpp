@@ -2,7 +2,7 @@
 // It drives the same Session as the window; status lines go to standard
 // output, messages to standard error.
 
-#include "app/CommandErrors.h"
+#include "base/CommandErrors.h"
 #include "app/CoreDumps.h"
 #include "app/ProgramFolder.h"
 #include "app/Session.h"
@@ -11,7 +11,7 @@
 #include "cli/LogPrinter.h"
 #include "cli/TerminalProgress.h"
 #include "log/SessionLog.h"
-#include "model/ControlText.h"
+#include "base/ControlText.h"
 #include "net/CurlGlobal.h"
 #include "net/FtpClient.h"
 

@@ -1,10 +1,10 @@
 #include "command/FtpCommands.h"
 
-#include "app/UserPrompts.h"
+#include "base/UserPrompts.h"
 #include "command/CommandContext.h"
 #include "log/SessionLog.h"
 #include "model/DataTable.h"
-#include "model/Error.h"
+#include "base/Error.h"
 #include "model/SetupDefaults.h"
 #include "net/FtpClient.h"
 
@@ -42,10 +42,10 @@ bool logOnAndList(const CommandContext &context, FtpClient &ftp, const QString &
     const BusyCursor busy(context.prompts);
     try {
         FtpLogOn logOn;
-        logOn.user = settings.text(u"FTPUser");
-        logOn.password = settings.text(u"FTPPassword");
-        logOn.host = settings.text(u"FTPHost");
-        logOn.passive = settings.yesNo(u"FTPPassive");
+        logOn.user = settings.text(setting::FTPUser);
+        logOn.password = settings.text(setting::FTPPassword);
+        logOn.host = settings.text(setting::FTPHost);
+        logOn.passive = settings.yesNo(setting::FTPPassive);
         ftp.logOn(logOn);
         ftp.setWorkingDirectory(directory.isEmpty() ? QStringLiteral("/") : directory);
         relist(ftp, listing);

@@ -1,6 +1,6 @@
 #include "items/ItemCommands.h"
 
-#include "app/UserPrompts.h"
+#include "base/UserPrompts.h"
 #include "model/DataTable.h"
 #include "model/SetupDefaults.h"
 
@@ -9,7 +9,7 @@ namespace wf {
 void ItemCommands::openWizard(bool editing, const ShowItemWizard &showItemWizard)
 {
     PostPendingEdits(m_context.tSettings, m_context.tFiles);
-    const QString startFolder = m_context.tSettings.text(u"LocalFileDirectory");
+    const QString startFolder = m_context.tSettings.text(setting::LocalFileDirectory);
     showItemWizard(editing, m_context.tFiles, startFolder);
 }
 

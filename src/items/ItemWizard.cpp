@@ -1,8 +1,8 @@
 #include "items/ItemWizard.h"
 
-#include "app/UserPrompts.h"
+#include "base/UserPrompts.h"
 #include "model/DataTable.h"
-#include "model/Error.h"
+#include "base/Error.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -36,15 +36,15 @@ ItemPage ItemWizard::initialPage() const
     }
     if (m_table.isEmpty())
         return page;
-    page.order = m_table.integer(u"Order").value_or(0);
-    page.title = m_table.text(u"Title");
-    page.notes = m_table.text(u"Notes");
-    page.fileName = m_table.text(u"FileName");
-    page.full = m_table.yesNo(u"Full");
-    page.size = m_table.text(u"Size");
-    page.date = m_table.text(u"Date");
-    page.version = m_table.text(u"Version");
-    page.section = m_table.text(u"Section");
+    page.order = m_table.integer(item::Order).value_or(0);
+    page.title = m_table.text(item::Title);
+    page.notes = m_table.text(item::Notes);
+    page.fileName = m_table.text(item::FileName);
+    page.full = m_table.yesNo(item::Full);
+    page.size = m_table.text(item::Size);
+    page.date = m_table.text(item::Date);
+    page.version = m_table.text(item::Version);
+    page.section = m_table.text(item::Section);
     return page;
 }
 
@@ -61,16 +61,16 @@ void ItemWizard::store(const ItemPage &page)
         m_table.edit(); // an empty table starts a new row instead
     else
         m_table.insert();
-    m_table.setInteger(u"Order", page.order);
-    m_table.setText(u"Title", page.title);
-    m_table.setText(u"Notes", page.notes);
-    m_table.setText(u"FileName", page.fileName);
-    m_table.setYesNo(u"Full", page.full);
-    m_table.setText(u"Size", page.size);
-    m_table.setText(u"Date", page.date);
-    m_table.setText(u"Version", page.version);
-    m_table.setInteger(u"OldOrder", page.order);
-    m_table.setText(u"Section", page.section);
+    m_table.setInteger(item::Order, page.order);
+    m_table.setText(item::Title, page.title);
+    m_table.setText(item::Notes, page.notes);
+    m_table.setText(item::FileName, page.fileName);
+    m_table.setYesNo(item::Full, page.full);
+    m_table.setText(item::Size, page.size);
+    m_table.setText(item::Date, page.date);
+    m_table.setText(item::Version, page.version);
+    m_table.setInteger(item::OldOrder, page.order);
+    m_table.setText(item::Section, page.section);
     m_table.post();
 }
 

@@ -1,6 +1,6 @@
 #include "log/SessionLog.h"
 
-#include "model/ControlText.h"
+#include "base/ControlText.h"
 
 #include <algorithm>
 
@@ -21,7 +21,7 @@ void SessionLog::AddStatusLine(const QString &text)
     emit lineAdded();
 }
 
-void SessionLog::AddStatusLines(const QStringList &texts)
+void SessionLog::addStatusLines(const QStringList &texts)
 {
     if (texts.isEmpty())
         return;

@@ -30,10 +30,10 @@ public:
 
     // Appends several lines at once, in order: the same lines as calling
     // AddStatusLine() for each, announced to views as one insertion.
-    void AddStatusLines(const QStringList &texts);
+    void addStatusLines(const QStringList &texts);
 
     // Appends `count` numbered lines at once: before + n + after for every
-    // n from `first` on, counting up. The same lines as AddStatusLines()
+    // n from `first` on, counting up. The same lines as addStatusLines()
     // with them all, held as one entry.
     void addNumberedLines(const QString &before, qint64 first, qint64 count, const QString &after);
 

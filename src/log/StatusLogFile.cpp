@@ -1,8 +1,8 @@
 #include "log/StatusLogFile.h"
 
 #include "log/SessionLog.h"
-#include "model/SaveFile.h"
-#include "model/Windows1252.h"
+#include "base/SaveFile.h"
+#include "base/Windows1252.h"
 
 namespace wf {
 
@@ -14,7 +14,7 @@ QString statusLogHeader(const QDateTime &now, const QLocale &locale)
            QStringLiteral("  ") + locale.toString(now, locale.timeFormat(QLocale::LongFormat));
 }
 
-void SaveStatusLog(const QString &programFolder, const SessionLog &log, const QDateTime &now, const QLocale &locale)
+void saveStatusLog(const QString &programFolder, const SessionLog &log, const QDateTime &now, const QLocale &locale)
 {
     // Written a line at a time: a log of a million lines is never made
     // whole in memory.

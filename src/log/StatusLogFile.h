@@ -24,7 +24,7 @@ QString statusLogHeader(const QDateTime &now, const QLocale &locale = QLocale::s
 // reference for what it cannot hold. `programFolder` ends with a
 // separator. On failure throws wf::Error with the system's description, and
 // a file saved before stays as it was. Adds no status line.
-void SaveStatusLog(const QString &programFolder, const SessionLog &log, const QDateTime &now,
+void saveStatusLog(const QString &programFolder, const SessionLog &log, const QDateTime &now,
                    const QLocale &locale = QLocale::system());
 
 } // namespace wf

@@ -1,6 +1,6 @@
 #include "model/DataTable.h"
 
-#include "model/Error.h"
+#include "base/Error.h"
 
 #include <algorithm>
 #include <limits>
@@ -400,6 +400,16 @@ void DataTable::remove()
         emit rowRemoved(at);
     emit currentRowChanged(m_current);
     emit valueChanged(-1);
+}
+
+void DataTable::insertCopyOfRowInForce(const DataTable &source)
+{
+    if (source.currentRow() < 0 && !source.isEditing())
+        return;
+    insert();
+    for (int field = 0; field < source.fields().size(); ++field)
+        setValue(field, source.value(field));
+    post();
 }
 
 void DataTable::clear()

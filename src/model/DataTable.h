@@ -115,6 +115,10 @@ public:
     void cancel(); // drops the buffer; nothing happens in Browse
     void remove(); // deletes the current row; throws on an empty table
     void clear();  // removes every row and drops a pending buffer
+    // Adds a row holding the values of `source`'s row in force (its pending
+    // edits included), a table of the same fields; nothing when `source`
+    // has no row in force.
+    void insertCopyOfRowInForce(const DataTable &source);
 
     // Replaces every row of this table by the rows of `source`, a table of the
     // same fields, in one step: how a file reader puts a completely read table

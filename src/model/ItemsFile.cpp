@@ -89,8 +89,8 @@ void LoadItemsFile(const QString &path, DataTable &tFiles)
     DataTable staged(tFiles.name(), tFiles.fields());
     const QList<int> fields = layoutFields(staged);
     const QList<ItemValue> &layout = itemLayout();
-    const auto order = static_cast<std::size_t>(staged.field(u"Order"));
-    const auto oldOrder = static_cast<std::size_t>(staged.field(u"OldOrder"));
+    const auto order = static_cast<std::size_t>(staged.field(item::Order));
+    const auto oldOrder = static_cast<std::size_t>(staged.field(item::OldOrder));
     QList<pugi::xml_node> found(layout.size());
     // The texts of one item, one after another in one string.
     QString texts;

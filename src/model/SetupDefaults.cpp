@@ -98,7 +98,7 @@ DataTable *newSettingsTable(QObject *parent)
 DataTable *newItemsTable(QObject *parent)
 {
     auto *table = new DataTable(QStringLiteral("tFiles"), itemFields(), parent);
-    table->setSortField(table->field(u"Order"), true);
+    table->setSortField(table->field(item::Order), true);
     return table;
 }
 

@@ -1,9 +1,9 @@
 #include "model/SetupFile.h"
 
-#include "app/UserPrompts.h"
+#include "base/UserPrompts.h"
 #include "model/DataTable.h"
-#include "model/SecretText.h"
-#include "model/Windows1252.h"
+#include "base/SecretText.h"
+#include "base/Windows1252.h"
 #include "model/XmlReader.h"
 #include "model/XmlWriter.h"
 
@@ -149,12 +149,7 @@ const SetupGroup *groupNamed(pugi::xml_node element)
 // edits included; it stays empty when there is none.
 void copyRowInForce(const DataTable &tSettings, DataTable &staged)
 {
-    if (tSettings.currentRow() < 0 && !tSettings.isEditing())
-        return;
-    staged.insert();
-    for (int field = 0; field < tSettings.fields().size(); ++field)
-        staged.setValue(field, tSettings.value(field));
-    staged.post();
+    staged.insertCopyOfRowInForce(tSettings);
 }
 
 void applyGroup(const XmlReader &xml, pugi::xml_node element, const SetupGroup &group, bool firstTime,

@@ -1,6 +1,6 @@
 #include "model/TrustFile.h"
 
-#include "model/Error.h"
+#include "base/Error.h"
 #include "model/XmlReader.h"
 #include "model/XmlWriter.h"
 
@@ -9,7 +9,7 @@
 
 namespace wf {
 
-void SaveTrustFile(const QString &path, const QList<TrustedPeer> &peers)
+void saveTrustFile(const QString &path, const QList<TrustedPeer> &peers)
 {
     XmlWriter xml;
     xml.startElement(u"TrustedPeers");
@@ -25,7 +25,7 @@ void SaveTrustFile(const QString &path, const QList<TrustedPeer> &peers)
     xml.save(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
-QList<TrustedPeer> LoadTrustFile(const QString &path)
+QList<TrustedPeer> loadTrustFile(const QString &path)
 {
     if (!QFileInfo::exists(path))
         return {};

@@ -21,12 +21,12 @@ struct TrustedPeer
 // "Fingerprint", through a temporary file that replaces the old one only when
 // complete, readable and writable by its owner only. Throws wf::Error naming
 // the file and the cause.
-void SaveTrustFile(const QString &path, const QList<TrustedPeer> &peers);
+void saveTrustFile(const QString &path, const QList<TrustedPeer> &peers);
 
 // The entries of the trust file at `path`, in file order; none when there is
 // no file. An entry without a kind, host or fingerprint is left out, so it
 // never vouches for anything. Throws wf::Error when the file cannot be read,
 // is not well-formed, or holds a port that is not a number.
-QList<TrustedPeer> LoadTrustFile(const QString &path);
+QList<TrustedPeer> loadTrustFile(const QString &path);
 
 } // namespace wf

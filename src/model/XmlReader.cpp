@@ -1,7 +1,7 @@
 #include "model/XmlReader.h"
 
-#include "model/Error.h"
-#include "model/Windows1252.h"
+#include "base/Error.h"
+#include "base/Windows1252.h"
 
 #include <QDir>
 #include <QFile>

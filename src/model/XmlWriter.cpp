@@ -1,9 +1,9 @@
 #include "model/XmlWriter.h"
 
-#include "app/UserPrompts.h"
-#include "model/Error.h"
-#include "model/FolderPaths.h"
-#include "model/Windows1252.h"
+#include "base/UserPrompts.h"
+#include "base/Error.h"
+#include "base/FolderPaths.h"
+#include "base/Windows1252.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "net/CurlGlobal.h"
 
-#include "model/Error.h"
+#include "base/Error.h"
 
 #include <curl/curl.h>
 

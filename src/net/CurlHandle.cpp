@@ -1,6 +1,6 @@
 #include "net/CurlHandle.h"
 
-#include "model/Error.h"
+#include "base/Error.h"
 
 #include <utility>
 

@@ -1,8 +1,8 @@
 #include "net/FtpClient.h"
 
-#include "model/Error.h"
-#include "model/FolderPaths.h"
-#include "model/SecretText.h"
+#include "base/Error.h"
+#include "base/FolderPaths.h"
+#include "base/SecretText.h"
 #include "net/CurlHandle.h"
 #include "net/FtpFailure.h"
 #include "net/FtpJob.h"

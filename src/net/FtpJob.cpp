@@ -1,6 +1,6 @@
 #include "net/FtpJob.h"
 
-#include "model/Error.h"
+#include "base/Error.h"
 #include "net/CurlHandle.h"
 #include "net/FtpClient.h"
 

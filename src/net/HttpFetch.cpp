@@ -1,6 +1,6 @@
 #include "net/HttpFetch.h"
 
-#include "model/Error.h"
+#include "base/Error.h"
 #include "net/CurlHandle.h"
 #include "net/NetworkTimeouts.h"
 #include "net/WorkerThread.h"

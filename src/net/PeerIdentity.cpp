@@ -1,6 +1,6 @@
 #include "net/PeerIdentity.h"
 
-#include "model/Error.h"
+#include "base/Error.h"
 
 #include <QCryptographicHash>
 

@@ -1,6 +1,6 @@
 #include "net/ServerAddress.h"
 
-#include "model/Error.h"
+#include "base/Error.h"
 
 #include <QUrl>
 

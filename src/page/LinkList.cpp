@@ -8,13 +8,14 @@ namespace wf {
 
 namespace {
 
-LinkListSettings::TagPair tagPair(const DataTable &t, const QString &property, bool hasEnd = true)
+// A tag pair's three fields; Pre and Post have no end field.
+LinkListSettings::TagPair tagPair(const DataTable &t, QStringView start, QStringView end, QStringView show)
 {
     LinkListSettings::TagPair pair;
-    pair.start = t.text(QString(property + QStringLiteral("TagStart")));
-    if (hasEnd)
-        pair.end = t.text(QString(property + QStringLiteral("TagEnd")));
-    pair.show = t.yesNo(QString(property + QStringLiteral("TagShow")));
+    pair.start = t.text(start);
+    if (!end.isEmpty())
+        pair.end = t.text(end);
+    pair.show = t.yesNo(show);
     return pair;
 }
 
@@ -64,8 +65,8 @@ void appendNotes(LineBuffer &line, QStringView notes)
 struct ItemFieldIndex
 {
     explicit ItemFieldIndex(const DataTable &t)
-        : title(t.field(u"Title")), notes(t.field(u"Notes")), fileName(t.field(u"FileName")), full(t.field(u"Full")),
-          size(t.field(u"Size")), date(t.field(u"Date")), version(t.field(u"Version")), section(t.field(u"Section"))
+        : title(t.field(item::Title)), notes(t.field(item::Notes)), fileName(t.field(item::FileName)), full(t.field(item::Full)),
+          size(t.field(item::Size)), date(t.field(item::Date)), version(t.field(item::Version)), section(t.field(item::Section))
     {
     }
     int title, notes, fileName, full, size, date, version, section;
@@ -76,20 +77,20 @@ struct ItemFieldIndex
 LinkListSettings LinkListSettings::fromTable(const DataTable &t)
 {
     LinkListSettings s;
-    s.pre = tagPair(t, QStringLiteral("Pre"), false);
-    s.section = tagPair(t, QStringLiteral("Section"));
-    s.title = tagPair(t, QStringLiteral("Title"));
-    s.version = tagPair(t, QStringLiteral("Version"));
-    s.date = tagPair(t, QStringLiteral("Date"));
-    s.notes = tagPair(t, QStringLiteral("Notes"));
-    s.fileName = tagPair(t, QStringLiteral("FileName"));
-    s.size = tagPair(t, QStringLiteral("Size"));
-    s.post = tagPair(t, QStringLiteral("Post"), false);
-    s.bulletItems = t.yesNo(u"BulletItems");
-    s.linksInTitle = t.yesNo(u"LinksInTitle");
-    s.useAltText = t.yesNo(u"UseAltText");
-    s.altLinkText = t.text(u"AltLinkText");
-    s.fileUrlPrefix = t.text(u"FileURLPrefix");
+    s.pre = tagPair(t, setting::PreTagStart, QStringView(), setting::PreTagShow);
+    s.section = tagPair(t, setting::SectionTagStart, setting::SectionTagEnd, setting::SectionTagShow);
+    s.title = tagPair(t, setting::TitleTagStart, setting::TitleTagEnd, setting::TitleTagShow);
+    s.version = tagPair(t, setting::VersionTagStart, setting::VersionTagEnd, setting::VersionTagShow);
+    s.date = tagPair(t, setting::DateTagStart, setting::DateTagEnd, setting::DateTagShow);
+    s.notes = tagPair(t, setting::NotesTagStart, setting::NotesTagEnd, setting::NotesTagShow);
+    s.fileName = tagPair(t, setting::FileNameTagStart, setting::FileNameTagEnd, setting::FileNameTagShow);
+    s.size = tagPair(t, setting::SizeTagStart, setting::SizeTagEnd, setting::SizeTagShow);
+    s.post = tagPair(t, setting::PostTagStart, QStringView(), setting::PostTagShow);
+    s.bulletItems = t.yesNo(setting::BulletItems);
+    s.linksInTitle = t.yesNo(setting::LinksInTitle);
+    s.useAltText = t.yesNo(setting::UseAltText);
+    s.altLinkText = t.text(setting::AltLinkText);
+    s.fileUrlPrefix = t.text(setting::FileURLPrefix);
     return s;
 }
 

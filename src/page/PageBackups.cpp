@@ -1,8 +1,8 @@
 #include "page/PageBackups.h"
 
-#include "model/Error.h"
-#include "model/FolderPaths.h"
-#include "model/SaveFile.h"
+#include "base/Error.h"
+#include "base/FolderPaths.h"
+#include "base/SaveFile.h"
 
 #include <QDir>
 #include <QFile>

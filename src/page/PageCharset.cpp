@@ -1,6 +1,6 @@
 #include "page/PageCharset.h"
 
-#include "model/Windows1252.h"
+#include "base/Windows1252.h"
 
 #include <QStringEncoder>
 #include <QStringList>

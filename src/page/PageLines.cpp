@@ -1,6 +1,6 @@
 #include "page/PageLines.h"
 
-#include "model/Windows1252.h"
+#include "base/Windows1252.h"
 
 #include <QStringDecoder>
 #include <QStringEncoder>

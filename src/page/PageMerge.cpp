@@ -2,11 +2,11 @@
 
 #include "log/SessionLog.h"
 #include "model/DataTable.h"
-#include "model/Error.h"
-#include "model/FolderPaths.h"
-#include "model/SaveFile.h"
+#include "base/Error.h"
+#include "base/FolderPaths.h"
+#include "base/SaveFile.h"
 #include "model/SetupDefaults.h"
-#include "model/Windows1252.h"
+#include "base/Windows1252.h"
 #include "page/LinkList.h"
 #include "page/PageCharset.h"
 
@@ -334,7 +334,7 @@ Splice findListPlace(const QString &path, const QString &startTag, const QString
     splice.utf8 = QUtf8StringView(page).isValidUtf8();
     splice.markers = reportMarkers(linesHolding(page, markerBytes(startTag, splice.utf8)),
                                    linesHolding(page, markerBytes(endTag, splice.utf8)));
-    lTrace.AddStatusLines(splice.markers.report);
+    lTrace.addStatusLines(splice.markers.report);
     // Without both marker lines, in order, a merge would put the list in a
     // place nobody chose, or add another copy of it on every run: refuse and
     // leave the page as it is.
@@ -363,7 +363,7 @@ Splice findListPlace(const QString &path, const QString &startTag, const QString
 std::pair<Splice, MergedPage> prepareMerge(const QString &path, DataTable &tSettings, DataTable &tFiles,
                                            SessionLog &lTrace)
 {
-    Splice splice = findListPlace(path, tSettings.text(u"StartTag"), tSettings.text(u"EndTag"), lTrace);
+    Splice splice = findListPlace(path, tSettings.text(setting::StartTag), tSettings.text(setting::EndTag), lTrace);
     const int startLine = splice.markers.startLine;
     const int endLine = splice.markers.endLine;
     // Held as one entry, however many lines were between the markers.
@@ -429,7 +429,7 @@ bool holdsListMarkers(const QString &path, const QString &startTag, const QStrin
     });
 }
 
-MergedPage MergeLinkList(const QString &path, DataTable &tSettings, DataTable &tFiles, SessionLog &lTrace)
+MergedPage mergeLinkList(const QString &path, DataTable &tSettings, DataTable &tFiles, SessionLog &lTrace)
 {
     return withinMemory(path, [&] { return prepareMerge(path, tSettings, tFiles, lTrace).second; });
 }
@@ -437,7 +437,7 @@ MergedPage MergeLinkList(const QString &path, DataTable &tSettings, DataTable &t
 MergedPage ChangeFile(const QString &programFolder, DataTable &tSettings, DataTable &tFiles, SessionLog &lTrace)
 {
     PostPendingEdits(tSettings, tFiles);
-    const QString path = pagePathIn(programFolder, tSettings.text(u"Filename"));
+    const QString path = pagePathIn(programFolder, tSettings.text(setting::Filename));
     MergedPage merged = withinMemory(path, [&] {
         auto [splice, result] = prepareMerge(path, tSettings, tFiles, lTrace);
         // The list was made from every item: the grid's current row is the

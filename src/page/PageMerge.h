@@ -1,7 +1,7 @@
 #pragma once
 
 #include "page/LineDiff.h"
-#include "model/Error.h"
+#include "base/Error.h"
 #include "page/PageLines.h"
 
 #include <QByteArray>
@@ -76,7 +76,7 @@ Error pageTooLarge(const QString &path);
 // `path`, reports the marker lines and the removed lines in `lTrace`, and
 // returns the merged page. Fails as ChangeFile does, except that it never
 // writes. Pending edits are not committed here.
-MergedPage MergeLinkList(const QString &path, DataTable &tSettings, DataTable &tFiles, SessionLog &lTrace);
+MergedPage mergeLinkList(const QString &path, DataTable &tSettings, DataTable &tFiles, SessionLog &lTrace);
 
 // Change File: merges the LinkList of the Setup in force into the local copy
 // of its web page, ProgramFolder + Filename (`programFolder` ends with a

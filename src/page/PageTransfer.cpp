@@ -1,20 +1,20 @@
 #include "page/PageTransfer.h"
 
-#include "app/UserPrompts.h"
+#include "base/UserPrompts.h"
 #include "command/CommandContext.h"
 #include "command/FtpCommands.h"
 #include "log/SessionLog.h"
 #include "model/DataTable.h"
-#include "model/Error.h"
-#include "model/FolderPaths.h"
+#include "base/Error.h"
+#include "base/FolderPaths.h"
 #include "model/ItemsFile.h"
-#include "model/SaveFile.h"
+#include "base/SaveFile.h"
 #include "model/SetupDefaults.h"
 #include "net/HttpFetch.h"
 #include "page/PageMerge.h"
 #include "page/PageVerify.h"
 #include "page/ServerLeftovers.h"
-#include "page/ServerReplace.h"
+#include "net/ServerReplace.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -50,7 +50,7 @@ QString whenFetched(const PageBackup &backup)
 
 bool PageTransfer::logOn()
 {
-    if (!logOnAndList(m_context, m_context.ftpGet, m_context.tSettings.text(u"FileServerDir"), m_context.lFiles))
+    if (!logOnAndList(m_context, m_context.ftpGet, m_context.tSettings.text(setting::FileServerDir), m_context.lFiles))
         return false;
     tidyServerFolder();
     return true;
@@ -62,7 +62,7 @@ bool PageTransfer::logOn()
 // back is reported as a warning.
 void PageTransfer::tidyServerFolder()
 {
-    const QString page = m_context.tSettings.text(u"Filename");
+    const QString page = m_context.tSettings.text(setting::Filename);
     if (page.isEmpty())
         return;
     FtpClient &ftp = m_context.ftpGet;
@@ -80,7 +80,7 @@ void PageTransfer::getFile()
 {
     DataTable &settings = m_context.tSettings;
     PostPendingEdits(settings, m_context.tFiles);
-    const QString page = settings.text(u"Filename");
+    const QString page = settings.text(setting::Filename);
     if (!page.isEmpty()) {
         FtpClient &ftp = m_context.ftpGet;
         // The size and time the server tells just before it sends the page:
@@ -90,7 +90,7 @@ void PageTransfer::getFile()
         keepBackup(page, local);
         keepFetchRecord(page, info, local);
     }
-    if (settings.yesNo(u"FileOnServer"))
+    if (settings.yesNo(setting::FileOnServer))
         fetchItemsFile();
     relist(m_context.ftpGet, m_context.lFiles);
     m_context.lTrace.AddStatusLine(QStringLiteral("Finished download"));
@@ -180,10 +180,10 @@ bool PageTransfer::sendFile()
         return false;
     }
     PostPendingEdits(settings, m_context.tFiles);
-    const QString page = settings.text(u"Filename");
+    const QString page = settings.text(setting::Filename);
     if (!page.isEmpty() && !sendPage(page))
         return false;
-    if (settings.yesNo(u"FileOnServer"))
+    if (settings.yesNo(setting::FileOnServer))
         replaceOnServer(m_context.ftpGet, m_context.host.itemsFilePath(name), name + QStringLiteral(".wfi"),
                         m_context.lTrace);
     relist(m_context.ftpGet, m_context.lFiles);
@@ -199,7 +199,7 @@ void PageTransfer::logOff()
 void PageTransfer::testPage()
 {
     PostPendingEdits(m_context.tSettings, m_context.tFiles);
-    const QString url = m_context.tSettings.text(u"URL");
+    const QString url = m_context.tSettings.text(setting::URL);
     if (url.trimmed().isEmpty())
         return;
     if (!m_context.prompts.openUrl(url))
@@ -228,8 +228,8 @@ void PageTransfer::replacePage(const QString &page)
 bool PageTransfer::confirmMarkers(const QString &page)
 {
     const DataTable &settings = m_context.tSettings;
-    if (holdsListMarkers(pagePathIn(m_context.programFolder, page), settings.text(u"StartTag"),
-                         settings.text(u"EndTag")))
+    if (holdsListMarkers(pagePathIn(m_context.programFolder, page), settings.text(setting::StartTag),
+                         settings.text(setting::EndTag)))
         return true;
     SessionLog &log = m_context.lTrace;
     log.AddStatusLine(QStringLiteral("The page holds no list markers"));
@@ -301,14 +301,14 @@ bool PageTransfer::verifyIfAsked()
 bool PageTransfer::verifyPage()
 {
     DataTable &settings = m_context.tSettings;
-    const QString url = settings.text(u"URL");
+    const QString url = settings.text(setting::URL);
     QString problem;
     if (url.trimmed().isEmpty()) {
         problem = QStringLiteral("Not verified: the Setup has no URL");
     } else {
         const QString address = httpAddressOf(url);
         try {
-            const QString local = pagePathIn(m_context.programFolder, settings.text(u"Filename"));
+            const QString local = pagePathIn(m_context.programFolder, settings.text(setting::Filename));
             const QStringList sent = readPageLines(local);
             // The page served may differ from the one sent, but not by much:
             // an answer that runs on is cut at four times its size (and a
@@ -316,7 +316,7 @@ bool PageTransfer::verifyPage()
             const qint64 bound = 4 * QFileInfo(local).size() + (1 << 20);
             const QStringList served = pageOf(httpFetch(url, bound)).texts();
             const QString difference =
-                listDifference(sent, served, settings.text(u"StartTag"), settings.text(u"EndTag"));
+                listDifference(sent, served, settings.text(setting::StartTag), settings.text(setting::EndTag));
             if (difference.isEmpty()) {
                 m_context.lTrace.AddStatusLine(
                     QStringLiteral("Verified: the page at %1 carries the new list").arg(address));
@@ -335,7 +335,7 @@ bool PageTransfer::verifyPage()
 QList<PageBackup> PageTransfer::backups()
 {
     PostPendingEdits(m_context.tSettings, m_context.tFiles);
-    const QString page = m_context.tSettings.text(u"Filename");
+    const QString page = m_context.tSettings.text(setting::Filename);
     pagePathIn(m_context.programFolder, page); // a Filename that leads out has no backups here
     return PageBackups(m_context.programFolder).list(page);
 }
@@ -349,7 +349,7 @@ void PageTransfer::requireLoggedOnToRestore()
 bool PageTransfer::restorePage()
 {
     const QList<PageBackup> list = backups();
-    const QString page = m_context.tSettings.text(u"Filename");
+    const QString page = m_context.tSettings.text(setting::Filename);
     UserPrompts &prompts = m_context.prompts;
     if (list.isEmpty()) {
         prompts.message(
@@ -385,7 +385,7 @@ bool PageTransfer::restorePage()
 bool PageTransfer::restoreBackup(int number)
 {
     const QList<PageBackup> list = backups();
-    const QString page = m_context.tSettings.text(u"Filename");
+    const QString page = m_context.tSettings.text(setting::Filename);
     if (list.isEmpty())
         throw Error(QStringLiteral("There is no backup of %1").arg(page));
     if (number < 1 || number > list.size())
@@ -400,7 +400,7 @@ bool PageTransfer::restore(const PageBackup &backup)
 {
     // Both checked first, so that the local page is not replaced for nothing.
     requireLoggedOnToRestore();
-    const QString page = m_context.tSettings.text(u"Filename");
+    const QString page = m_context.tSettings.text(setting::Filename);
     const QString local = pagePathIn(m_context.programFolder, page);
     // A backup that is a link would publish whatever it points to.
     refuseLink(backup.path);
@@ -428,7 +428,7 @@ bool PageTransfer::checkPage(QString &difference)
 {
     DataTable &settings = m_context.tSettings;
     PostPendingEdits(settings, m_context.tFiles);
-    const QString page = settings.text(u"Filename");
+    const QString page = settings.text(setting::Filename);
     if (page.isEmpty())
         throw Error(QStringLiteral("The Setup names no page (Filename is empty)"));
     // The same Filename as every other command takes, though no local file is read.
@@ -441,7 +441,7 @@ bool PageTransfer::checkPage(QString &difference)
     m_context.ftpGet.download(page, fetched);
     // The marker lines of a check are no steps of the session.
     SessionLog quiet;
-    const LineDiff changes = MergeLinkList(fetched, settings, m_context.tFiles, quiet).changes;
+    const LineDiff changes = mergeLinkList(fetched, settings, m_context.tFiles, quiet).changes;
     difference = changes.unified(page + QStringLiteral(" (on the server)"), page + QStringLiteral(" (with the list)"));
     m_context.lTrace.AddStatusLine(changes.isEmpty()
                                        ? QStringLiteral("The page on the server carries the list")

@@ -1,9 +1,9 @@
 #include "page/ServerLeftovers.h"
 
 #include "log/SessionLog.h"
-#include "model/Error.h"
+#include "base/Error.h"
 #include "net/FtpClient.h"
-#include "page/ServerReplace.h"
+#include "net/ServerReplace.h"
 
 namespace wf {
 

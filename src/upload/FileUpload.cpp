@@ -1,13 +1,13 @@
 #include "upload/FileUpload.h"
 
-#include "app/UserPrompts.h"
+#include "base/UserPrompts.h"
 #include "command/FtpCommands.h"
 #include "log/SessionLog.h"
 #include "model/DataTable.h"
-#include "model/Error.h"
+#include "base/Error.h"
 #include "model/Fields.h"
 #include "net/FtpClient.h"
-#include "page/ServerReplace.h"
+#include "net/ServerReplace.h"
 
 #include <QDir>
 #include <QStringListModel>
@@ -16,14 +16,14 @@ namespace wf {
 
 bool FileUpload::logOn()
 {
-    return logOnAndList(m_context, m_context.ftpSend, m_context.tSettings.text(u"Directory"), m_context.lbSentFiles);
+    return logOnAndList(m_context, m_context.ftpSend, m_context.tSettings.text(setting::Directory), m_context.lbSentFiles);
 }
 
 void FileUpload::sendFiles(const QStringList &names)
 {
     // Each file replaces the one on the server as the page does: a failure
     // halfway leaves the earlier file there whole.
-    const QDir folder(m_context.tSettings.text(u"LocalFileDirectory"));
+    const QDir folder(m_context.tSettings.text(setting::LocalFileDirectory));
     for (const QString &name : names)
         replaceOnServer(m_context.ftpSend, QDir::toNativeSeparators(folder.filePath(name)), name, m_context.lFTPTrace);
     relist(m_context.ftpSend, m_context.lbSentFiles);
@@ -38,12 +38,12 @@ void FileUpload::logOff()
 void FileUpload::chooseLocalFolder()
 {
     DataTable &settings = m_context.tSettings;
-    const QString current = settings.text(u"LocalFileDirectory");
+    const QString current = settings.text(setting::LocalFileDirectory);
     const QString chosen = m_context.prompts.folderName({QString(), current, QString()});
     if (chosen.isEmpty())
         return;
     const QString folder = QDir::toNativeSeparators(chosen);
-    const int field = settings.field(u"LocalFileDirectory");
+    const int field = settings.field(setting::LocalFileDirectory);
     const int width = settings.fields().at(field).width;
     if (cutToWidth(folder, width) != folder)
         throw Error(QStringLiteral("The folder %1 cannot be used: a Setup keeps a local folder of at most %2 characters")

@@ -5,7 +5,7 @@
 // throughout, appears in no status line, message, saved log, CLI output or
 // file other than the setup file.
 
-#include "app/CommandErrors.h"
+#include "base/CommandErrors.h"
 #include "app/Session.h"
 #include "log/SessionLog.h"
 #include "model/DataTable.h"

@@ -1,8 +1,8 @@
-#include "app/CommandErrors.h"
+#include "base/CommandErrors.h"
 #include "app/Session.h"
 #include "log/SessionLog.h"
 #include "model/DataTable.h"
-#include "model/Error.h"
+#include "base/Error.h"
 #include "model/ItemsFile.h"
 #include "model/SetupFile.h"
 

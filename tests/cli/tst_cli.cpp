@@ -1,7 +1,7 @@
 #include "app/Session.h"
 #include "log/SessionLog.h"
 #include "model/DataTable.h"
-#include "model/Error.h"
+#include "base/Error.h"
 #include "model/SetupFile.h"
 #include "net/CurlGlobal.h"
 

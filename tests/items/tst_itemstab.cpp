@@ -2,12 +2,12 @@
 #include "TableContents.h"
 #include "TestWindow.h"
 
-#include "app/TfmMain.h"
-#include "items/ItemGrid.h"
+#include "app/ui/TfmMain.h"
+#include "items/ui/ItemGrid.h"
 #include "items/ItemTableModel.h"
-#include "items/ItemsTab.h"
-#include "items/MarkupViewer.h"
-#include "items/TfmItemWiz.h"
+#include "items/ui/ItemsTab.h"
+#include "items/ui/MarkupViewer.h"
+#include "items/ui/TfmItemWiz.h"
 #include "model/DataTable.h"
 #include "page/LinkList.h"
 

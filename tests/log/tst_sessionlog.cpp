@@ -1,8 +1,8 @@
 #include "FileSizeLimit.h"
 #include "log/SessionLog.h"
 #include "log/StatusLogFile.h"
-#include "model/ControlText.h"
-#include "model/Error.h"
+#include "base/ControlText.h"
+#include "base/Error.h"
 
 #include <QAbstractItemModelTester>
 #include <QDir>
@@ -25,8 +25,8 @@ const QDateTime kNow(QDate(2005, 3, 5), QTime(14, 7, 9), Qt::UTC);
 void saveAsFixture(const QStringList &lines, const QString &folder)
 {
     SessionLog log;
-    log.AddStatusLines(lines);
-    wf::SaveStatusLog(folder, log, kNow, QLocale::c());
+    log.addStatusLines(lines);
+    wf::saveStatusLog(folder, log, kNow, QLocale::c());
 }
 
 // The twelve lines of weblog_twelve.txt.
@@ -83,8 +83,8 @@ void TestSessionLog::addAndReplaceAsAModel()
     log.AddStatusLine(QStringLiteral("TRANSFER BEGIN."));
     log.AddStatusLine(QStringLiteral("Received 0 bytes"));
     log.ReplaceLastStatusLine(QStringLiteral("Received 512 bytes"));
-    log.AddStatusLines({QStringLiteral("a"), QStringLiteral("b")});
-    log.AddStatusLines({});
+    log.addStatusLines({QStringLiteral("a"), QStringLiteral("b")});
+    log.addStatusLines({});
 
     QCOMPARE(log.lines(), (QStringList{"TRANSFER BEGIN.", "Received 512 bytes", "a", "b"}));
     QCOMPARE(log.count(), 4);
@@ -131,11 +131,11 @@ void TestSessionLog::numberedLinesAreLinesLikeAnyOther()
 
     QTemporaryDir dir;
     const QString folder = dir.path() + QLatin1Char('/');
-    wf::SaveStatusLog(folder, log, kNow, QLocale::c());
+    wf::saveStatusLog(folder, log, kNow, QLocale::c());
     SessionLog plain;
-    plain.AddStatusLines(log.lines());
+    plain.addStatusLines(log.lines());
     QTemporaryDir other;
-    wf::SaveStatusLog(other.path() + QLatin1Char('/'), plain, kNow, QLocale::c());
+    wf::saveStatusLog(other.path() + QLatin1Char('/'), plain, kNow, QLocale::c());
     QCOMPARE(readFile(folder + "Weblog.txt"), readFile(other.path() + "/Weblog.txt"));
 }
 
@@ -153,7 +153,7 @@ void TestSessionLog::onlyAddingAsksToScroll()
     QCOMPARE(changed.count(), 1);
     QCOMPARE(changed.at(0).at(0).value<QModelIndex>().row(), 0);
 
-    log.AddStatusLines({QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5")});
+    log.addStatusLines({QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5")});
     QCOMPARE(added.count(), 2);
     QCOMPARE(inserted.count(), 2); // the three lines reach a view as one insertion
     QCOMPARE(inserted.at(1).at(1).toInt(), 1);

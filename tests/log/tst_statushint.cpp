@@ -1,5 +1,5 @@
 #include "log/SessionLog.h"
-#include "log/StatusList.h"
+#include "log/ui/StatusList.h"
 
 #include <QApplication>
 #include <QCursor>

@@ -1,7 +1,7 @@
 #include "TestErrors.h"
 
 #include "model/DataTable.h"
-#include "model/Error.h"
+#include "base/Error.h"
 #include "model/SetupDefaults.h"
 
 

@@ -1,5 +1,5 @@
-#include "model/Error.h"
-#include "model/SaveFile.h"
+#include "base/Error.h"
+#include "base/SaveFile.h"
 
 #include "FileSizeLimit.h"
 #include "TestErrors.h"

@@ -1,4 +1,4 @@
-#include "model/SecretText.h"
+#include "base/SecretText.h"
 #include "net/FtpClient.h"
 
 #include <QTest>

@@ -1,7 +1,7 @@
 #include "model/DataTable.h"
 #include "model/SetupDefaults.h"
 #include "model/SetupFile.h"
-#include "model/Windows1252.h"
+#include "base/Windows1252.h"
 
 #include "ScriptedPrompts.h"
 #include "TableContents.h"

@@ -1,4 +1,4 @@
-#include "model/Windows1252.h"
+#include "base/Windows1252.h"
 
 #include <QTest>
 

@@ -252,7 +252,7 @@ private slots:
                     .endsWith(answer == TrustAnswer::Always ? "trusted as stored" : "trusted for this log-on"));
         again.logOff();
         if (stored) {
-            const QList<wf::TrustedPeer> entries = wf::LoadTrustFile(again.trustFilePath());
+            const QList<wf::TrustedPeer> entries = wf::loadTrustFile(again.trustFilePath());
             QCOMPARE(entries.size(), 1);
             QCOMPARE(entries.first().fingerprint, peer.fingerprint);
             QCOMPARE(QFileInfo(again.trustFilePath()).permissions() & (QFile::ReadOther | QFile::ReadGroup),

@@ -1,8 +1,8 @@
 #include "FileSizeLimit.h"
 #include "TestSetup.h"
 #include "log/SessionLog.h"
-#include "model/Error.h"
-#include "model/Windows1252.h"
+#include "base/Error.h"
+#include "base/Windows1252.h"
 #include "page/PageMerge.h"
 
 #include <QDir>

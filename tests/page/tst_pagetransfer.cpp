@@ -3,7 +3,7 @@
 #include "model/DataTable.h"
 #include "net/CurlGlobal.h"
 #include "net/FtpClient.h"
-#include "page/TransferLog.h"
+#include "net/TransferLog.h"
 
 #include "FtpTestServer.h"
 #include "ScriptedPrompts.h"

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "app/UserPrompts.h"
+#include "base/UserPrompts.h"
+#include "net/PeerIdentity.h"
 
 #include <QList>
 #include <QTest>

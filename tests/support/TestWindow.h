@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/Session.h"
-#include "app/TfmMain.h"
+#include "app/ui/TfmMain.h"
 #include "model/DataTable.h"
 
 #include "EventWait.h"

@@ -1,10 +1,10 @@
 #include "app/Session.h"
-#include "app/TfmMain.h"
+#include "app/ui/TfmMain.h"
 #include "log/SessionLog.h"
 #include "model/DataTable.h"
 #include "net/CurlGlobal.h"
-#include "upload/LocalFileList.h"
-#include "upload/UploadTab.h"
+#include "upload/ui/LocalFileList.h"
+#include "upload/ui/UploadTab.h"
 
 #include "FtpTestServer.h"
 #include "ScriptedPrompts.h"

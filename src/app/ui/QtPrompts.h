@@ -1,0 +1,41 @@
+#pragma once
+
+#include "base/UserPrompts.h"
+
+#include <QPointer>
+
+class QWidget;
+
+namespace wf {
+
+class TfmNewSetup;
+
+// UserPrompts with Qt's own dialogs, for the window. Message boxes are titled
+// "Wrenfold"; the file dialogs are the platform's standard ones.
+class QtPrompts : public UserPrompts
+{
+public:
+    // `parent` is the window the dialogs are centred on; `newSetup` the
+    // new-setup dialog, created once at start. Either may be set later.
+    explicit QtPrompts(QWidget *parent = nullptr, TfmNewSetup *newSetup = nullptr);
+    void setParentWindow(QWidget *parent) { m_parent = parent; }
+    void setNewSetupDialog(TfmNewSetup *dialog);
+
+    Answer message(MessageIcon icon, const QString &text, MessageButtons buttons) override;
+    QString openFileName(const FileDialogOptions &options) override;
+    QString saveFileName(const FileDialogOptions &options) override;
+    QString folderName(const FileDialogOptions &options) override;
+    QString askNewSetupName(const std::function<bool(const QString &)> &accept) override;
+    int chooseRow(const RowChoice &choice) override;
+    TrustAnswer askTrust(const PeerIdentity &peer) override;
+    // Printed in the window's font, which the status lists show.
+    bool printLog(const QStringList &lines, const QDateTime &now) override;
+    void setBusy(bool busy) override;
+    bool openUrl(const QString &address) override;
+
+private:
+    QPointer<QWidget> m_parent;
+    QPointer<TfmNewSetup> m_newSetup;
+};
+
+} // namespace wf

@@ -1,0 +1,144 @@
+#include "app/ui/SettingsTab.h"
+
+#include "ui/FieldBinder.h"
+#include "model/DataTable.h"
+#include "base/FolderPaths.h"
+#include "net/ServerAddress.h"
+
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace wf {
+
+namespace {
+
+constexpr char kLinkPanel[] = "File / Link Setup";
+
+} // namespace
+
+const QList<SettingsTab::Entry> &SettingsTab::entries()
+{
+    static const QList<Entry> list = {
+        {"Web File Setup", "Filename", "Filename", Control::Editor, "The filename of the web page to update"},
+        {"Web File Setup", "Server Directory", "FileServerDir", Control::Editor, "The location of the web page"},
+        {"Web File Setup", "Start Flag", "StartTag", Control::Editor,
+         "The marker used to indicate the start of the link section"},
+        {"Web File Setup", "End Flag", "EndTag", Control::Editor,
+         "The marker used to indicate the end of the link section"},
+        {"Web File Setup", "Preview URL", "URL", Control::Editor, "Web address of the web page for previewing"},
+        {"Web File Setup", "Store Items on server", "FileOnServer", Control::CheckBox, ""},
+        {kLinkPanel, "URL Prefix", "FileURLPrefix", Control::Editor, ""},
+        {kLinkPanel, "Alt. Link Text", "AltLinkText", Control::Editor,
+         "Text to use instead of the filename as the link text"},
+        {kLinkPanel, "Use", "UseAltText", Control::CheckBox, ""},
+        {"FTP Setup", "User Name", "FTPUser", Control::Editor, ""},
+        {"FTP Setup", "Password", "FTPPassword", Control::Password, ""},
+        {"FTP Setup", "Host", "FTPHost", Control::Editor, kHostFieldHint},
+        {"FTP Setup", "Passive Mode", "FTPPassive", Control::CheckBox, ""},
+    };
+    return list;
+}
+
+SettingsTab::SettingsTab(FieldBinder &binder, QWidget *parent) : QWidget(parent)
+{
+    // "Web File Setup" across the top, the two smaller panels side by side
+    // below it; a scroll area keeps everything reachable in a small window.
+    auto *content = new QWidget;
+    auto *grid = new QGridLayout(content);
+    QGroupBox *panel = nullptr;
+    QFormLayout *form = nullptr;
+    int panels = 0;
+    for (const Entry &e : entries()) {
+        const QString panelTitle = QString::fromLatin1(e.panel);
+        if (!panel || panel->title() != panelTitle) {
+            panel = new QGroupBox(panelTitle, content);
+            form = new QFormLayout(panel);
+            form->setVerticalSpacing(4);
+            // The link texts are long and their panel shares a row with the
+            // FTP panel: their labels stand above them, so the editors take
+            // the panel's whole width.
+            if (panelTitle == QLatin1String(kLinkPanel))
+                form->setRowWrapPolicy(QFormLayout::WrapAllRows);
+            if (panels == 0)
+                grid->addWidget(panel, 0, 0, 1, 2);
+            else
+                grid->addWidget(panel, 1, panels - 1);
+            ++panels;
+        }
+        const QString field = QString::fromLatin1(e.field);
+        QWidget *control = nullptr;
+        if (e.control == Control::CheckBox) {
+            auto *check = new QCheckBox(QString::fromLatin1(e.label), panel);
+            check->setObjectName(QStringLiteral("cb") + field);
+            binder.bind(check, field);
+            if (form->rowWrapPolicy() == QFormLayout::WrapAllRows)
+                form->addRow(check);
+            else
+                form->addRow(QString(), check);
+            control = check;
+        } else {
+            auto *editor = new QLineEdit(panel);
+            editor->setObjectName(QStringLiteral("edt") + field);
+            if (e.control == Control::Password)
+            {
+                editor->setEchoMode(QLineEdit::Password);
+                editor->setStyleSheet(QStringLiteral("lineedit-password-character: 42;")); // "*"
+            }
+            binder.bind(editor, field);
+            form->addRow(QString::fromLatin1(e.label), editor);
+            control = editor;
+            if (field == QLatin1String("FTPHost")) {
+                // The accepted forms of the Host field, always in sight.
+                auto *forms = new QLabel(QStringLiteral("host[:port], ftps://host, sftp://host"), panel);
+                forms->setObjectName(QStringLiteral("lblHostForms"));
+                forms->setToolTip(QString::fromLatin1(e.hint));
+                QFont small = forms->font();
+                small.setPointSizeF(small.pointSizeF() * 0.85);
+                forms->setFont(small);
+                form->addRow(QString(), forms);
+            }
+            if (field == QLatin1String("Filename")) {
+                // A name that would lead out of the Wrenfold folder is said
+                // at once, in red, below the field; every command refuses it.
+                auto *problem = new QLabel(panel);
+                problem->setObjectName(QStringLiteral("lblFilenameProblem"));
+                problem->setWordWrap(true);
+                problem->setStyleSheet(QStringLiteral("color: #b00020;"));
+                // It follows the Setup's value, which typing, another Setup
+                // and a reload all change (the editor follows it too, quietly).
+                DataTable &table = binder.table();
+                const int fieldIndex = table.field(field);
+                const auto show = [problem, &table, fieldIndex] {
+                    problem->setText(pageNameProblem(DataTable::textOf(table.value(fieldIndex))));
+                    problem->setVisible(!problem->text().isEmpty());
+                };
+                connect(&table, &DataTable::valueChanged, problem, [show, fieldIndex](int changed) {
+                    if (changed < 0 || changed == fieldIndex)
+                        show();
+                });
+                connect(&table, &DataTable::resetDone, problem, show);
+                show();
+                form->addRow(QString(), problem);
+            }
+        }
+        control->setToolTip(QString::fromLatin1(e.hint));
+    }
+    grid->setRowStretch(2, 1);
+    grid->setContentsMargins(4, 4, 4, 4);
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidget(content);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scroll);
+}
+
+} // namespace wf

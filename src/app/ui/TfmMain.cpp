@@ -1,0 +1,293 @@
+#include "app/ui/TfmMain.h"
+
+#include "app/ui/AboutBox.h"
+#include "base/CommandErrors.h"
+#include "ui/FieldBinder.h"
+#include "app/Session.h"
+#include "app/ui/SettingsTab.h"
+#include "app/ui/TagsTab.h"
+#include "app/ui/TransferBar.h"
+#include "ui/VisibleTextDelegate.h"
+#include "items/ui/ItemsTab.h"
+#include "log/SessionLog.h"
+#include "log/ui/StatusList.h"
+#include "model/DataTable.h"
+#include "net/FtpClient.h"
+#include "page/ui/ActionsPanel.h"
+#include "page/ui/PageEditor.h"
+#include "upload/ui/UploadTab.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListView>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QStringListModel>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace wf {
+
+namespace {
+
+// How long a message stays in the status bar.
+constexpr int kStatusMessageMs = 15000;
+
+} // namespace
+
+TfmMain::TfmMain(Session &session, QWidget *parent)
+    : QMainWindow(parent), m_session(session), m_settingsBinder(new FieldBinder(session.tSettings(), this))
+{
+    setObjectName(QStringLiteral("fmMain"));
+    setWindowTitle(m_session.caption());
+    resize(774, 500);
+
+    m_pcMain = new QTabWidget(this);
+    m_pcMain->setObjectName(QStringLiteral("pcMain"));
+    m_pcMain->addTab(buildMainTab(), QStringLiteral("Main"));
+    auto *items = new ItemsTab(m_session, *m_settingsBinder, m_pcMain);
+    m_pcMain->addTab(items, QStringLiteral("Items"));
+    auto *tags = new TagsTab(*m_settingsBinder, m_pcMain);
+    m_pcMain->addTab(tags, QStringLiteral("Tags"));
+    m_busyDisabled << items << tags;
+    auto *ftpTrace = new StatusList(m_session.lFTPTrace());
+    ftpTrace->setObjectName(QStringLiteral("lFTPTrace"));
+    QWidget *ftpLogPanel = buildLogPanel(ftpTrace, QStringLiteral("btnFTPLogPrint"), QStringLiteral("btnFTPLogSave"));
+    m_tsUpLoad = new UploadTab(m_session, *m_settingsBinder, ftpLogPanel, m_pcMain);
+    m_tsUpLoad->setObjectName(QStringLiteral("tsUpLoad"));
+    m_pcMain->addTab(m_tsUpLoad, QStringLiteral("Upload Files"));
+    setCentralWidget(m_pcMain);
+    // Both clients' transfers, whichever tab started them.
+    m_transferBar = new TransferBar(this);
+    m_transferBar->watch(m_session.ftpGet());
+    m_transferBar->watch(m_session.ftpSend());
+    statusBar()->addWidget(m_transferBar, 1);
+    // A message in the status bar would hide the progress: a transfer that
+    // starts takes the bar over.
+    for (FtpClient *client : {&m_session.ftpGet(), &m_session.ftpSend()})
+        connect(client, &FtpClient::transferStarted, statusBar(), &QStatusBar::clearMessage);
+    buildMenus();
+
+    connect(&m_session, &Session::captionChanged, this, &QWidget::setWindowTitle);
+    connect(&m_session, &Session::busyChanged, this, &TfmMain::applyBusy);
+    connect(&m_session, &Session::setupChanged, m_settingsBinder, &FieldBinder::refresh);
+}
+
+TfmMain::~TfmMain() = default;
+
+void TfmMain::applyBusy(bool busy)
+{
+    // While a command runs (a transfer can take minutes), every other
+    // command waits: the Session would refuse it anyway, and a greyed
+    // control says so before the click. The status lists, Print, Help and
+    // closing the window (which stops the transfer) stay.
+    for (QWidget *widget : std::as_const(m_busyDisabled))
+        widget->setEnabled(!busy);
+    for (QAction *action : std::as_const(m_busyDisabledActions))
+        action->setEnabled(!busy);
+    m_tsUpLoad->setCommandsEnabled(!busy);
+}
+
+bool TfmMain::run(const std::function<void()> &command)
+{
+    return runCommand(m_session.prompts(), command);
+}
+
+void TfmMain::buildMenus()
+{
+    QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
+    QAction *newSetup =
+        file->addAction(QStringLiteral("&New"), QKeySequence::New, this, [this] { run([this] { m_session.newSetup(); }); });
+    newSetup->setObjectName(QStringLiteral("mnuNew"));
+    QAction *open = file->addAction(QStringLiteral("&Open"), QKeySequence::Open, this,
+                                    [this] { run([this] { m_session.openSetup(); }); });
+    open->setObjectName(QStringLiteral("mnuOpen"));
+    QAction *save = file->addAction(QStringLiteral("&Save"), QKeySequence::Save, this,
+                                    [this] { run([this] { m_session.saveSetup(); }); });
+    QAction *saveAs = file->addAction(QStringLiteral("Save &As"), QKeySequence::SaveAs, this,
+                                      [this] { run([this] { m_session.saveSetupAs(); }); });
+    file->addSeparator();
+    QAction *restore = file->addAction(QStringLiteral("&Restore Previous Page..."), this, &TfmMain::mnuRestoreClick);
+    restore->setObjectName(QStringLiteral("mnuRestore"));
+    m_busyDisabledActions << newSetup << open << save << saveAs << restore;
+    file->addSeparator();
+    file->addAction(QStringLiteral("E&xit"), QKeySequence::Quit, this, &QWidget::close);
+
+    QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
+    QAction *guide =
+        help->addAction(QStringLiteral("Wrenfold &Help"), QKeySequence::HelpContents, this, &TfmMain::mnuWFHelpClick);
+    guide->setObjectName(QStringLiteral("mnuWFHelp"));
+    help->addAction(QStringLiteral("&About"), this, &TfmMain::mnuAboutClick);
+
+    // The second Exit stands at the right end of the menu bar.
+    auto *exit = new QToolButton(menuBar());
+    exit->setText(QStringLiteral("E&xit"));
+    exit->setAutoRaise(true);
+    connect(exit, &QToolButton::clicked, this, &QWidget::close);
+    menuBar()->setCornerWidget(exit, Qt::TopRightCorner);
+}
+
+QWidget *TfmMain::buildLogPanel(StatusList *list, const QString &printName, const QString &saveName)
+{
+    auto *panel = new QWidget;
+    auto *layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *caption = new QLabel(QStringLiteral("Session Status:"), panel);
+    QFont bold = caption->font();
+    bold.setBold(true);
+    caption->setFont(bold);
+    layout->addWidget(caption);
+    layout->addWidget(list, 1);
+    auto *buttons = new QHBoxLayout;
+    auto *print = new QPushButton(QStringLiteral("Print"), panel);
+    print->setObjectName(printName);
+    print->setToolTip(QStringLiteral("Print Session Status"));
+    auto *save = new QPushButton(QStringLiteral("Save"), panel);
+    save->setObjectName(saveName);
+    save->setToolTip(QStringLiteral("Save Session Status"));
+    buttons->addWidget(print);
+    buttons->addWidget(save);
+    m_busyDisabled << save;
+    layout->addLayout(buttons);
+    connect(print, &QPushButton::clicked, this, &TfmMain::btnLogPrintClick);
+    connect(save, &QPushButton::clicked, this, &TfmMain::btnLogSaveClick);
+    panel->setFixedWidth(220);
+    return panel;
+}
+
+QWidget *TfmMain::buildMainTab()
+{
+    auto *tab = new QWidget;
+    tab->setObjectName(QStringLiteral("tsMain"));
+    m_lTrace = new StatusList(m_session.lTrace(), tab);
+    m_lTrace->setObjectName(QStringLiteral("lTrace"));
+
+    m_pcNotebook = new QTabWidget(tab);
+    m_pcNotebook->setObjectName(QStringLiteral("pcNotebook"));
+    m_actions = new ActionsPanel(m_pcNotebook);
+    m_pcNotebook->addTab(m_actions, QStringLiteral("Actions"));
+    auto *settings = new SettingsTab(*m_settingsBinder, m_pcNotebook);
+    m_pcNotebook->addTab(settings, QStringLiteral("Settings"));
+    m_busyDisabled << m_actions << settings;
+    m_memo1 = new PageEditor(m_pcNotebook);
+    m_memo1->setObjectName(QStringLiteral("Memo1"));
+    m_pcNotebook->addTab(m_memo1, QStringLiteral("File View"));
+    m_lFiles = new QListView(m_pcNotebook);
+    m_lFiles->setItemDelegate(new VisibleTextDelegate(m_lFiles));
+    m_lFiles->setObjectName(QStringLiteral("lFiles"));
+    m_lFiles->setModel(&m_session.lFiles());
+    m_lFiles->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_lFiles->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_pcNotebook->addTab(m_lFiles, QStringLiteral("Server View"));
+
+    const auto connectAction = [this](const char *name, std::function<void()> command) {
+        connect(m_actions->button(QString::fromLatin1(name)), &QPushButton::clicked, this,
+                [this, command] { run(command); });
+    };
+    connectAction("btnGLogon", [this] { m_session.logOn(); });
+    connectAction("btnGTransfer", [this] { m_session.getFile(); });
+    connectAction("btnChangeFile", [this] { ChangeFileClick(); });
+    connectAction("btnSTransfer", [this] { m_session.sendFile(); });
+    connectAction("btnGLogoff", [this] { m_session.logOff(); });
+    connectAction("btnTest", [this] { m_session.testPage(); });
+
+    QCheckBox *verify = m_actions->cbVerifyAfterSending();
+    verify->setChecked(m_session.verifyAfterSending());
+    connect(verify, &QCheckBox::toggled, &m_session, &Session::setVerifyAfterSending);
+    connect(&m_session, &Session::verifyAfterSendingChanged, verify, &QCheckBox::setChecked);
+
+    auto *layout = new QHBoxLayout(tab);
+    layout->addWidget(buildLogPanel(m_lTrace, QStringLiteral("btnLogPrint"), QStringLiteral("btnLogSave")));
+    layout->addWidget(m_pcNotebook, 1);
+    return tab;
+}
+
+SessionLog &TfmMain::activeLog() const
+{
+    return m_pcMain->currentWidget() == m_tsUpLoad ? m_session.lFTPTrace() : m_session.lTrace();
+}
+
+void TfmMain::ChangeFileClick()
+{
+    run([this] {
+        const LineDiff changes = m_session.changeFile();
+        m_memo1->setPageText(m_session.pageText());
+        m_memo1->markChanges(changes);
+    });
+}
+
+void TfmMain::mnuRestoreClick()
+{
+    run([this] { m_session.restorePage(); });
+}
+
+void TfmMain::btnLogSaveClick()
+{
+    // A message from an earlier Save must not stand beside a failed one.
+    statusBar()->clearMessage();
+    QString path;
+    if (run([&] { path = m_session.saveLog(activeLog()); }))
+        statusBar()->showMessage(QStringLiteral("Status log saved to %1").arg(QDir::toNativeSeparators(path)),
+                                 kStatusMessageMs);
+}
+
+void TfmMain::btnLogPrintClick()
+{
+    run([this] { m_session.printLog(activeLog()); });
+}
+
+void TfmMain::mnuWFHelpClick()
+{
+    m_session.openHelp();
+}
+
+void TfmMain::mnuAboutClick()
+{
+    AboutBox box(windowIcon(), this);
+    box.exec();
+}
+
+void TfmMain::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (m_started)
+        return;
+    m_started = true;
+    if (const QScreen *screen = this->screen())
+        move(screen->availableGeometry().center() - rect().center());
+    m_pcNotebook->setCurrentWidget(m_actions);
+    m_pcMain->setCurrentIndex(0);
+    m_session.startUp();
+    if (!m_session.hasSetup()) {
+        // Every Setup it could open is in use by another Wrenfold, as the
+        // messages said: this window has nothing to work on, so it closes,
+        // writing nothing.
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+        return;
+    }
+    m_settingsBinder->refresh();
+}
+
+void TfmMain::closeEvent(QCloseEvent *event)
+{
+    bool saved = true;
+    run([&] { saved = m_session.closeDown(); });
+    // A file that could not be written has been warned of; closing now would
+    // lose what only the window still holds, so the user chooses.
+    if (!saved && m_session.prompts().message(MessageIcon::Warning,
+                                              QStringLiteral("Not everything could be saved (see the message before "
+                                                             "this one). Close anyway and lose what was not saved?"),
+                                              MessageButtons::YesNo) != Answer::Yes) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+} // namespace wf

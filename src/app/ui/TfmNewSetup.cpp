@@ -1,0 +1,80 @@
+#include "app/ui/TfmNewSetup.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace wf {
+
+TfmNewSetup::TfmNewSetup(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_edtNew(new QLineEdit(this)),
+      m_btnOK(new QPushButton(QStringLiteral("OK"), this)), m_btnCancel(new QPushButton(QStringLiteral("Cancel"), this))
+{
+    setWindowTitle(QStringLiteral("New"));
+    setModal(true);
+    m_edtNew->setObjectName(QStringLiteral("edtNew"));
+    m_btnOK->setObjectName(QStringLiteral("btnOK"));
+    m_btnOK->setAutoDefault(false);
+    m_btnCancel->setDefault(true);
+
+    auto *icon = new QLabel(this);
+    icon->setPixmap(style()->standardIcon(QStyle::SP_FileDialogNewFolder).pixmap(32, 32));
+    auto *text = new QLabel(QStringLiteral("Please enter a name for the new setup. e.g. MyWeb"), this);
+
+    auto *top = new QHBoxLayout;
+    top->addWidget(icon);
+    top->addWidget(text, 1);
+    auto *name = new QHBoxLayout;
+    name->addWidget(m_edtNew, 1);
+    name->addWidget(new QLabel(QStringLiteral(".wfs"), this));
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(m_btnOK);
+    buttons->addWidget(m_btnCancel);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addLayout(name);
+    layout->addLayout(buttons);
+
+    connect(m_btnOK, &QPushButton::clicked, this, &TfmNewSetup::btnOKClick);
+    connect(m_btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TfmNewSetup::prepare(const std::function<bool(const QString &)> &accept)
+{
+    m_accept = accept;
+    m_name.clear();
+    FormShow();
+    if (parentWidget()) {
+        adjustSize();
+        move(parentWidget()->geometry().center() - rect().center());
+    }
+}
+
+QString TfmNewSetup::ask(const std::function<bool(const QString &)> &accept)
+{
+    prepare(accept);
+    exec();
+    m_accept = nullptr;
+    return m_name;
+}
+
+void TfmNewSetup::FormShow()
+{
+    m_edtNew->clear();
+    m_edtNew->setFocus();
+}
+
+void TfmNewSetup::btnOKClick()
+{
+    const QString typed = m_edtNew->text();
+    if (m_accept && m_accept(typed)) {
+        m_name = typed;
+        accept();
+    }
+}
+
+} // namespace wf

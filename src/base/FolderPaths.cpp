@@ -1,0 +1,94 @@
+#include "base/FolderPaths.h"
+
+#include "base/Error.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStringList>
+
+namespace wf {
+
+namespace {
+
+Error linkError(const QString &path)
+{
+    return Error(QStringLiteral("%1 is a symbolic link: Wrenfold does not read or write through links. Remove the "
+                                "link, or put the file itself in its place")
+                     .arg(QDir::toNativeSeparators(path)));
+}
+
+bool isLink(const QString &path)
+{
+    // QFileInfo looks at the link itself (lstat), not at what it points to.
+    return QFileInfo(path).isSymLink();
+}
+
+} // namespace
+
+QString setupNameProblem(const QString &name)
+{
+    if (name.isEmpty())
+        return QStringLiteral("A Setup needs a name");
+    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name == QLatin1String(".") ||
+        name == QLatin1String("..")) {
+        return QStringLiteral("A setup name cannot contain \"/\" or \"\\\" and cannot be \".\" or \"..\": a Setup's "
+                              "files always stay in the Wrenfold folder.");
+    }
+    return QString();
+}
+
+QString pageNameProblem(const QString &fileName)
+{
+    if (fileName.isEmpty())
+        return QStringLiteral("The Setup names no page (Filename is empty)");
+    const QString shown = QStringLiteral("The Filename \"%1\"").arg(fileName);
+    if (QDir::isAbsolutePath(fileName) || fileName.startsWith(QLatin1Char('/')) ||
+        fileName.startsWith(QLatin1Char('\\')) || (fileName.size() > 1 && fileName.at(1) == QLatin1Char(':')))
+        return shown + QStringLiteral(" is a full path: give the page's name in the Wrenfold folder, such as "
+                                      "Files.html or pages/index.html");
+    const QStringList parts = QString(fileName).replace(QLatin1Char('\\'), QLatin1Char('/')).split(QLatin1Char('/'));
+    if (parts.contains(QLatin1String("..")))
+        return shown + QStringLiteral(" climbs out of its folder with \"..\": the local page must stay in the Wrenfold "
+                                      "folder");
+    if (parts.last().isEmpty() || parts.last() == QLatin1String("."))
+        return shown + QStringLiteral(" names a folder, not a page");
+    return QString();
+}
+
+QString pagePathIn(const QString &folder, const QString &fileName)
+{
+    const QString problem = pageNameProblem(fileName);
+    if (!problem.isEmpty())
+        throw Error(problem);
+    QString base = folder;
+    if (!base.endsWith(QLatin1Char('/')) && !base.endsWith(QLatin1Char('\\')))
+        base += QLatin1Char('/');
+    // Each step below the folder: a link among them would lead elsewhere.
+    QString path = base;
+    const QStringList parts = QString(fileName).replace(QLatin1Char('\\'), QLatin1Char('/')).split(QLatin1Char('/'));
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (parts.at(i).isEmpty() || parts.at(i) == QLatin1String("."))
+            continue;
+        path += parts.at(i);
+        if (isLink(path))
+            throw linkError(path);
+        if (i + 1 < parts.size())
+            path += QLatin1Char('/');
+    }
+    return base + fileName;
+}
+
+QString linkProblem(const QString &path)
+{
+    if (!isLink(path))
+        return QString();
+    return QStringLiteral("it is a symbolic link, and Wrenfold does not read or write through links");
+}
+
+void refuseLink(const QString &path)
+{
+    if (isLink(path))
+        throw linkError(path);
+}
+
+} // namespace wf

@@ -1,0 +1,158 @@
+#include "base/SaveFile.h"
+
+#include "base/FolderPaths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#ifdef Q_OS_LINUX
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#endif
+
+namespace wf {
+
+void saveWholeFile(const QString &path, QByteArrayView bytes)
+{
+    StreamedSave file(path);
+    file.write(bytes);
+    file.commit();
+}
+
+namespace {
+
+constexpr qsizetype kWriteSize = 1 << 20;
+
+} // namespace
+
+StreamedSave::StreamedSave(const QString &path) : m_file(path)
+{
+    // A link in the file's place would have the write land where it points.
+    if (const QString link = linkProblem(path); !link.isEmpty())
+        throw Error(link);
+    // Unbuffered, so that every write reaches the system here and a refused
+    // one is seen: a buffered rest that fails to flush at commit() would go
+    // unnoticed and leave a truncated file in place of the good one.
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        throw Error(m_file.errorString());
+}
+
+void StreamedSave::write(QByteArrayView bytes)
+{
+    if (m_buffer.size() + bytes.size() <= kWriteSize) {
+        m_buffer.append(bytes);
+        return;
+    }
+    writeOut(m_buffer);
+    m_buffer.clear();
+    if (bytes.size() >= kWriteSize)
+        writeOut(bytes);
+    else
+        m_buffer.append(bytes);
+}
+
+void StreamedSave::writeOut(QByteArrayView bytes)
+{
+    // A short write sets no error of its own; writing on until the system
+    // refuses gives its reason (a full disk, a size limit). The reason must
+    // be read before commit(), which clears it.
+    for (qsizetype written = 0; written < bytes.size();) {
+        const qint64 n = m_file.write(bytes.data() + written, bytes.size() - written);
+        if (n <= 0)
+            throw Error(m_file.errorString());
+        written += n;
+    }
+}
+
+void StreamedSave::commit()
+{
+    writeOut(m_buffer);
+    m_buffer.clear();
+    if (!m_file.commit())
+        throw Error(m_file.errorString());
+}
+
+namespace {
+
+// Copies by the system, from the current position of each file to its end.
+// Returns false when the system cannot copy between these two files (another
+// kind of file system, an old kernel) and nothing was copied; throws when it
+// failed part of the way.
+bool systemCopy(QFile &from, QSaveFile &to)
+{
+#ifdef Q_OS_LINUX
+    bool copied = false;
+    for (;;) {
+        const ssize_t n = copy_file_range(from.handle(), nullptr, to.handle(), nullptr, 1 << 30, 0);
+        if (n == 0)
+            return true;
+        if (n > 0) {
+            copied = true;
+            continue;
+        }
+        if (errno == EINTR)
+            continue;
+        if (!copied && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP))
+            return false;
+        throw Error(QString::fromLocal8Bit(std::strerror(errno)));
+    }
+#else
+    Q_UNUSED(from);
+    Q_UNUSED(to);
+    return false;
+#endif
+}
+
+} // namespace
+
+void copyWholeFile(const QString &source, const QString &path)
+{
+    QFile from(source);
+    const auto cannotRead = [&](const QString &reason) {
+        return SourceError(QStringLiteral("Cannot read %1: %2").arg(QDir::toNativeSeparators(source), reason), reason);
+    };
+    QSaveFile to(path);
+    const auto cannotWrite = [&](const QString &reason) {
+        return CopyError(QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), reason), reason);
+    };
+    if (QFileInfo(source).isDir())
+        throw cannotRead(QStringLiteral("it is a folder"));
+    if (const QString link = linkProblem(source); !link.isEmpty())
+        throw cannotRead(link);
+    if (const QString link = linkProblem(path); !link.isEmpty())
+        throw cannotWrite(link);
+    if (!from.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        throw cannotRead(from.errorString());
+    if (!to.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        throw cannotWrite(to.errorString());
+    bool copied = false;
+    try {
+        copied = systemCopy(from, to);
+    } catch (const Error &e) {
+        throw cannotWrite(e.message());
+    }
+    if (!copied) {
+        QByteArray chunk(1 << 20, Qt::Uninitialized);
+        for (;;) {
+            const qint64 n = from.read(chunk.data(), chunk.size());
+            if (n < 0)
+                throw cannotRead(from.errorString());
+            if (n == 0)
+                break;
+            for (qint64 written = 0; written < n;) {
+                const qint64 w = to.write(chunk.constData() + written, n - written);
+                if (w <= 0)
+                    throw cannotWrite(to.errorString());
+                written += w;
+            }
+        }
+    }
+    if (!to.commit())
+        throw cannotWrite(to.errorString());
+}
+
+} // namespace wf

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "base/Error.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QSaveFile>
+#include <QString>
+
+namespace wf {
+
+// Replaces the file at `path` with `bytes`, or leaves it as it was. The bytes
+// go to a temporary file in the same folder, which takes the file's place by
+// rename only once it is complete, so a failure never leaves a half-written
+// file where a good one stood. On failure throws wf::Error with the system's
+// description of what went wrong, and no temporary file is left behind.
+void saveWholeFile(const QString &path, QByteArrayView bytes);
+
+// The same replacement written a piece at a time, for a file too large to
+// be made in memory first: the pieces are gathered into writes of a
+// megabyte, and the file takes the old one's place only at commit(). Throws
+// wf::Error with the system's description from the constructor, write() or
+// commit(); a file dropped without commit() leaves the old one as it was
+// and no temporary file behind.
+class StreamedSave
+{
+public:
+    explicit StreamedSave(const QString &path);
+    void write(QByteArrayView bytes);
+    void commit();
+
+private:
+    void writeOut(QByteArrayView bytes);
+
+    QSaveFile m_file;
+    QByteArray m_buffer;
+};
+
+// Replaces the file at `path` with a copy of the file at `source`, in the
+// same way: complete or not at all. The copy is made by the system where it
+// can (without passing the bytes through the program), else a megabyte at a
+// time, so a file of any size is copied without being held in memory. Throws
+// a CopyError "Cannot read <source>: <reason>" or "Cannot write <path>:
+// <reason>", with the system's description of what went wrong; the first as
+// a SourceError, so that a caller can tell the two apart.
+class CopyError : public Error
+{
+public:
+    CopyError(const QString &message, const QString &reason) : Error(message), m_reason(reason) {}
+    // The system's description alone.
+    const QString &reason() const noexcept { return m_reason; }
+
+private:
+    QString m_reason;
+};
+class SourceError : public CopyError
+{
+public:
+    using CopyError::CopyError;
+};
+void copyWholeFile(const QString &source, const QString &path);
+
+} // namespace wf

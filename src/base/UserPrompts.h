@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace wf {
+
+struct PeerIdentity;
+
+enum class MessageIcon { Information, Warning, Error, Question };
+enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel };
+enum class Answer { Ok, Cancel, Yes, No };
+// The buttons of the trust question: "Trust always", "Trust this time", "Cancel".
+enum class TrustAnswer { Always, ThisTime, Cancel };
+
+struct FileDialogOptions
+{
+    QString filter;       // Qt's form: "Settings Files (*.wfs)"
+    QString folder;       // the folder the dialog opens in
+    QString proposedName; // save dialogs: the file name proposed
+};
+
+// A list of rows to choose one from, in columns under their headings.
+struct RowChoice
+{
+    QString title;       // the window's title
+    QString text;        // what the choice is about, shown above the list
+    QStringList columns; // the headings
+    QList<QStringList> rows;
+};
+
+// The one door to the person using Wrenfold. Commands never show a dialog
+// themselves: they ask through this interface, which the window implements
+// with Qt dialogs, the CLI on the console, and the tests with a scripted fake.
+// Called on the thread that runs the commands.
+class UserPrompts
+{
+public:
+    virtual ~UserPrompts() = default;
+
+    // A modal message box with an icon and fixed buttons. Returns the button
+    // chosen; closing the box otherwise answers Cancel (OkCancel, YesNoCancel)
+    // or No (YesNo).
+    virtual Answer message(MessageIcon icon, const QString &text, MessageButtons buttons) = 0;
+
+    // The standard open and save dialogs; an empty name when cancelled.
+    virtual QString openFileName(const FileDialogOptions &options) = 0;
+    virtual QString saveFileName(const FileDialogOptions &options) = 0;
+    // The standard folder dialog, opened in `options.folder` (the filter and
+    // the proposed name are not used); the chosen folder's full path, or an
+    // empty one when cancelled.
+    virtual QString folderName(const FileDialogOptions &options) = 0;
+
+    // The new-setup dialog: asks for the name of a new Setup. Each press of its
+    // OK button hands the typed name to `accept`, which checks it (and may ask
+    // questions of its own); the dialog closes with that name once `accept`
+    // returns true. Returns an empty name when the dialog was cancelled.
+    virtual QString askNewSetupName(const std::function<bool(const QString &)> &accept) = 0;
+
+    // Shows the rows of `choice` and returns the index of the one chosen,
+    // or -1 when the choice was cancelled.
+    virtual int chooseRow(const RowChoice &choice) = 0;
+
+    // Print: the print dialog, then the status log `lines` printed as
+    // printStatusLog() prints them, with the header line of `now`. Returns
+    // false when nothing was printed: the dialog was cancelled, or printing
+    // is not offered here. Throws wf::Error when the printer cannot be used.
+    virtual bool printLog(const QStringList &lines, const QDateTime &now) = 0;
+
+    // The busy cursor, shown while `busy` is true.
+    virtual void setBusy(bool busy) = 0;
+
+    // Hands an address, or the path of a local file, to the system's default
+    // handler (the web browser). Returns false when no handler took it.
+    virtual bool openUrl(const QString &address) = 0;
+
+    // Asks whether to log on to a server that no one vouches for: a TLS
+    // certificate that the system's store does not verify, or an SSH host key
+    // seen for the first time. Shows peer.description() (what is asked and
+    // why, the SHA-256 fingerprint, subject, issuer and validity or the key
+    // type) with the buttons "Trust always", "Trust this time" and "Cancel";
+    // closing the dialog otherwise answers Cancel. Asked during a log-on,
+    // while the busy cursor shows.
+    virtual TrustAnswer askTrust(const PeerIdentity &peer) = 0;
+};
+
+// Shows a warning box with OK: how file writers report their own failures.
+inline void warn(UserPrompts &prompts, const QString &text)
+{
+    prompts.message(MessageIcon::Warning, text, MessageButtons::Ok);
+}
+
+} // namespace wf

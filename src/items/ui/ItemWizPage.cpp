@@ -1,0 +1,321 @@
+#include "items/ui/ItemWizPage.h"
+
+#include "base/CommandErrors.h"
+#include "items/ui/MarkupViewer.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTextDocument>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <limits>
+
+namespace wf {
+
+namespace {
+
+QLineEdit *lineEdit(const char *name, QWidget *parent)
+{
+    auto *edit = new QLineEdit(parent);
+    edit->setObjectName(QString::fromLatin1(name));
+    return edit;
+}
+
+// The picture of an emphasis button: its letter in its own emphasis.
+QIcon emphasisIcon(Emphasis emphasis, const QFont &base)
+{
+    QPixmap picture(16, 16);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    QFont font = base;
+    font.setPixelSize(13);
+    QString letter = QStringLiteral("U");
+    switch (emphasis) {
+    case Emphasis::Bold:
+        font.setBold(true);
+        letter = QStringLiteral("B");
+        break;
+    case Emphasis::Italic:
+        font.setItalic(true);
+        letter = QStringLiteral("I");
+        break;
+    case Emphasis::Underscore:
+        font.setUnderline(true);
+        break;
+    }
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(picture.rect(), Qt::AlignCenter, letter);
+    return QIcon(picture);
+}
+
+} // namespace
+
+ItemWizPage::ItemWizPage(ItemWizard &wizard, UserPrompts &prompts, QWidget *parent)
+    : QWizardPage(parent), m_wizard(wizard), m_prompts(prompts), m_edtOrder(new QSpinBox(this)),
+      m_edtSection(lineEdit("edtSection", this)), m_edtTitle(lineEdit("edtTitle", this)),
+      m_edtVersion(lineEdit("edtVersion", this)), m_edtDate(lineEdit("edtDate", this)),
+      m_edtFilename(lineEdit("edtFilename", this)),
+      m_cbFull(new QCheckBox(QStringLiteral("Full URL ( Hint : Also ensure file/link starts with ...   http://www    "
+                                            "... etc, if using full URL )"),
+                             this)),
+      m_edtSize(lineEdit("edtSize", this))
+{
+    setObjectName(QStringLiteral("Firstpage"));
+    m_edtOrder->setObjectName(QStringLiteral("edtOrder"));
+    m_edtOrder->setRange(std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max());
+    m_edtOrder->setSingleStep(1);
+    m_edtOrder->setMinimumWidth(100);
+    m_cbFull->setObjectName(QStringLiteral("cbFull"));
+    auto *btnBrowse = new QPushButton(style()->standardIcon(QStyle::SP_DialogOpenButton),
+                                      QStringLiteral("Browse for file"), this);
+    btnBrowse->setObjectName(QStringLiteral("btnBrowse"));
+    btnBrowse->setAutoDefault(false);
+
+    auto *grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setVerticalSpacing(4);
+    // The rows that hold more than one control keep the style's gap between
+    // them: a nested layout would otherwise take the grid's spacing, which
+    // is none once its two directions differ.
+    const int gap = style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing);
+    int row = 0;
+    const auto addRow = [&](QWidget *label, QLayout *field) {
+        grid->addWidget(label, row, 0);
+        grid->addLayout(field, row, 1);
+        ++row;
+    };
+    const auto single = [](QWidget *w) {
+        auto *box = new QHBoxLayout;
+        box->addWidget(w);
+        return box;
+    };
+
+    auto *orderRow = new QHBoxLayout;
+    orderRow->setSpacing(gap);
+    orderRow->addWidget(m_edtOrder);
+    orderRow->addSpacing(12);
+    orderRow->addWidget(fieldLabel(QStringLiteral("Section"), QStyle::SP_DirIcon, m_edtSection));
+    orderRow->addWidget(m_edtSection, 1);
+    addRow(fieldLabel(QStringLiteral("Order"), QStyle::SP_ArrowDown, m_edtOrder), orderRow);
+    addRow(fieldLabel(QStringLiteral("Title"), QStyle::SP_FileIcon, m_edtTitle), single(m_edtTitle));
+    addRow(fieldLabel(QStringLiteral("Version"), QStyle::SP_BrowserReload, m_edtVersion), single(m_edtVersion));
+    addRow(fieldLabel(QStringLiteral("Date"), QStyle::SP_FileDialogInfoView, m_edtDate), single(m_edtDate));
+    QWidget *notesArea = buildNotes();
+    QWidget *notesLabel = fieldLabel(QStringLiteral("Notes"), QStyle::SP_FileDialogContentsView, m_edtNotes);
+    grid->addWidget(notesLabel, row, 0, Qt::AlignTop);
+    grid->addWidget(notesArea, row, 1);
+    grid->setRowStretch(row, 1);
+    ++row;
+    auto *fileRow = new QHBoxLayout;
+    fileRow->setSpacing(gap);
+    fileRow->addWidget(m_edtFilename, 1);
+    fileRow->addWidget(btnBrowse);
+    addRow(fieldLabel(QStringLiteral("File / Link"), QStyle::SP_FileLinkIcon, m_edtFilename), fileRow);
+    // The check box's long hint takes the whole width, labels' column included.
+    grid->addWidget(m_cbFull, row++, 0, 1, 2);
+    addRow(fieldLabel(QStringLiteral("Size"), QStyle::SP_DriveHDIcon, m_edtSize), single(m_edtSize));
+    grid->setColumnStretch(1, 1);
+
+    // Tab goes through the fields in the order they are usually filled in,
+    // from the Title, which the wizard opens in; the notes' Editor and
+    // Preview tabs are reached by their accelerators (Alt+E, Alt+P).
+    const QList<QWidget *> tabOrder = {
+        m_edtTitle, m_edtVersion, m_edtDate, m_edtSection, m_edtOrder, m_edtFilename, btnBrowse,
+        m_cbFull, m_edtSize, m_edtNotes, m_btnBold, m_btnItalic, m_btnUnderscore};
+    for (qsizetype i = 1; i < tabOrder.size(); ++i)
+        setTabOrder(tabOrder.at(i - 1), tabOrder.at(i));
+
+    connect(m_edtTitle, &QLineEdit::textChanged, this, &ItemWizPage::edtTitleChange);
+    connect(m_edtSection, &QLineEdit::textChanged, this, &ItemWizPage::edtTitleChange);
+    connect(btnBrowse, &QPushButton::clicked, this, &ItemWizPage::btnBrowseClick);
+}
+
+QWidget *ItemWizPage::fieldLabel(const QString &text, QStyle::StandardPixmap icon, QWidget *buddy)
+{
+    auto *label = new QWidget(this);
+    auto *box = new QHBoxLayout(label);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(4);
+    auto *picture = new QLabel(label);
+    picture->setPixmap(style()->standardIcon(icon).pixmap(16, 16));
+    auto *caption = new QLabel(text, label);
+    caption->setBuddy(buddy);
+    box->addWidget(picture);
+    box->addWidget(caption);
+    box->addStretch(1);
+    return label;
+}
+
+QWidget *ItemWizPage::buildNotes()
+{
+    m_pgcNotes = new QTabWidget(this);
+    m_pgcNotes->setObjectName(QStringLiteral("pgcNotes"));
+
+    m_tsEditor = new QWidget(m_pgcNotes);
+    m_tsEditor->setObjectName(QStringLiteral("tsEditor"));
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(2);
+    const auto emphasisButton = [&](const char *name, const char *hint, Emphasis emphasis,
+                                    void (ItemWizPage::*click)()) {
+        auto *b = new QToolButton(m_tsEditor);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        b->setIcon(emphasisIcon(emphasis, font()));
+        b->setToolTip(QString::fromLatin1(hint));
+        b->setAutoRaise(true);
+        connect(b, &QToolButton::clicked, this, click);
+        buttons->addWidget(b);
+        return b;
+    };
+    m_btnBold = emphasisButton("btnBold", "Bold", Emphasis::Bold, &ItemWizPage::btnBoldClick);
+    m_btnItalic = emphasisButton("btnItalic", "Italic", Emphasis::Italic, &ItemWizPage::btnItalicClick);
+    m_btnUnderscore =
+        emphasisButton("btnUnderscore", "Underscore", Emphasis::Underscore, &ItemWizPage::btnUnderscoreClick);
+    buttons->addStretch(1);
+    m_edtNotes = new QPlainTextEdit(m_tsEditor);
+    m_edtNotes->setObjectName(QStringLiteral("edtNotes"));
+    m_edtNotes->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_edtNotes->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_edtNotes->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_edtNotes->setTabChangesFocus(true);
+    auto *editor = new QVBoxLayout(m_tsEditor);
+    editor->setContentsMargins(2, 2, 2, 2);
+    editor->setSpacing(2);
+    editor->addLayout(buttons);
+    editor->addWidget(m_edtNotes, 1);
+    m_pgcNotes->addTab(m_tsEditor, QStringLiteral("&Editor"));
+
+    auto *tsPreview = new QWidget(m_pgcNotes);
+    tsPreview->setObjectName(QStringLiteral("tsPreview"));
+    m_edtView = new MarkupViewer(tsPreview);
+    m_edtView->setObjectName(QStringLiteral("edtView"));
+    auto *preview = new QVBoxLayout(tsPreview);
+    preview->setContentsMargins(2, 2, 2, 2);
+    preview->addWidget(m_edtView);
+    m_pgcNotes->addTab(tsPreview, QStringLiteral("&Preview"));
+    // The tabs stay out of the Tab chain, which runs from the notes straight
+    // to their formatting buttons; a click or an accelerator still changes
+    // the tab.
+    m_pgcNotes->setFocusPolicy(Qt::ClickFocus);
+    m_pgcNotes->tabBar()->setFocusPolicy(Qt::ClickFocus);
+
+    connect(m_pgcNotes, &QTabWidget::currentChanged, this, &ItemWizPage::pgcNotesPageChanging);
+    return m_pgcNotes;
+}
+
+void ItemWizPage::initializePage()
+{
+    FirstpageEnter();
+}
+
+bool ItemWizPage::isComplete() const
+{
+    return FirstpageCompleted();
+}
+
+void ItemWizPage::FirstpageEnter()
+{
+    m_pgcNotes->setCurrentWidget(m_tsEditor);
+    if (const std::optional<ItemPage> page = m_wizard.enterPage())
+        showValues(*page);
+    emit completeChanged();
+}
+
+bool ItemWizPage::FirstpageCompleted() const
+{
+    return ItemWizard::isComplete(m_edtTitle->text());
+}
+
+void ItemWizPage::edtTitleChange()
+{
+    emit completeChanged();
+}
+
+void ItemWizPage::showValues(const ItemPage &page)
+{
+    m_edtOrder->setValue(page.order);
+    m_edtTitle->setText(page.title);
+    m_edtNotes->setPlainText(NotesText::toEditor(page.notes));
+    m_edtFilename->setText(page.fileName);
+    m_cbFull->setChecked(page.full);
+    m_edtSize->setText(page.size);
+    m_edtDate->setText(page.date);
+    m_edtVersion->setText(page.version);
+    m_edtSection->setText(page.section);
+}
+
+QString ItemWizPage::notes() const
+{
+    // The raw text, so that a no-break space stays one.
+    return NotesText::fromEditor(m_edtNotes->document()->toRawText());
+}
+
+ItemPage ItemWizPage::values() const
+{
+    ItemPage page;
+    page.order = ItemWizard::orderFromText(m_edtOrder->cleanText());
+    page.title = m_edtTitle->text();
+    page.notes = notes();
+    page.fileName = m_edtFilename->text();
+    page.full = m_cbFull->isChecked();
+    page.size = m_edtSize->text();
+    page.date = m_edtDate->text();
+    page.version = m_edtVersion->text();
+    page.section = m_edtSection->text();
+    return page;
+}
+
+void ItemWizPage::btnBrowseClick()
+{
+    runCommand(m_prompts, [this] {
+        const std::optional<BrowsedFile> file = m_wizard.browse(m_prompts);
+        if (!file)
+            return;
+        m_edtFilename->setText(file->fileName);
+        m_edtSize->setText(file->size);
+        m_edtDate->setText(file->date);
+    });
+}
+
+void ItemWizPage::wrapSelection(Emphasis emphasis)
+{
+    const QTextCursor cursor = m_edtNotes->textCursor();
+    const int start = cursor.selectionStart();
+    const std::optional<QString> wrapped = NotesText::wrapEditorSelection(
+        m_edtNotes->document()->toRawText(), start, cursor.selectionEnd() - start, emphasis);
+    if (wrapped)
+        m_edtNotes->setPlainText(NotesText::toEditor(*wrapped));
+}
+
+void ItemWizPage::btnBoldClick()
+{
+    wrapSelection(Emphasis::Bold);
+}
+
+void ItemWizPage::btnItalicClick()
+{
+    wrapSelection(Emphasis::Italic);
+}
+
+void ItemWizPage::btnUnderscoreClick()
+{
+    wrapSelection(Emphasis::Underscore);
+}
+
+void ItemWizPage::pgcNotesPageChanging()
+{
+    m_edtView->setMarkup(NotesText::previewText(notes()));
+}
+
+} // namespace wf

@@ -1,0 +1,150 @@
+#include "items/ui/ItemsTab.h"
+
+#include "base/CommandErrors.h"
+#include "ui/FieldBinder.h"
+#include "app/Session.h"
+#include "items/ui/ItemGrid.h"
+#include "items/ItemTableModel.h"
+#include "items/ui/TfmItemWiz.h"
+#include "model/DataTable.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+namespace wf {
+
+ItemsTab::ItemsTab(Session &session, FieldBinder &settingsBinder, QWidget *parent)
+    : QWidget(parent), m_session(session),
+      m_showItemWizard([this](bool editing, DataTable &tFiles, const QString &startFolder) {
+          ShowItemWizard(editing, tFiles, startFolder, m_session.prompts(), window());
+      }),
+      m_model(new ItemTableModel(session.tFiles(), this)), m_grdFiles(new ItemGrid(*m_model, this))
+{
+    setObjectName(QStringLiteral("tsItems"));
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(buildToolBar(settingsBinder));
+    layout->addWidget(m_grdFiles, 1);
+
+    DataTable &tFiles = m_session.tFiles();
+    connect(&tFiles, &DataTable::currentRowChanged, m_grdFiles, &ItemGrid::showRecord);
+    connect(m_model, &QAbstractItemModel::modelReset, this,
+            [this] { m_grdFiles->showRecord(m_session.tFiles().currentRow()); });
+    connect(m_grdFiles, &ItemGrid::recordFocused, this,
+            [this](int row) { run([this, row] { m_session.tFiles().setCurrentRow(row); }); });
+    connect(m_grdFiles, &ItemGrid::viewDoubleClicked, this, &ItemsTab::grdFilesViewDblClick);
+    connect(m_grdFiles, &ItemGrid::editKeyPressed, this, &ItemsTab::btnEditClick);
+    connect(m_grdFiles, &ItemGrid::deleteKeyPressed, this, &ItemsTab::btnDeleteClick);
+    connect(m_grdFiles, &ItemGrid::insertKeyPressed, this, &ItemsTab::btnNewClick);
+    connect(&m_session, &Session::sortDirectionApplied, this, &ItemsTab::showSortDirection);
+    m_grdFiles->showRecord(tFiles.currentRow());
+}
+
+ItemsTab::~ItemsTab() = default;
+
+QWidget *ItemsTab::buildToolBar(FieldBinder &settingsBinder)
+{
+    auto *bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("plToolBar"));
+    const auto button = [bar](const char *name, const char *caption) {
+        auto *b = new QPushButton(QString::fromLatin1(caption), bar);
+        b->setObjectName(QString::fromLatin1(name));
+        return b;
+    };
+    // Alt+N, Alt+E and Alt+D: letters that the menu bar (File, Help, Exit)
+    // leaves free.
+    QPushButton *btnNew = button("btnNew", "&New");
+    QPushButton *btnEdit = button("btnEdit", "&Edit");
+    QPushButton *btnDelete = button("btnDelete", "&Delete");
+    m_rbAscend = new QRadioButton(QStringLiteral("Ascending"), bar);
+    m_rbAscend->setObjectName(QStringLiteral("rbAscend"));
+    m_rbDescend = new QRadioButton(QStringLiteral("Descending"), bar);
+    m_rbDescend->setObjectName(QStringLiteral("rbDescend"));
+    auto *linksInTitle = new QCheckBox(QStringLiteral("Use Title as link"), bar);
+    linksInTitle->setObjectName(QStringLiteral("cbLinksInTitle"));
+    settingsBinder.bind(linksInTitle, QStringLiteral("LinksInTitle"));
+    auto *bulletItems = new QCheckBox(QStringLiteral("Bullet Items"), bar);
+    bulletItems->setObjectName(QStringLiteral("cbBulletItems"));
+    settingsBinder.bind(bulletItems, QStringLiteral("BulletItems"));
+
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(btnNew);
+    row->addWidget(btnEdit);
+    row->addWidget(btnDelete);
+    row->addSpacing(16);
+    row->addWidget(m_rbAscend);
+    row->addWidget(m_rbDescend);
+    row->addSpacing(16);
+    row->addWidget(linksInTitle);
+    row->addWidget(bulletItems);
+    row->addStretch(1);
+
+    connect(btnNew, &QPushButton::clicked, this, &ItemsTab::btnNewClick);
+    connect(btnEdit, &QPushButton::clicked, this, &ItemsTab::btnEditClick);
+    connect(btnDelete, &QPushButton::clicked, this, &ItemsTab::btnDeleteClick);
+    // Only a change of the checked button counts: clicking the radio button
+    // that is already checked does nothing.
+    connect(m_rbAscend, &QRadioButton::toggled, this, [this](bool checked) {
+        if (checked)
+            rbAscendClick();
+    });
+    connect(m_rbDescend, &QRadioButton::toggled, this, [this](bool checked) {
+        if (checked)
+            rbDescendClick();
+    });
+    return bar;
+}
+
+void ItemsTab::setShowItemWizard(ItemCommands::ShowItemWizard showItemWizard)
+{
+    m_showItemWizard = std::move(showItemWizard);
+}
+
+bool ItemsTab::run(const std::function<void()> &command)
+{
+    return runCommand(m_session.prompts(), command);
+}
+
+void ItemsTab::btnNewClick()
+{
+    run([this] { m_session.newItem(m_showItemWizard); });
+}
+
+void ItemsTab::btnEditClick()
+{
+    run([this] { m_session.editItem(m_showItemWizard); });
+}
+
+void ItemsTab::grdFilesViewDblClick()
+{
+    btnEditClick();
+}
+
+void ItemsTab::btnDeleteClick()
+{
+    run([this] { m_session.deleteItem(); });
+}
+
+void ItemsTab::rbAscendClick()
+{
+    run([this] { m_session.setSortDescending(false); });
+}
+
+void ItemsTab::rbDescendClick()
+{
+    run([this] { m_session.setSortDescending(true); });
+}
+
+void ItemsTab::showSortDirection(bool descending)
+{
+    const QSignalBlocker blockAscend(m_rbAscend);
+    const QSignalBlocker blockDescend(m_rbDescend);
+    m_rbAscend->setChecked(!descending);
+    m_rbDescend->setChecked(descending);
+}
+
+} // namespace wf

@@ -1,0 +1,49 @@
+#include "ui/ChoiceDialog.h"
+
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace wf {
+
+ChoiceDialog::ChoiceDialog(const RowChoice &choice, QWidget *parent) : QDialog(parent), m_rows(new QTreeWidget(this))
+{
+    setWindowTitle(choice.title);
+    auto *text = new QLabel(choice.text, this);
+    text->setWordWrap(true);
+
+    m_rows->setObjectName(QStringLiteral("rows"));
+    m_rows->setRootIsDecorated(false);
+    m_rows->setUniformRowHeights(true);
+    m_rows->setAllColumnsShowFocus(true);
+    m_rows->setHeaderLabels(choice.columns);
+    for (const QStringList &row : choice.rows)
+        m_rows->addTopLevelItem(new QTreeWidgetItem(row));
+    for (int column = 0; column < choice.columns.size(); ++column)
+        m_rows->resizeColumnToContents(column);
+    if (m_rows->topLevelItemCount() > 0)
+        m_rows->setCurrentItem(m_rows->topLevelItem(0));
+
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setEnabled(m_rows->topLevelItemCount() > 0);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(m_rows, &QTreeWidget::itemDoubleClicked, this, &QDialog::accept);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(text);
+    layout->addWidget(m_rows, 1);
+    layout->addWidget(buttons);
+    resize(420, 360);
+}
+
+int ChoiceDialog::chosenRow() const
+{
+    QTreeWidgetItem *item = m_rows->currentItem();
+    return item ? m_rows->indexOfTopLevelItem(item) : -1;
+}
+
+} // namespace wf

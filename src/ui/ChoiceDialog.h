@@ -1,0 +1,28 @@
+#pragma once
+
+#include "base/UserPrompts.h"
+
+#include <QDialog>
+
+class QTreeWidget;
+
+namespace wf {
+
+// The window's form of UserPrompts::chooseRow(): the text, the rows in
+// columns under their headings with the first row selected, and OK and
+// Cancel. A double click on a row chooses it.
+class ChoiceDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit ChoiceDialog(const RowChoice &choice, QWidget *parent = nullptr);
+
+    // The index of the selected row; -1 when none is.
+    int chosenRow() const;
+
+private:
+    QTreeWidget *m_rows;
+};
+
+} // namespace wf
