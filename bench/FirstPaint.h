@@ -24,7 +24,8 @@ namespace wfbench {
 class FirstPaint : public QObject
 {
 public:
-    explicit FirstPaint(QWidget &window, std::function<int()> check = [] { return 0; })
+    explicit FirstPaint(
+        QWidget &window, std::function<int()> check = [] { return 0; })
         : m_check(std::move(check))
     {
         window.installEventFilter(this);

@@ -1,9 +1,9 @@
 // Change File on a large page against the plain cost of reading and writing
 // that page, and filling a status list with a million lines.
 
+#include "base/SaveFile.h"
 #include "log/SessionLog.h"
 #include "model/DataTable.h"
-#include "base/SaveFile.h"
 #include "model/SetupDefaults.h"
 #include "page/PageMerge.h"
 

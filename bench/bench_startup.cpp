@@ -15,8 +15,8 @@
 
 #include "FirstPaint.h"
 
-#include "app/ui/QtPrompts.h"
 #include "app/Session.h"
+#include "app/ui/QtPrompts.h"
 #include "app/ui/TfmMain.h"
 #include "app/ui/TfmNewSetup.h"
 #include "net/CurlGlobal.h"
@@ -54,9 +54,8 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     const QCommandLineOption folderOption(QStringLiteral("folder"), QStringLiteral("The program folder."),
                                           QStringLiteral("DIR"));
-    const QCommandLineOption itemsOption(QStringLiteral("items"),
-                                         QStringLiteral("The number of rows the item grid must hold."),
-                                         QStringLiteral("N"));
+    const QCommandLineOption itemsOption(
+        QStringLiteral("items"), QStringLiteral("The number of rows the item grid must hold."), QStringLiteral("N"));
     parser.addOption(folderOption);
     parser.addOption(itemsOption);
     parser.process(app);

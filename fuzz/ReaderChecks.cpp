@@ -1,14 +1,14 @@
 #include "ReaderChecks.h"
 
+#include "base/Error.h"
 #include "base/UserPrompts.h"
+#include "base/Windows1252.h"
 #include "log/SessionLog.h"
 #include "model/AppSettingsFile.h"
 #include "model/DataTable.h"
-#include "base/Error.h"
 #include "model/ItemsFile.h"
 #include "model/SetupDefaults.h"
 #include "model/SetupFile.h"
-#include "base/Windows1252.h"
 #include "page/LinkList.h"
 #include "page/PageMerge.h"
 
@@ -48,7 +48,8 @@ public:
 QString writeInput(const QString &path, QByteArrayView input)
 {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(input.data(), input.size()) != input.size())
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(input.data(), input.size()) != input.size())
         return QStringLiteral("cannot write the input to %1").arg(path);
     return QString();
 }

@@ -1,25 +1,25 @@
 #include "app/Session.h"
 
-#include "base/CommandErrors.h"
 #include "app/ProgramFolder.h"
 #include "app/SetupLock.h"
 #include "app/TrustOnFirstUse.h"
 #include "app/UserGuide.h"
+#include "base/CommandErrors.h"
+#include "base/Error.h"
+#include "base/FolderPaths.h"
 #include "log/SessionLog.h"
 #include "log/StatusLogFile.h"
 #include "model/AppSettingsFile.h"
 #include "model/DataTable.h"
-#include "base/Error.h"
 #include "model/Fields.h"
-#include "base/FolderPaths.h"
 #include "model/ItemsFile.h"
 #include "model/ItemsPrefetch.h"
 #include "model/SetupDefaults.h"
 #include "model/SetupFile.h"
 #include "net/FtpClient.h"
+#include "net/TransferLog.h"
 #include "page/PageMerge.h"
 #include "page/PageTransfer.h"
-#include "net/TransferLog.h"
 #include "upload/FileUpload.h"
 
 #include <QCoreApplication>
@@ -168,9 +168,8 @@ void Session::setCurrentSetupName(const QString &name)
 bool Session::tryLoadSetup(const QString &setupName)
 {
     bool loaded = false;
-    const bool readable = runCommand(m_prompts, [&] {
-        loaded = LoadSetupFile(setupFilePath(setupName), *m_settings, *m_files, m_prompts);
-    });
+    const bool readable = runCommand(
+        m_prompts, [&] { loaded = LoadSetupFile(setupFilePath(setupName), *m_settings, *m_files, m_prompts); });
     if (readable && loaded)
         setCurrentSetupName(setupName);
     return readable && loaded;
@@ -434,10 +433,11 @@ bool Session::acceptNewSetupName(const QString &name)
     if (!isSafeSetupName(name))
         return false;
     if (QFileInfo::exists(setupFilePath(name))) {
-        const Answer answer = m_prompts.message(
-            MessageIcon::Warning,
-            QStringLiteral("\"") + name + QStringLiteral(".wfs\" file already exists. Do you want to overwrite this file ?"),
-            MessageButtons::YesNo);
+        const Answer answer =
+            m_prompts.message(MessageIcon::Warning,
+                              QStringLiteral("\"") + name +
+                                  QStringLiteral(".wfs\" file already exists. Do you want to overwrite this file ?"),
+                              MessageButtons::YesNo);
         return answer == Answer::Yes;
     }
     return true;
@@ -446,17 +446,17 @@ bool Session::acceptNewSetupName(const QString &name)
 bool Session::hasUnsavedChanges() const
 {
     const auto edited = [](const DataTable &table) { return table.isEditing() && table.isModified(); };
-    return m_settings->revision() != m_settingsInFile || m_files->revision() != m_itemsInFile ||
-           edited(*m_settings) || edited(*m_files);
+    return m_settings->revision() != m_settingsInFile || m_files->revision() != m_itemsInFile || edited(*m_settings) ||
+           edited(*m_files);
 }
 
 bool Session::settleUnsavedChanges()
 {
     if (!hasSetup() || !hasUnsavedChanges())
         return true;
-    const Answer answer = m_prompts.message(
-        MessageIcon::Question, QStringLiteral("Save the changes to Setup %1?").arg(m_currentSetupName),
-        MessageButtons::YesNoCancel);
+    const Answer answer = m_prompts.message(MessageIcon::Question,
+                                            QStringLiteral("Save the changes to Setup %1?").arg(m_currentSetupName),
+                                            MessageButtons::YesNoCancel);
     if (answer == Answer::No)
         return true;
     if (answer != Answer::Yes)
@@ -549,7 +549,8 @@ bool Session::saveSetup()
     if (!saveBothFiles())
         return false;
     m_prompts.message(MessageIcon::Warning,
-                      QStringLiteral("Settings file \"") + m_currentSetupName + QStringLiteral("\" saved successfully."),
+                      QStringLiteral("Settings file \"") + m_currentSetupName +
+                          QStringLiteral("\" saved successfully."),
                       MessageButtons::Ok);
     return true;
 }
@@ -576,7 +577,8 @@ void Session::saveSetupAs()
     if (!saveBothFiles())
         return;
     m_prompts.message(MessageIcon::Warning,
-                      QStringLiteral("Settings file \"") + m_currentSetupName + QStringLiteral("\" saved successfully."),
+                      QStringLiteral("Settings file \"") + m_currentSetupName +
+                          QStringLiteral("\" saved successfully."),
                       MessageButtons::Ok);
 }
 

@@ -1,7 +1,7 @@
 #include "app/TrustOnFirstUse.h"
 
-#include "base/UserPrompts.h"
 #include "base/Error.h"
+#include "base/UserPrompts.h"
 #include "model/TrustFile.h"
 #include "net/PeerIdentity.h"
 

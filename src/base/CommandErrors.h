@@ -1,7 +1,7 @@
 #pragma once
 
-#include "base/UserPrompts.h"
 #include "base/Error.h"
+#include "base/UserPrompts.h"
 
 #include <QString>
 

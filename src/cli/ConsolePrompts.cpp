@@ -80,7 +80,8 @@ bool ConsolePrompts::printLog(const QStringList &, const QDateTime &)
     return false;
 }
 
-void ConsolePrompts::setBusy(bool) {}
+void ConsolePrompts::setBusy(bool)
+{}
 
 bool ConsolePrompts::openUrl(const QString &address)
 {

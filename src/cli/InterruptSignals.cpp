@@ -77,7 +77,8 @@ void InterruptSignals::readPipe()
 
 #else
 
-InterruptSignals::InterruptSignals(QObject *parent) : QObject(parent) {}
+InterruptSignals::InterruptSignals(QObject *parent) : QObject(parent)
+{}
 
 InterruptSignals::~InterruptSignals() = default;
 
@@ -86,7 +87,8 @@ int InterruptSignals::received()
     return 0;
 }
 
-void InterruptSignals::readPipe() {}
+void InterruptSignals::readPipe()
+{}
 
 #endif
 

@@ -1,14 +1,13 @@
 #include "cli/LogPrinter.h"
 
-#include "log/SessionLog.h"
 #include "base/ControlText.h"
+#include "log/SessionLog.h"
 
 #include <QStringEncoder>
 
 namespace wf {
 
-LogPrinter::LogPrinter(const SessionLog &log, std::FILE *out, QObject *parent)
-    : QObject(parent), m_log(log), m_out(out)
+LogPrinter::LogPrinter(const SessionLog &log, std::FILE *out, QObject *parent) : QObject(parent), m_log(log), m_out(out)
 {
     connect(&log, &SessionLog::lineAdded, this, [this] { printUpTo(m_log.count() - 1); });
 }

@@ -2,16 +2,16 @@
 // It drives the same Session as the window; status lines go to standard
 // output, messages to standard error.
 
-#include "base/CommandErrors.h"
 #include "app/CoreDumps.h"
 #include "app/ProgramFolder.h"
 #include "app/Session.h"
+#include "base/CommandErrors.h"
+#include "base/ControlText.h"
 #include "cli/ConsolePrompts.h"
 #include "cli/InterruptSignals.h"
 #include "cli/LogPrinter.h"
 #include "cli/TerminalProgress.h"
 #include "log/SessionLog.h"
-#include "base/ControlText.h"
 #include "net/CurlGlobal.h"
 #include "net/FtpClient.h"
 
@@ -264,8 +264,7 @@ const QList<Command> &commands()
         {"show", 0, 0, Writes::No, printing(show)},
         {"get", 0, 0, Writes::Yes, online([](wf::Session &s) { s.getFile(); })},
         {"send", 0, 0, Writes::Yes, sending([](wf::Session &s, const QStringList &) { return s.sendFile(); })},
-        {"publish", 0, 0, Writes::Yes,
-         sending([](wf::Session &s, const QStringList &) {
+        {"publish", 0, 0, Writes::Yes, sending([](wf::Session &s, const QStringList &) {
              s.getFile();
              s.changeFile();
              return s.sendFile();
@@ -345,8 +344,8 @@ int main(int argc, char *argv[])
         return usageError(QStringLiteral("--force goes with send, publish, restore N and save"));
     if (parser.isSet(verifyOption) && !sends)
         return usageError(QStringLiteral("--verify goes with send, publish and restore N"));
-    const bool writes = command->writes == Writes::Yes ||
-                        (command->writes == Writes::WithArgument && !commandArgs.isEmpty());
+    const bool writes =
+        command->writes == Writes::Yes || (command->writes == Writes::WithArgument && !commandArgs.isEmpty());
     if (args.first() == QLatin1String("restore") && !commandArgs.isEmpty() && commandArgs.first().toInt() < 1)
         return usageError(QStringLiteral("restore takes the number of a backup, 1 for the newest"));
     for (const QString &file : commandArgs) {
@@ -423,8 +422,9 @@ int main(int argc, char *argv[])
     // A write that failed along the way was warned of; the command does not
     // count as done.
     if (ok && succeeded && session.failedWrites() > 0) {
-        std::fprintf(stderr, "error: %d of the files this command writes could not be written (see the warnings "
-                             "above).\n",
+        std::fprintf(stderr,
+                     "error: %d of the files this command writes could not be written (see the warnings "
+                     "above).\n",
                      session.failedWrites());
         return kFailed;
     }

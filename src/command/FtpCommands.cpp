@@ -1,10 +1,10 @@
 #include "command/FtpCommands.h"
 
+#include "base/Error.h"
 #include "base/UserPrompts.h"
 #include "command/CommandContext.h"
 #include "log/SessionLog.h"
 #include "model/DataTable.h"
-#include "base/Error.h"
 #include "model/SetupDefaults.h"
 #include "net/FtpClient.h"
 

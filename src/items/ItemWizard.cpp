@@ -1,8 +1,8 @@
 #include "items/ItemWizard.h"
 
+#include "base/Error.h"
 #include "base/UserPrompts.h"
 #include "model/DataTable.h"
-#include "base/Error.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -16,8 +16,7 @@ namespace wf {
 
 ItemWizard::ItemWizard(DataTable &tFiles, bool editing, const QString &startFolder)
     : m_table(tFiles), m_editing(editing), m_startFolder(startFolder)
-{
-}
+{}
 
 std::optional<ItemPage> ItemWizard::enterPage()
 {

@@ -6,10 +6,8 @@
 
 namespace wf {
 
-SessionLog::SessionLog(QObject *parent)
-    : QAbstractListModel(parent)
-{
-}
+SessionLog::SessionLog(QObject *parent) : QAbstractListModel(parent)
+{}
 
 void SessionLog::AddStatusLine(const QString &text)
 {

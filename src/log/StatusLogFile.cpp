@@ -1,8 +1,8 @@
 #include "log/StatusLogFile.h"
 
-#include "log/SessionLog.h"
 #include "base/SaveFile.h"
 #include "base/Windows1252.h"
+#include "log/SessionLog.h"
 
 namespace wf {
 

@@ -27,8 +27,7 @@ QString bareSetupName(const QString &text)
 
 } // namespace
 
-bool SaveAppSettingsFile(const QString &path, const QString &lastFile, UserPrompts &prompts,
-                         bool verifyAfterSending)
+bool SaveAppSettingsFile(const QString &path, const QString &lastFile, UserPrompts &prompts, bool verifyAfterSending)
 {
     return writeReportingFailures(prompts, [&] {
         XmlWriter xml;

@@ -56,16 +56,11 @@ const QList<FieldDef> &settingsFields()
 const QList<FieldDef> &itemFields()
 {
     static const QList<FieldDef> fields = {
-        {QStringLiteral("Order"), FieldKind::Integer, 0},
-        {QStringLiteral("Title"), FieldKind::Text, 150},
-        {QStringLiteral("Notes"), FieldKind::Text, 1000},
-        {QStringLiteral("FileName"), FieldKind::Text, 150},
-        {QStringLiteral("Full"), FieldKind::YesNo, 0},
-        {QStringLiteral("Size"), FieldKind::Text, 150},
-        {QStringLiteral("Date"), FieldKind::Text, 150},
-        {QStringLiteral("Version"), FieldKind::Text, 150},
-        {QStringLiteral("OldOrder"), FieldKind::Integer, 0},
-        {QStringLiteral("Section"), FieldKind::Text, 120},
+        {QStringLiteral("Order"), FieldKind::Integer, 0},    {QStringLiteral("Title"), FieldKind::Text, 150},
+        {QStringLiteral("Notes"), FieldKind::Text, 1000},    {QStringLiteral("FileName"), FieldKind::Text, 150},
+        {QStringLiteral("Full"), FieldKind::YesNo, 0},       {QStringLiteral("Size"), FieldKind::Text, 150},
+        {QStringLiteral("Date"), FieldKind::Text, 150},      {QStringLiteral("Version"), FieldKind::Text, 150},
+        {QStringLiteral("OldOrder"), FieldKind::Integer, 0}, {QStringLiteral("Section"), FieldKind::Text, 120},
     };
     return fields;
 }

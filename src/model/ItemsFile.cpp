@@ -28,8 +28,10 @@ struct ItemValue
 const QList<ItemValue> &itemLayout()
 {
     static const QList<ItemValue> layout = {
-        {"Order", "Order"}, {"Title", "Title"},   {"Notes", "Notes"},     {"FileName", "FileName"},
-        {"Full", "Full"},   {"Size", "Size"},     {"Date", "Date"},       {"Version", "Version"},
+        {"Order", "Order"}, {"Title", "Title"},
+        {"Notes", "Notes"}, {"FileName", "FileName"},
+        {"Full", "Full"},   {"Size", "Size"},
+        {"Date", "Date"},   {"Version", "Version"},
         {"Image", nullptr}, {"Section", "Section", Stored::WhenNotEmpty},
     };
     return layout;
@@ -121,7 +123,8 @@ void LoadItemsFile(const QString &path, DataTable &tFiles)
         std::fill(values.begin(), values.end(), std::nullopt);
         for (qsizetype i = 0; i < layout.size(); ++i) {
             if (fields.at(i) >= 0 && found.at(i))
-                values[static_cast<std::size_t>(fields.at(i))] = QStringView(texts).sliced(spans[i].first, spans[i].second);
+                values[static_cast<std::size_t>(fields.at(i))] =
+                    QStringView(texts).sliced(spans[i].first, spans[i].second);
         }
         // OldOrder starts equal to Order, both without value when it is missing.
         values[oldOrder] = values[order];

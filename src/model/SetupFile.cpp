@@ -1,9 +1,9 @@
 #include "model/SetupFile.h"
 
-#include "base/UserPrompts.h"
-#include "model/DataTable.h"
 #include "base/SecretText.h"
+#include "base/UserPrompts.h"
 #include "base/Windows1252.h"
+#include "model/DataTable.h"
 #include "model/XmlReader.h"
 #include "model/XmlWriter.h"
 
@@ -61,18 +61,30 @@ const QList<SetupGroup> &setupLayout()
           {"ServerFileDirectory", "Directory"},
           {"FileURLPrefix", "FileURLPrefix"}}},
         {"TagSetup",
-         {{"TitleTagStart", "TitleTagStart"},       {"TitleTagEnd", "TitleTagEnd"},
-          {"TitleTagShow", "TitleTagShow"},         {"NotesTagStart", "NotesTagStart"},
-          {"NotesTagEnd", "NotesTagEnd"},           {"NotesTagShow", "NotesTagShow"},
-          {"FileNameTagStart", "FileNameTagStart"}, {"FileNameTagEnd", "FileNameTagEnd"},
-          {"FileNameTagShow", "FileNameTagShow"},   {"SizeTagStart", "SizeTagStart"},
-          {"SizeTagEnd", "SizeTagEnd"},             {"SizeTagShow", "SizeTagShow"},
-          {"DateTagStart", "DateTagStart"},         {"DateTagEnd", "DateTagEnd"},
-          {"DateTagShow", "DateTagShow"},           {"VersionTagStart", "VersionTagStart"},
-          {"VersionTagEnd", "VersionTagEnd"},       {"VersionTagShow", "VersionTagShow"},
-          {"SectionTagStart", "SectionTagStart"},   {"SectionTagEnd", "SectionTagEnd"},
-          {"SectionTagShow", "SectionTagShow"},     {"PreTagStart", "PreTagStart"},
-          {"PreTagShow", "PreTagShow"},             {"PostTagStart", "PostTagStart"},
+         {{"TitleTagStart", "TitleTagStart"},
+          {"TitleTagEnd", "TitleTagEnd"},
+          {"TitleTagShow", "TitleTagShow"},
+          {"NotesTagStart", "NotesTagStart"},
+          {"NotesTagEnd", "NotesTagEnd"},
+          {"NotesTagShow", "NotesTagShow"},
+          {"FileNameTagStart", "FileNameTagStart"},
+          {"FileNameTagEnd", "FileNameTagEnd"},
+          {"FileNameTagShow", "FileNameTagShow"},
+          {"SizeTagStart", "SizeTagStart"},
+          {"SizeTagEnd", "SizeTagEnd"},
+          {"SizeTagShow", "SizeTagShow"},
+          {"DateTagStart", "DateTagStart"},
+          {"DateTagEnd", "DateTagEnd"},
+          {"DateTagShow", "DateTagShow"},
+          {"VersionTagStart", "VersionTagStart"},
+          {"VersionTagEnd", "VersionTagEnd"},
+          {"VersionTagShow", "VersionTagShow"},
+          {"SectionTagStart", "SectionTagStart"},
+          {"SectionTagEnd", "SectionTagEnd"},
+          {"SectionTagShow", "SectionTagShow"},
+          {"PreTagStart", "PreTagStart"},
+          {"PreTagShow", "PreTagShow"},
+          {"PostTagStart", "PostTagStart"},
           {"PostTagShow", "PostTagShow"}}},
     };
     return layout;

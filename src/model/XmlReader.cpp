@@ -171,7 +171,8 @@ XmlReader::XmlReader(const QString &path)
 bool XmlReader::isUtf8Document(const pugi::xml_document &document, QByteArrayView bytes)
 {
     const pugi::xml_node declaration = document.first_child();
-    const char *encoding = declaration.type() == pugi::node_declaration ? declaration.attribute("encoding").value() : "";
+    const char *encoding =
+        declaration.type() == pugi::node_declaration ? declaration.attribute("encoding").value() : "";
     return bytes.startsWith(kUtf8Bom) || qstricmp(encoding, "utf-8") == 0 || qstricmp(encoding, "utf8") == 0;
 }
 

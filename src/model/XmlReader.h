@@ -27,8 +27,7 @@ public:
     // it is an element's only content, a CR stays a CR, entities are left to
     // resolveReferences(), and the bytes pass through unconverted. The
     // declaration is kept to learn the encoding.
-    static constexpr unsigned kParseFlags =
-        pugi::parse_cdata | pugi::parse_ws_pcdata_single | pugi::parse_declaration;
+    static constexpr unsigned kParseFlags = pugi::parse_cdata | pugi::parse_ws_pcdata_single | pugi::parse_declaration;
 
     // Reads and parses the file at `path`. Throws wf::Error naming the file
     // when it cannot be read or is not a well-formed XML document (no root

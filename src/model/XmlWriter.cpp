@@ -1,8 +1,8 @@
 #include "model/XmlWriter.h"
 
-#include "base/UserPrompts.h"
 #include "base/Error.h"
 #include "base/FolderPaths.h"
+#include "base/UserPrompts.h"
 #include "base/Windows1252.h"
 
 #include <QDir>
@@ -40,10 +40,8 @@ const char16_t *entityOf(QChar c)
 
 } // namespace
 
-XmlWriter::XmlWriter()
-    : m_bytes(QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n"))
-{
-}
+XmlWriter::XmlWriter() : m_bytes(QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n"))
+{}
 
 void XmlWriter::completeStartTag()
 {

@@ -48,7 +48,6 @@ public:
     // Throws wf::Error naming the file and the cause.
     void save(const QString &path, std::optional<QFileDevice::Permissions> permissions = std::nullopt) const;
 
-
 private:
     void completeStartTag();
 

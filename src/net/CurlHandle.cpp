@@ -6,13 +6,10 @@
 
 namespace wf {
 
-CurlHandle::CurlHandle()
-    : CurlHandle(curl_easy_init())
-{
-}
+CurlHandle::CurlHandle() : CurlHandle(curl_easy_init())
+{}
 
-CurlHandle::CurlHandle(CURL *curl)
-    : m_curl(curl)
+CurlHandle::CurlHandle(CURL *curl) : m_curl(curl)
 {
     if (!m_curl)
         throw Error(QStringLiteral("Cannot create a network connection handle"));
@@ -52,8 +49,8 @@ QString CurlHandle::describe(CURLcode code, const QString &detail)
 void CurlHandle::check(CURLcode code)
 {
     if (code != CURLE_OK)
-        throw Error(QStringLiteral("Cannot set up the connection: %1")
-                        .arg(QString::fromUtf8(curl_easy_strerror(code))));
+        throw Error(
+            QStringLiteral("Cannot set up the connection: %1").arg(QString::fromUtf8(curl_easy_strerror(code))));
 }
 
 CurlStringList::CurlStringList(const QList<QByteArray> &lines)
@@ -67,7 +64,8 @@ CurlStringList::~CurlStringList()
     curl_slist_free_all(m_list);
 }
 
-CurlStringList::CurlStringList(CurlStringList &&other) noexcept : m_list(std::exchange(other.m_list, nullptr)) {}
+CurlStringList::CurlStringList(CurlStringList &&other) noexcept : m_list(std::exchange(other.m_list, nullptr))
+{}
 
 CurlStringList &CurlStringList::operator=(CurlStringList &&other) noexcept
 {

@@ -13,8 +13,8 @@
 #include "net/WorkerThread.h"
 
 #include <QFile>
-#include <QScopeGuard>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QThread>
 
 namespace wf {
@@ -46,8 +46,7 @@ QByteArray commandName(const QString &name)
 
 // A handle with the options of every connection to `server`, and the
 // account's when there is one (a probe has none).
-std::unique_ptr<CurlHandle> newHandle(const ServerAddress &server, const FtpLogOn *account,
-                                      const FtpTimeouts &timeouts)
+std::unique_ptr<CurlHandle> newHandle(const ServerAddress &server, const FtpLogOn *account, const FtpTimeouts &timeouts)
 {
     auto handle = std::make_unique<CurlHandle>();
     handle->set(CURLOPT_NOSIGNAL, 1L);
@@ -94,10 +93,8 @@ FtpLogOn::~FtpLogOn()
     wipe(password);
 }
 
-FtpClient::FtpClient(QObject *parent)
-    : QObject(parent)
-{
-}
+FtpClient::FtpClient(QObject *parent) : QObject(parent)
+{}
 
 FtpClient::~FtpClient()
 {
@@ -476,8 +473,7 @@ void FtpClient::cancel()
         m_running->cancel();
 }
 
-FtpClient::Action::Action(FtpClient &client, bool needsLogOn)
-    : m_client(client)
+FtpClient::Action::Action(FtpClient &client, bool needsLogOn) : m_client(client)
 {
     Q_ASSERT(QThread::currentThread() == client.thread());
     if (client.m_busy)

@@ -29,7 +29,7 @@ struct FtpLogOn
     // port the transport's standard one (see ServerAddress).
     QString host;
     QString user;
-    QString password; // handed to the server only; never shown or logged
+    QString password;    // handed to the server only; never shown or logged
     bool passive = true; // true: the client opens the data connections; false: active mode
 
     // The password's bytes are cleared when the last copy goes. (Still an
@@ -216,12 +216,9 @@ private:
         FtpClient &m_client;
     };
 
-    std::unique_ptr<CurlHandle> logOnTo(const ServerAddress &server, const FtpLogOn &account,
-                                        const QByteArray &pin);
-    std::unique_ptr<CurlHandle> logOnTls(const ServerAddress &server, const FtpLogOn &account,
-                                         QString &transport);
-    std::unique_ptr<CurlHandle> logOnSsh(const ServerAddress &server, const FtpLogOn &account,
-                                         QString &transport);
+    std::unique_ptr<CurlHandle> logOnTo(const ServerAddress &server, const FtpLogOn &account, const QByteArray &pin);
+    std::unique_ptr<CurlHandle> logOnTls(const ServerAddress &server, const FtpLogOn &account, QString &transport);
+    std::unique_ptr<CurlHandle> logOnSsh(const ServerAddress &server, const FtpLogOn &account, QString &transport);
     PeerIdentity probe(const ServerAddress &server, const QString &problem);
     QString trust(const PeerIdentity &peer);
 
@@ -248,10 +245,10 @@ private:
     std::unique_ptr<CurlHandle> m_handle; // present while logged on
     ServerAddress m_server;
 
-    FtpJob *m_running = nullptr;          // the job of the running action
+    FtpJob *m_running = nullptr; // the job of the running action
     FtpTimeouts m_timeouts;
-    QElapsedTimer m_idle; // since the last action ended
-    QByteArray m_password; // of the log-on, kept out of every trail line and error
+    QElapsedTimer m_idle;       // since the last action ended
+    QByteArray m_password;      // of the log-on, kept out of every trail line and error
     QString m_workingDirectory; // empty: the log-on directory
     PeerTrust *m_trust = nullptr;
     std::optional<QByteArray> m_hashCommand; // learnt at the first sha256Of() of a log-on; empty: none

@@ -56,8 +56,8 @@ QString during(const FtpFailure &f)
 {
     if (f.file.isEmpty())
         return QString();
-    return QStringLiteral(" while %1 %2").arg(f.upload ? QStringLiteral("sending") : QStringLiteral("fetching"),
-                                              place(f));
+    return QStringLiteral(" while %1 %2")
+        .arg(f.upload ? QStringLiteral("sending") : QStringLiteral("fetching"), place(f));
 }
 
 // The words for the failure, without what the server said.

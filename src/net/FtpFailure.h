@@ -8,15 +8,15 @@ namespace wf {
 // (server, folder, file), what the server said, and what libcurl said.
 struct FtpFailure
 {
-    int code = 0;          // libcurl's error code
-    QString libraryText;   // libcurl's description of it, with its detail
-    QString reply;         // the server's last refusal ("550 No such file."); may be empty
-    QString command;       // the command that refusal answered; may be empty
-    QString host;          // as the user typed it, without the scheme
+    int code = 0;        // libcurl's error code
+    QString libraryText; // libcurl's description of it, with its detail
+    QString reply;       // the server's last refusal ("550 No such file."); may be empty
+    QString command;     // the command that refusal answered; may be empty
+    QString host;        // as the user typed it, without the scheme
     int port = 0;
-    QString folder;        // the folder worked in; empty: the log-on folder
-    QString file;          // the remote file of the action; empty when none
-    bool upload = false;   // the action sends `file`
+    QString folder;      // the folder worked in; empty: the log-on folder
+    QString file;        // the remote file of the action; empty when none
+    bool upload = false; // the action sends `file`
 };
 
 // The one sentence a user reads about `failure`, words first, then the code

@@ -73,10 +73,8 @@ QByteArray withoutLineEnd(QByteArray line)
 
 } // namespace
 
-FtpJob::FtpJob(FtpClient *client, Kind kind, const QByteArray &url)
-    : m_client(client), m_kind(kind), m_url(url)
-{
-}
+FtpJob::FtpJob(FtpClient *client, Kind kind, const QByteArray &url) : m_client(client), m_kind(kind), m_url(url)
+{}
 
 FtpJob::~FtpJob() = default;
 
@@ -183,7 +181,8 @@ template<typename Send>
 void FtpJob::post(Send send)
 {
     FtpClient *client = m_client;
-    QMetaObject::invokeMethod(client, [client, send] { send(client); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        client, [client, send] { send(client); }, Qt::QueuedConnection);
 }
 
 void FtpJob::startTransfer()

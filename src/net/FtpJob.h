@@ -119,8 +119,7 @@ public:
 private:
     static size_t onWrite(char *data, size_t size, size_t count, void *job);
     static size_t onRead(char *buffer, size_t size, size_t count, void *job);
-    static int onProgress(void *job, curl_off_t downTotal, curl_off_t downNow,
-                          curl_off_t upTotal, curl_off_t upNow);
+    static int onProgress(void *job, curl_off_t downTotal, curl_off_t downNow, curl_off_t upTotal, curl_off_t upNow);
     static int onDebug(CURL *curl, curl_infotype type, char *data, size_t size, void *job);
 
     void attach(CurlHandle &handle);

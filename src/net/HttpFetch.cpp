@@ -40,7 +40,6 @@ size_t append(char *data, size_t size, size_t count, void *target)
     }
 }
 
-
 } // namespace
 
 QString httpAddressOf(const QString &address)

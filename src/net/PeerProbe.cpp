@@ -44,8 +44,7 @@ QByteArray derOf(const QString &pem)
 
 } // namespace
 
-PeerProbe::PeerProbe(CurlHandle &handle, Transport transport)
-    : m_handle(handle), m_transport(transport)
+PeerProbe::PeerProbe(CurlHandle &handle, Transport transport) : m_handle(handle), m_transport(transport)
 {
     if (transport == Transport::Sftp) {
         m_handle.set(CURLOPT_SSH_HOSTKEYFUNCTION, static_cast<curl_sshhostkeycallback>(&PeerProbe::onHostKey));
@@ -82,8 +81,7 @@ std::optional<PeerIdentity> PeerProbe::identity() const
 std::optional<PeerIdentity> PeerProbe::certificate() const
 {
     curl_certinfo *chain = nullptr;
-    if (curl_easy_getinfo(m_handle.get(), CURLINFO_CERTINFO, &chain) != CURLE_OK || !chain ||
-        chain->num_of_certs < 1)
+    if (curl_easy_getinfo(m_handle.get(), CURLINFO_CERTINFO, &chain) != CURLE_OK || !chain || chain->num_of_certs < 1)
         return std::nullopt;
     QMap<QString, QString> fields;
     for (const curl_slist *item = chain->certinfo[0]; item; item = item->next) {

@@ -1,7 +1,7 @@
 #include "net/ServerReplace.h"
 
-#include "log/SessionLog.h"
 #include "base/Error.h"
+#include "log/SessionLog.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -33,10 +33,8 @@ class Replacement
 {
 public:
     Replacement(FtpClient &ftp, const QString &remoteName, SessionLog &log)
-        : m_ftp(ftp), m_log(log), m_target(remoteName), m_part(partNameOf(remoteName)),
-          m_aside(asideNameOf(remoteName))
-    {
-    }
+        : m_ftp(ftp), m_log(log), m_target(remoteName), m_part(partNameOf(remoteName)), m_aside(asideNameOf(remoteName))
+    {}
 
     RemoteFileInfo run(const QString &localPath)
     {
@@ -211,9 +209,9 @@ bool isPartNameOf(const QString &name, const QString &remoteName)
     if (!name.endsWith(kPartSuffix) || !name.startsWith(QLatin1Char('.') + lastPart(remoteName)))
         return false;
     // The process id and random part of partNameOf(), or none at all.
-    const QRegularExpression pattern(QStringLiteral("^\\.%1(\\.\\d+-[0-9a-f]{8})?%2$")
-                                         .arg(QRegularExpression::escape(lastPart(remoteName)),
-                                              QRegularExpression::escape(kPartSuffix)));
+    const QRegularExpression pattern(
+        QStringLiteral("^\\.%1(\\.\\d+-[0-9a-f]{8})?%2$")
+            .arg(QRegularExpression::escape(lastPart(remoteName)), QRegularExpression::escape(kPartSuffix)));
     return pattern.match(name).hasMatch();
 }
 

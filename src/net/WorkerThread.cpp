@@ -18,7 +18,8 @@ bool runOnWorkerThread(const std::function<void()> &work)
     try {
         worker = std::thread([&work, &receiver, &ended] {
             work();
-            QMetaObject::invokeMethod(&receiver, [&ended] { ended = true; }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                &receiver, [&ended] { ended = true; }, Qt::QueuedConnection);
         });
     } catch (const std::system_error &) {
         return false;

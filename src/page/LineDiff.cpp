@@ -116,10 +116,9 @@ LineDiff LineDiff::compareWindows(const PageLines &before, const PageLines &afte
     // lines plus the lines above them.
     const qsizetype o = firstLine;
     diff.addRun(Run::Same, 0, 0, o + head);
-    const std::optional<std::vector<Step>> steps =
-        n + m > 0 && n <= INT_MAX / 2 && m <= INT_MAX / 2
-            ? shortestEdit(before, int(n), after, int(m), head, kMaxEdits)
-            : std::nullopt;
+    const std::optional<std::vector<Step>> steps = n + m > 0 && n <= INT_MAX / 2 && m <= INT_MAX / 2
+                                                       ? shortestEdit(before, int(n), after, int(m), head, kMaxEdits)
+                                                       : std::nullopt;
     if (steps) {
         qsizetype i = o + head;
         qsizetype j = o + head;

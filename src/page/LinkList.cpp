@@ -65,10 +65,10 @@ void appendNotes(LineBuffer &line, QStringView notes)
 struct ItemFieldIndex
 {
     explicit ItemFieldIndex(const DataTable &t)
-        : title(t.field(item::Title)), notes(t.field(item::Notes)), fileName(t.field(item::FileName)), full(t.field(item::Full)),
-          size(t.field(item::Size)), date(t.field(item::Date)), version(t.field(item::Version)), section(t.field(item::Section))
-    {
-    }
+        : title(t.field(item::Title)), notes(t.field(item::Notes)), fileName(t.field(item::FileName)),
+          full(t.field(item::Full)), size(t.field(item::Size)), date(t.field(item::Date)),
+          version(t.field(item::Version)), section(t.field(item::Section))
+    {}
     int title, notes, fileName, full, size, date, version, section;
 };
 

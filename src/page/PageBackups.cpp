@@ -23,15 +23,14 @@ const QString kStampPattern = QStringLiteral("\\d{4}-\\d{2}-\\d{2}_\\d{2}-\\d{2}
 
 PageBackups::PageBackups(const QString &programFolder)
     : m_programFolder(programFolder), m_folder(programFolder + QStringLiteral("Backups/"))
-{
-}
+{}
 
 QString PageBackups::keep(const QString &pageName, const QString &localPage, const QDateTime &when) const
 {
     // Neither "Backups", a subfolder of it nor the copy may be a link that
     // leads the copy elsewhere.
-    const QString path =
-        pagePathIn(m_programFolder, QStringLiteral("Backups/") + pageName + QLatin1Char('.') + when.toString(kStampFormat));
+    const QString path = pagePathIn(m_programFolder, QStringLiteral("Backups/") + pageName + QLatin1Char('.') +
+                                                         when.toString(kStampFormat));
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder))
         throw Error(QStringLiteral("Cannot create the folder %1").arg(QDir::toNativeSeparators(folder)));
@@ -90,9 +89,9 @@ void PageBackups::keepFetchRecord(const QString &setupName, const QString &pageN
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder))
         throw Error(QStringLiteral("Cannot create the folder %1").arg(QDir::toNativeSeparators(folder)));
-    const QByteArray text = "size=" + QByteArray::number(record.size) + "\nmodified=" +
-                            record.modified.toUTC().toString(Qt::ISODate).toLatin1() + "\nsha256=" + record.sha256 +
-                            '\n';
+    const QByteArray text = "size=" + QByteArray::number(record.size) +
+                            "\nmodified=" + record.modified.toUTC().toString(Qt::ISODate).toLatin1() +
+                            "\nsha256=" + record.sha256 + '\n';
     try {
         saveWholeFile(path, text);
     } catch (const Error &e) {

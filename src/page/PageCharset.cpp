@@ -101,9 +101,9 @@ ListEncoding listEncodingOf(QByteArrayView page, bool validUtf8)
     }
     static const QList<QByteArray> utf8 = {"utf-8", "utf8", "unicode-1-1-utf-8"};
     static const QList<QByteArray> windows1252 = {"windows-1252", "cp1252", "x-cp1252"};
-    static const QList<QByteArray> latin1 = {"iso-8859-1", "iso8859-1", "iso88591", "iso_8859-1",
-                                             "iso_8859-1:1987", "iso-ir-100", "latin1", "l1",
-                                             "csisolatin1", "ibm819", "cp819"};
+    static const QList<QByteArray> latin1 = {"iso-8859-1",      "iso8859-1",  "iso88591", "iso_8859-1",
+                                             "iso_8859-1:1987", "iso-ir-100", "latin1",   "l1",
+                                             "csisolatin1",     "ibm819",     "cp819"};
     if (utf8.contains(charset))
         return ListEncoding::Utf8;
     if (windows1252.contains(charset))

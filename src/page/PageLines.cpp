@@ -18,10 +18,7 @@ class LineDecoder
 {
 public:
     explicit LineDecoder(bool utf8) : m_utf8(utf8) {}
-    QString operator()(QByteArrayView line)
-    {
-        return m_utf8 ? m_decoder.decode(line) : fromWindows1252(line);
-    }
+    QString operator()(QByteArrayView line) { return m_utf8 ? m_decoder.decode(line) : fromWindows1252(line); }
 
 private:
     bool m_utf8;

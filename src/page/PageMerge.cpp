@@ -1,12 +1,12 @@
 #include "page/PageMerge.h"
 
-#include "log/SessionLog.h"
-#include "model/DataTable.h"
 #include "base/Error.h"
 #include "base/FolderPaths.h"
 #include "base/SaveFile.h"
-#include "model/SetupDefaults.h"
 #include "base/Windows1252.h"
+#include "log/SessionLog.h"
+#include "model/DataTable.h"
+#include "model/SetupDefaults.h"
 #include "page/LinkList.h"
 #include "page/PageCharset.h"
 
@@ -342,8 +342,8 @@ Splice findListPlace(const QString &path, const QString &startTag, const QString
     if (splice.markers.startLine < 0)
         throw Error(QStringLiteral("The start marker \"%1\" was not found in %2").arg(startTag, shownPath));
     if (splice.markers.endLine <= splice.markers.startLine)
-        throw Error(QStringLiteral("The end marker \"%1\" was not found below the start marker in %2")
-                        .arg(endTag, shownPath));
+        throw Error(
+            QStringLiteral("The end marker \"%1\" was not found below the start marker in %2").arg(endTag, shownPath));
     LineWalk line(page);
     for (; !line.atEnd(); line.advance()) {
         if (line.line() == splice.markers.startLine)
@@ -406,7 +406,7 @@ std::pair<Splice, MergedPage> prepareMerge(const QString &path, DataTable &tSett
 }
 
 // Runs a step of the merge, turning a want of memory into a sentence.
-template <typename Step>
+template<typename Step>
 auto withinMemory(const QString &path, Step step)
 {
     try {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "page/LineDiff.h"
 #include "base/Error.h"
+#include "page/LineDiff.h"
 #include "page/PageLines.h"
 
 #include <QByteArray>

@@ -1,20 +1,20 @@
 #include "page/PageTransfer.h"
 
+#include "base/Error.h"
+#include "base/FolderPaths.h"
+#include "base/SaveFile.h"
 #include "base/UserPrompts.h"
 #include "command/CommandContext.h"
 #include "command/FtpCommands.h"
 #include "log/SessionLog.h"
 #include "model/DataTable.h"
-#include "base/Error.h"
-#include "base/FolderPaths.h"
 #include "model/ItemsFile.h"
-#include "base/SaveFile.h"
 #include "model/SetupDefaults.h"
 #include "net/HttpFetch.h"
+#include "net/ServerReplace.h"
 #include "page/PageMerge.h"
 #include "page/PageVerify.h"
 #include "page/ServerLeftovers.h"
-#include "net/ServerReplace.h"
 
 #include <QCryptographicHash>
 #include <QDir>

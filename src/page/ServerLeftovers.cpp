@@ -1,7 +1,7 @@
 #include "page/ServerLeftovers.h"
 
-#include "log/SessionLog.h"
 #include "base/Error.h"
+#include "log/SessionLog.h"
 #include "net/FtpClient.h"
 #include "net/ServerReplace.h"
 

@@ -1,10 +1,10 @@
 #include "upload/FileUpload.h"
 
+#include "base/Error.h"
 #include "base/UserPrompts.h"
 #include "command/FtpCommands.h"
 #include "log/SessionLog.h"
 #include "model/DataTable.h"
-#include "base/Error.h"
 #include "model/Fields.h"
 #include "net/FtpClient.h"
 #include "net/ServerReplace.h"
@@ -16,7 +16,8 @@ namespace wf {
 
 bool FileUpload::logOn()
 {
-    return logOnAndList(m_context, m_context.ftpSend, m_context.tSettings.text(setting::Directory), m_context.lbSentFiles);
+    return logOnAndList(m_context, m_context.ftpSend, m_context.tSettings.text(setting::Directory),
+                        m_context.lbSentFiles);
 }
 
 void FileUpload::sendFiles(const QStringList &names)
@@ -46,9 +47,10 @@ void FileUpload::chooseLocalFolder()
     const int field = settings.field(setting::LocalFileDirectory);
     const int width = settings.fields().at(field).width;
     if (cutToWidth(folder, width) != folder)
-        throw Error(QStringLiteral("The folder %1 cannot be used: a Setup keeps a local folder of at most %2 characters")
-                        .arg(folder)
-                        .arg(width));
+        throw Error(
+            QStringLiteral("The folder %1 cannot be used: a Setup keeps a local folder of at most %2 characters")
+                .arg(folder)
+                .arg(width));
     settings.edit();
     settings.setValue(field, folder);
 }

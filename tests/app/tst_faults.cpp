@@ -5,8 +5,8 @@
 // throughout, appears in no status line, message, saved log, CLI output or
 // file other than the setup file.
 
-#include "base/CommandErrors.h"
 #include "app/Session.h"
+#include "base/CommandErrors.h"
 #include "log/SessionLog.h"
 #include "model/DataTable.h"
 #include "net/CurlGlobal.h"
@@ -193,7 +193,14 @@ private slots:
         const QMap<QString, QByteArray> before = filesIn(m_programFolder);
         QVERIFY(s.logOn());
 
-        verifyFails([&] { if (download) s.getFile(); else s.sendFile(); }, error);
+        verifyFails(
+            [&] {
+                if (download)
+                    s.getFile();
+                else
+                    s.sendFile();
+            },
+            error);
 
         QVERIFY(!s.lTrace().lines().contains(download ? "Finished download" : "Finished upload"));
         QCOMPARE(filesIn(m_programFolder), before);
@@ -206,8 +213,8 @@ private slots:
     {
         QTest::addColumn<QStringList>("fault");
         QTest::addColumn<QString>("error");
-        QTest::newRow("nobody listening") << QStringList()
-                                          << "is the server running and the Host right? [FTP error 7: Couldn't connect";
+        QTest::newRow("nobody listening")
+            << QStringList() << "is the server running and the Host right? [FTP error 7: Couldn't connect";
         QTest::newRow("no greeting") << QStringList{"--stall-on", "GREETING"} << "[FTP error 28: Timeout was reached";
         QTest::newRow("530 repeating the password")
             << QStringList{"--reply", "PASS", "530"}
@@ -276,8 +283,9 @@ private slots:
                             : QStringLiteral("No space left on device");
         };
         for (const char *file : {"Wrenfold.wfa", "WFDefault.wfs", "WFDefault.wfi"})
-            m_prompts->expectMessage(MessageIcon::Warning, QStringLiteral("Cannot write the file \"%1\": %2")
-                                                                .arg(QDir::toNativeSeparators(local(file)), cause(file)));
+            m_prompts->expectMessage(MessageIcon::Warning,
+                                     QStringLiteral("Cannot write the file \"%1\": %2")
+                                         .arg(QDir::toNativeSeparators(local(file)), cause(file)));
         QVERIFY(!s.closeDown());
         QCOMPARE(s.failedWrites(), 3);
         verifyFails([&] { s.changeFile(); }, "Cannot create file " + QDir::toNativeSeparators(local("Files.html")));
@@ -285,9 +293,9 @@ private slots:
         verifyFails([&] { s.getFile(); }, "Cannot write \"" + local("Files.html"));
         // Send File writes the items file first; when it cannot, nothing is
         // sent: the server would get a page whose items are kept nowhere.
-        m_prompts->expectMessage(MessageIcon::Warning, QStringLiteral("Cannot write the file \"%1\": %2")
-                                                            .arg(QDir::toNativeSeparators(local("WFDefault.wfi")),
-                                                                 cause("WFDefault.wfi")));
+        m_prompts->expectMessage(MessageIcon::Warning,
+                                 QStringLiteral("Cannot write the file \"%1\": %2")
+                                     .arg(QDir::toNativeSeparators(local("WFDefault.wfi")), cause("WFDefault.wfi")));
         QVERIFY(!s.sendFile());
         QCOMPARE(s.lTrace().lines().last(),
                  "Not sent: the items file could not be saved, so the page on the server stays as it is");
@@ -345,7 +353,14 @@ private slots:
                     closeWindow();
             });
 
-        verifyFails([&] { if (download) s.getFile(); else s.sendFile(); }, "The FTP action was cancelled. [FTP error 42]");
+        verifyFails(
+            [&] {
+                if (download)
+                    s.getFile();
+                else
+                    s.sendFile();
+            },
+            "The FTP action was cancelled. [FTP error 42]");
 
         QCOMPARE(writtenOnClose, (QStringList{"WFDefault.wfi", "WFDefault.wfs", "Wrenfold.wfa"}));
         QVERIFY(readBytes(local("WFDefault.wfi")).contains("<Order>3</Order>"));
@@ -479,9 +494,9 @@ private slots:
         // allocator refuses any one allocation above the limit instead.
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         const QString options = env.value("ASAN_OPTIONS");
-        env.insert("ASAN_OPTIONS", options + (options.isEmpty() ? "" : ":") +
-                                       QStringLiteral("allocator_may_return_null=1:max_allocation_size_mb=%1")
-                                           .arg(kLimitMiB));
+        env.insert("ASAN_OPTIONS",
+                   options + (options.isEmpty() ? "" : ":") +
+                       QStringLiteral("allocator_may_return_null=1:max_allocation_size_mb=%1").arg(kLimitMiB));
         cli.setProcessEnvironment(env);
 #elif defined(Q_OS_LINUX)
         cli.setChildProcessModifier([] {

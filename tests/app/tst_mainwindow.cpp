@@ -1,19 +1,19 @@
-#include "app/ui/AboutBox.h"
 #include "app/Session.h"
+#include "app/UserGuide.h"
+#include "app/ui/AboutBox.h"
 #include "app/ui/TfmMain.h"
 #include "app/ui/TfmNewSetup.h"
 #include "app/ui/TransferBar.h"
-#include "app/UserGuide.h"
-#include "log/SessionLog.h"
 #include "log/PrintLayout.h"
+#include "log/SessionLog.h"
 #include "log/ui/StatusList.h"
 #include "log/ui/StatusPrinter.h"
 #include "model/DataTable.h"
 #include "model/SetupDefaults.h"
 #include "net/CurlGlobal.h"
 #include "net/FtpClient.h"
-#include "page/ui/ActionsPanel.h"
 #include "page/LinkList.h"
+#include "page/ui/ActionsPanel.h"
 #include "page/ui/PageEditor.h"
 
 #include "FtpTestServer.h"
@@ -206,7 +206,8 @@ void TestMainWindow::changeFileFromActionsTab()
     w.window.actions()->button(QStringLiteral("btnChangeFile"))->click();
     QCOMPARE(testfiles::readBytes(w.dir.filePath("Files.html")),
              QByteArray("<html>\r\n<!-- LINKSTART -->\r\n<!-- LINKEND -->\r\n</html>\r\n"));
-    QCOMPARE(w.window.memo1()->text(), QStringLiteral("<html>\r\n<!-- LINKSTART -->\r\n<!-- LINKEND -->\r\n</html>\r\n"));
+    QCOMPARE(w.window.memo1()->text(),
+             QStringLiteral("<html>\r\n<!-- LINKSTART -->\r\n<!-- LINKEND -->\r\n</html>\r\n"));
     QCOMPARE(w.session.lTrace().lines(),
              (QStringList{"Start Line found at : 2", "End Line found at : 4", "Line : 3 deleted.",
                           "File change completed.: ", "0 lines added, 1 removed"}));
@@ -269,7 +270,8 @@ void TestMainWindow::verifyAfterSendingIsKept()
         QVERIFY(w.session.verifyAfterSending());
         w.window.close();
     }
-    QVERIFY(testfiles::readBytes(dir.filePath("Wrenfold.wfa")).contains("<VerifyAfterSending>True</VerifyAfterSending>"));
+    QVERIFY(
+        testfiles::readBytes(dir.filePath("Wrenfold.wfa")).contains("<VerifyAfterSending>True</VerifyAfterSending>"));
     Window again(dir.path());
     QVERIFY(again.find<QCheckBox>("cbVerifyAfterSending")->isChecked());
     QVERIFY(again.session.verifyAfterSending());
@@ -310,8 +312,9 @@ void TestMainWindow::testThatCannotOpenTheAddressSaysSo()
     QVERIFY(!url.isEmpty());
     w.prompts.openUrlSucceeds = false;
     w.prompts.expectMessage(MessageIcon::Error,
-                            "The Preview URL " + url + " could not be opened: the system found no program to open it. "
-                            "Check the address on the Settings tab, or open the page in your web browser.");
+                            "The Preview URL " + url +
+                                " could not be opened: the system found no program to open it. "
+                                "Check the address on the Settings tab, or open the page in your web browser.");
     w.window.actions()->button(QStringLiteral("btnTest"))->click();
     QCOMPARE(w.prompts.openedUrls, QStringList{url});
     QVERIFY(w.prompts.verifyAllUsed());
@@ -516,8 +519,8 @@ void TestMainWindow::newSetupDialog()
     QVERIFY(dialog.isVisible());
 
     QTest::keyClicks(dialog.edtNew(), "Site");
-    prompts.expectMessage(MessageIcon::Warning, "\"Site.wfs\" file already exists. Do you want to overwrite this file ?",
-                          wf::Answer::No);
+    prompts.expectMessage(MessageIcon::Warning,
+                          "\"Site.wfs\" file already exists. Do you want to overwrite this file ?", wf::Answer::No);
     dialog.btnOK()->click();
     QVERIFY(dialog.isVisible());
     QCOMPARE(dialog.edtNew()->text(), QStringLiteral("Site"));
@@ -553,8 +556,9 @@ void TestMainWindow::closeDuringTransfer()
     w.pointAt(server.host(), FtpTestServer::kUser, FtpTestServer::kPassword);
     QTest::mouseClick(w.window.actions()->button("btnGLogon"), Qt::LeftButton);
     QVERIFY(w.session.ftpGet().isLoggedOn());
-    connect(&w.session.ftpGet(), &wf::FtpClient::transferStarted, &w.window, [&w] { w.window.close(); },
-            Qt::SingleShotConnection);
+    connect(
+        &w.session.ftpGet(), &wf::FtpClient::transferStarted, &w.window, [&w] { w.window.close(); },
+        Qt::SingleShotConnection);
     w.prompts.expectMessage(MessageIcon::Error, "The FTP action was cancelled. [FTP error 42]");
 
     QTest::mouseClick(w.window.actions()->button("btnGTransfer"), Qt::LeftButton);

@@ -111,11 +111,16 @@ void TestProgramFolder::help_data()
     QTest::addColumn<QString>("opened"); // "beside", "installed" or empty
     QTest::addColumn<QString>("error");  // "missing", "not opened" or empty
 
-    QTest::newRow("beside the program") << true << false << true << "beside" << "";
-    QTest::newRow("installed") << false << true << true << "installed" << "";
-    QTest::newRow("both: the one beside first") << true << true << true << "beside" << "";
-    QTest::newRow("missing") << false << false << true << "" << "missing";
-    QTest::newRow("no program for HTML") << false << true << false << "installed" << "not opened";
+    QTest::newRow("beside the program") << true << false << true << "beside"
+                                        << "";
+    QTest::newRow("installed") << false << true << true << "installed"
+                               << "";
+    QTest::newRow("both: the one beside first") << true << true << true << "beside"
+                                                << "";
+    QTest::newRow("missing") << false << false << true << ""
+                             << "missing";
+    QTest::newRow("no program for HTML") << false << true << false << "installed"
+                                         << "not opened";
 }
 
 void TestProgramFolder::help()

@@ -1,8 +1,8 @@
-#include "base/CommandErrors.h"
 #include "app/Session.h"
+#include "base/CommandErrors.h"
+#include "base/Error.h"
 #include "log/SessionLog.h"
 #include "model/DataTable.h"
-#include "base/Error.h"
 #include "model/ItemsFile.h"
 #include "model/SetupFile.h"
 
@@ -84,14 +84,22 @@ void TestSession::errorBoxText_data()
 {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("text");
-    QTest::newRow("letter") << "Disk full" << "Disk full.";
-    QTest::newRow("full stop") << "Done." << "Done.";
-    QTest::newRow("blank and !") << "File name cannot be blank !" << "File name cannot be blank !";
-    QTest::newRow("bracket") << "failed (550)" << "failed (550)";
-    QTest::newRow("digit") << "code 550" << "code 550.";
-    QTest::newRow("failure code") << "No file. [FTP error 78]" << "No file. [FTP error 78]";
-    QTest::newRow("slash") << "Cannot open file /tmp/a/" << "Cannot open file /tmp/a/.";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("letter") << "Disk full"
+                            << "Disk full.";
+    QTest::newRow("full stop") << "Done."
+                               << "Done.";
+    QTest::newRow("blank and !") << "File name cannot be blank !"
+                                 << "File name cannot be blank !";
+    QTest::newRow("bracket") << "failed (550)"
+                             << "failed (550)";
+    QTest::newRow("digit") << "code 550"
+                           << "code 550.";
+    QTest::newRow("failure code") << "No file. [FTP error 78]"
+                                  << "No file. [FTP error 78]";
+    QTest::newRow("slash") << "Cannot open file /tmp/a/"
+                           << "Cannot open file /tmp/a/.";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestSession::errorBoxText()
@@ -117,7 +125,8 @@ void TestSession::firstRunInEmptyFolder()
              appSettings("<LocalSettings><Application><LastFile>WFDefault</LastFile></Application></LocalSettings>"));
     QCOMPARE(testfiles::readBytes(dir.filePath("WFDefault.wfi")), kDeclaration + "<Links/>");
     const QByteArray setup = testfiles::readBytes(dir.filePath("WFDefault.wfs"));
-    QVERIFY(setup.startsWith(kDeclaration + "<Settings><LinkFileSetup><FileName>Files.html</FileName><ServerDirectory/>"));
+    QVERIFY(
+        setup.startsWith(kDeclaration + "<Settings><LinkFileSetup><FileName>Files.html</FileName><ServerDirectory/>"));
     QVERIFY(setup.contains("<LocalFileDirectory>" + QDir::toNativeSeparators(dir.filePath("Files")).toUtf8() +
                            "</LocalFileDirectory>"));
     QVERIFY(prompts.verifyAllUsed());
@@ -127,10 +136,11 @@ void TestSession::lastFile_data()
 {
     QTest::addColumn<QByteArray>("tree");
     QTest::addColumn<QString>("opened");
-    QTest::newRow("bare name") << QByteArray("<LocalSettings><Application><LastFile>Site</LastFile></Application></LocalSettings>")
-                               << "Site";
+    QTest::newRow("bare name")
+        << QByteArray("<LocalSettings><Application><LastFile>Site</LastFile></Application></LocalSettings>") << "Site";
     QTest::newRow("full path with extension")
-        << QByteArray("<LocalSettings><Application><LastFile>C:\\Sites\\Site.wfs</LastFile></Application></LocalSettings>")
+        << QByteArray(
+               "<LocalSettings><Application><LastFile>C:\\Sites\\Site.wfs</LastFile></Application></LocalSettings>")
         << "Site";
     QTest::newRow("name with full stop")
         << QByteArray("<LocalSettings><Application><LastFile>My.Site</LastFile></Application></LocalSettings>")
@@ -222,8 +232,8 @@ void TestSession::newSetup()
     prompts.expectMessage(MessageIcon::Question, unsaved, Answer::No);
     prompts.expectNewSetupName({"", "Site"});
     prompts.expectMessage(MessageIcon::Error, "File name cannot be blank !");
-    prompts.expectMessage(MessageIcon::Warning, "\"Site.wfs\" file already exists. Do you want to overwrite this file ?",
-                          Answer::No);
+    prompts.expectMessage(MessageIcon::Warning,
+                          "\"Site.wfs\" file already exists. Do you want to overwrite this file ?", Answer::No);
     session.newSetup();
     QCOMPARE(session.currentSetupName(), QStringLiteral("WFDefault"));
     QCOMPARE(session.tFiles().rowCount(), 1);
@@ -231,8 +241,8 @@ void TestSession::newSetup()
     // Yes to the question: a fresh Setup named Site, nothing written yet.
     prompts.expectMessage(MessageIcon::Question, unsaved, Answer::No);
     prompts.expectNewSetupName({"Site"});
-    prompts.expectMessage(MessageIcon::Warning, "\"Site.wfs\" file already exists. Do you want to overwrite this file ?",
-                          Answer::Yes);
+    prompts.expectMessage(MessageIcon::Warning,
+                          "\"Site.wfs\" file already exists. Do you want to overwrite this file ?", Answer::Yes);
     QSignalSpy sort(&session, &wf::Session::sortDirectionApplied);
     session.newSetup();
     QCOMPARE(session.caption(), QStringLiteral("Wrenfold - Site"));
@@ -393,7 +403,8 @@ void TestSession::openWithUnreadableItemsChangesNothing()
     QTemporaryDir dir;
     writeSetup(dir.path(), QStringLiteral("WFDefault"), 2);
     writeSetup(dir.path(), QStringLiteral("Broken"), 1);
-    QVERIFY(testfiles::writeBytes(dir.filePath("Broken.wfi"), kDeclaration + "<Links><Link><Full>maybe</Full></Link></Links>"));
+    QVERIFY(testfiles::writeBytes(dir.filePath("Broken.wfi"),
+                                  kDeclaration + "<Links><Link><Full>maybe</Full></Link></Links>"));
     ScriptedPrompts prompts;
     wf::Session session(dir.path(), prompts);
     session.startUp();
@@ -496,7 +507,8 @@ void TestSession::setupInUseIsNotOpened()
     QTemporaryDir dir;
     writeSetup(dir.path(), QStringLiteral("Site"), 2);
     writeSetup(dir.path(), QStringLiteral("Other"), 1);
-    const QByteArray lastRun = appSettings("<LocalSettings><Application><LastFile>Site</LastFile></Application></LocalSettings>");
+    const QByteArray lastRun =
+        appSettings("<LocalSettings><Application><LastFile>Site</LastFile></Application></LocalSettings>");
     QVERIFY(testfiles::writeBytes(dir.filePath("Wrenfold.wfa"), lastRun));
     ScriptedPrompts prompts;
     wf::Session first(dir.path(), prompts);
@@ -528,8 +540,8 @@ void TestSession::setupInUseIsNotOpened()
     prompts.expectOpen(dir.filePath("Site.wfs"));
     prompts.expectMessage(MessageIcon::Error, inUseBy("Site") + ".");
     prompts.expectNewSetupName({"Site"});
-    prompts.expectMessage(MessageIcon::Warning, "\"Site.wfs\" file already exists. Do you want to overwrite this file ?",
-                          Answer::Yes);
+    prompts.expectMessage(MessageIcon::Warning,
+                          "\"Site.wfs\" file already exists. Do you want to overwrite this file ?", Answer::Yes);
     prompts.expectMessage(MessageIcon::Error, inUseBy("Site") + ".");
     prompts.expectSave(dir.filePath("Site.wfs"));
     prompts.expectMessage(MessageIcon::Error, inUseBy("Site") + ".");
@@ -592,7 +604,8 @@ void TestSession::changedItemsFileIsNotSilentlyReplaced()
     if (removed) {
         QVERIFY(QFile::remove(items));
     } else {
-        QVERIFY(testfiles::writeBytes(items, kDeclaration + "<Links><Link><Title>added elsewhere</Title></Link></Links>"));
+        QVERIFY(
+            testfiles::writeBytes(items, kDeclaration + "<Links><Link><Title>added elsewhere</Title></Link></Links>"));
     }
     const QByteArray theirs = testfiles::readBytes(items);
     const bool replaced = answer != int(Answer::No);

@@ -1,16 +1,16 @@
 #include "app/Session.h"
+#include "base/Error.h"
 #include "log/SessionLog.h"
 #include "model/DataTable.h"
-#include "base/Error.h"
 #include "model/SetupFile.h"
 #include "net/CurlGlobal.h"
 
 #include "FtpTestServer.h"
 #include "HttpTestServer.h"
 #include "ScriptedPrompts.h"
+#include "ServerSession.h"
 #include "TestFiles.h"
 #include "TransferLines.h"
-#include "ServerSession.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -240,20 +240,21 @@ void TestCli::failuresAndUsage_data()
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("errStart");
     QTest::newRow("missing page") << QStringList{"change"} << 1 << "error: Cannot open file ";
-    QTest::newRow("unknown setup") << QStringList{"--setup", "Nope", "show"} << 1 << "error: There is no Setup \"Nope\"";
+    QTest::newRow("unknown setup") << QStringList{"--setup", "Nope", "show"} << 1
+                                   << "error: There is no Setup \"Nope\"";
     QTest::newRow("unknown command") << QStringList{"frobnicate"} << 2 << "wrenfold-cli: unknown command";
     QTest::newRow("no command") << QStringList{} << 2 << "wrenfold-cli: no command given";
     QTest::newRow("unknown option") << QStringList{"--frob", "show"} << 2 << "wrenfold-cli: Unknown option";
-    QTest::newRow("restore of no number") << QStringList{"restore", "first"} << 2
-                                          << "wrenfold-cli: restore takes the number of a backup";
+    QTest::newRow("restore of no number")
+        << QStringList{"restore", "first"} << 2 << "wrenfold-cli: restore takes the number of a backup";
     QTest::newRow("restore of two") << QStringList{"restore", "1", "2"} << 2
                                     << "wrenfold-cli: the command \"restore\" takes one argument";
-    QTest::newRow("--force without sending") << QStringList{"--force", "check"} << 2
-                                             << "wrenfold-cli: --force goes with send, publish, restore N and save";
-    QTest::newRow("--verify with a listing") << QStringList{"--verify", "restore"} << 2
-                                             << "wrenfold-cli: --verify goes with send, publish and restore N";
-    QTest::newRow("restore of a missing backup") << QStringList{"restore", "1"} << 1
-                                                 << "error: There is no backup of Files.html";
+    QTest::newRow("--force without sending")
+        << QStringList{"--force", "check"} << 2 << "wrenfold-cli: --force goes with send, publish, restore N and save";
+    QTest::newRow("--verify with a listing")
+        << QStringList{"--verify", "restore"} << 2 << "wrenfold-cli: --verify goes with send, publish and restore N";
+    QTest::newRow("restore of a missing backup")
+        << QStringList{"restore", "1"} << 1 << "error: There is no backup of Files.html";
 }
 
 void TestCli::failuresAndUsage()
@@ -342,7 +343,8 @@ void TestCli::diffAndCheck()
     QCOMPARE(stale.exitCode, 1);
     QVERIFY2(stale.out.endsWith("--- Files.html (on the server)\n+++ Files.html (with the list)\n" + kStaleToCurrent),
              qPrintable(stale.out));
-    QVERIFY(stale.out.contains("The page on the server does not carry the list: 6 lines added, 1 removed by Change File\n"));
+    QVERIFY(stale.out.contains(
+        "The page on the server does not carry the list: 6 lines added, 1 removed by Change File\n"));
     QCOMPARE(testfiles::readBytes(server.filePath("Files.html")), kStalePage);
     QCOMPARE(testfiles::readBytes(dir.filePath("Files.html")), kStalePage);
     QVERIFY(!QFileInfo::exists(dir.filePath("Backups")));
@@ -379,8 +381,9 @@ void TestCli::restoreAndVerify()
 
     const Run listed = runCli({"--folder", dir.path(), "restore"});
     QCOMPARE(listed.exitCode, 0);
-    QVERIFY2(QRegularExpression("^1  \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d  60 Bytes\n$").match(listed.out).hasMatch(),
-             qPrintable(listed.out));
+    QVERIFY2(
+        QRegularExpression("^1  \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d  60 Bytes\n$").match(listed.out).hasMatch(),
+        qPrintable(listed.out));
 
     const Run restored = runCli({"--folder", dir.path(), "restore", "1"});
     QCOMPARE(restored.exitCode, 0);
@@ -448,10 +451,10 @@ void TestCli::hostileSetups_data()
             QTest::addRow("link with %s", command) << "Files.html" << args << true << link;
     }
     for (const char *setup : {"../evil", "a/b", ".."}) {
-        QTest::addRow("--setup %s with save", setup) << "Files.html" << QStringList{"--setup", setup, "save"}
-                                                   << false << badSetup;
-        QTest::addRow("--setup %s with get", setup) << "Files.html" << QStringList{"--setup", setup, "get"}
-                                                  << false << badSetup;
+        QTest::addRow("--setup %s with save", setup)
+            << "Files.html" << QStringList{"--setup", setup, "save"} << false << badSetup;
+        QTest::addRow("--setup %s with get", setup)
+            << "Files.html" << QStringList{"--setup", setup, "get"} << false << badSetup;
     }
 }
 
@@ -557,7 +560,8 @@ void TestCli::changeOnTheServerBetweenRuns()
     QCOMPARE(testfiles::readBytes(live), kStalePage);
 
     QCOMPARE(runCli({"--folder", folder, "get"}).exitCode, 0);
-    const QByteArray colleagues = "<html>\n<!-- LINKSTART -->\nthe colleague's list, longer\n<!-- LINKEND -->\n</html>\n";
+    const QByteArray colleagues =
+        "<html>\n<!-- LINKSTART -->\nthe colleague's list, longer\n<!-- LINKEND -->\n</html>\n";
     QVERIFY(testfiles::writeBytes(live, colleagues));
     QCOMPARE(runCli({"--folder", folder, "change"}).exitCode, 0);
     const Run refused = runCli({"--folder", folder, "send"});
@@ -631,7 +635,8 @@ void TestCli::lockOfAKilledRunIsTakenOver()
     Site site(kSlowUploads);
     QVERIFY(testfiles::writeBytes(site.dir.filePath("Files.html"), bigPage()));
     RunningCli sending;
-    QVERIFY2(sending.startAndWaitFor({"--folder", site.dir.path(), "--force", "send"}, "CLIENT: STOR "), qPrintable(sending.out));
+    QVERIFY2(sending.startAndWaitFor({"--folder", site.dir.path(), "--force", "send"}, "CLIENT: STOR "),
+             qPrintable(sending.out));
 
     const Run refused = runCli({"--folder", site.dir.path(), "send"});
     QCOMPARE(refused.exitCode, 1);

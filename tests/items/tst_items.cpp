@@ -102,12 +102,12 @@ void TestItems::wrapSelection_data()
     QTest::newRow("italic, all") << true << "abc" << 0 << 3 << Emphasis::Italic << "<i>abc</i>";
     QTest::newRow("underscore, at end") << true << "ab" << 1 << 1 << Emphasis::Underscore << "a<u>b</u>";
     QTest::newRow("across a line break") << true << "ab\ncd" << 1 << 3 << Emphasis::Bold << "a<b>b\r\nc</b>d";
-    QTest::newRow("after two line breaks") << true << "ab\ncd\nef" << 6 << 2 << Emphasis::Bold
-                                           << "ab\r\ncd\r\n<b>ef</b>";
+    QTest::newRow("after two line breaks")
+        << true << "ab\ncd\nef" << 6 << 2 << Emphasis::Bold << "ab\r\ncd\r\n<b>ef</b>";
     QTest::newRow("paragraph separator") << true << QStringLiteral("ab\u2029cd") << 2 << 3 << Emphasis::Italic
                                          << "ab<i>\r\ncd</i>";
-    QTest::newRow("notes offsets count CR LF twice") << false << "ab\r\ncd" << 1 << 4 << Emphasis::Bold
-                                                     << "a<b>b\r\nc</b>d";
+    QTest::newRow("notes offsets count CR LF twice")
+        << false << "ab\r\ncd" << 1 << 4 << Emphasis::Bold << "a<b>b\r\nc</b>d";
     QTest::newRow("no selection") << true << "xabcx" << 2 << 0 << Emphasis::Bold << "";
 }
 
@@ -119,9 +119,8 @@ void TestItems::wrapSelection()
     QFETCH(int, length);
     QFETCH(Emphasis, emphasis);
     QFETCH(QString, expected);
-    const std::optional<QString> wrapped = inEditor
-                                               ? wf::NotesText::wrapEditorSelection(text, start, length, emphasis)
-                                               : wf::NotesText::wrapSelection(text, start, length, emphasis);
+    const std::optional<QString> wrapped = inEditor ? wf::NotesText::wrapEditorSelection(text, start, length, emphasis)
+                                                    : wf::NotesText::wrapSelection(text, start, length, emphasis);
     QCOMPARE(wrapped.value_or(QString()), expected);
 }
 
@@ -138,8 +137,10 @@ void TestItems::previewMarkup_data()
     QTest::addColumn<QString>("markup");
     QTest::addColumn<QString>("html");
 
-    QTest::newRow("emphasis in any case") << "<B>x</B><I>y</i><u>z</U>" << "<b>x</b><i>y</i><u>z</u>";
-    QTest::newRow("line breaks") << "a<br>b<BR/>c<br />d</br>" << "a<br />b<br />c<br />d";
+    QTest::newRow("emphasis in any case") << "<B>x</B><I>y</i><u>z</U>"
+                                          << "<b>x</b><i>y</i><u>z</u>";
+    QTest::newRow("line breaks") << "a<br>b<BR/>c<br />d</br>"
+                                 << "a<br />b<br />c<br />d";
     QTest::newRow("font attributes") << "<FONT Face=\"Arial\" SIZE=4 color='#ff0000' onclick=\"x()\">t</Font>"
                                      << "<font face=\"Arial\" size=\"4\" color=\"#ff0000\">t</font>";
     QTest::newRow("attribute values stay values")
@@ -151,7 +152,8 @@ void TestItems::previewMarkup_data()
         << "linkscp.";
     QTest::newRow("text that is no tag") << "a < b > c & d \"q\" <bx <3 a<b"
                                          << "a &lt; b &gt; c &amp; d &quot;q&quot; &lt;bx &lt;3 a&lt;b";
-    QTest::newRow("character references") << "&amp;&#233;&#xE9;&eacute;&nope" << "&amp;&#233;&#xE9;&eacute;&amp;nope";
+    QTest::newRow("character references") << "&amp;&#233;&#xE9;&eacute;&nope"
+                                          << "&amp;&#233;&#xE9;&eacute;&amp;nope";
 }
 
 void TestItems::previewMarkup()
@@ -239,8 +241,8 @@ void TestItems::storingCutsWidthsAndKeepsEqualOrders()
     ItemWizard(*t, false, QString()).store(page);
 
     // Written in the wizard's order, then posted (-1).
-    const QStringList order = {"Order", "Title", "Notes", "FileName", "Full", "Size",
-                               "Date",  "Version", "OldOrder", "Section"};
+    const QStringList order = {"Order", "Title", "Notes",   "FileName", "Full",
+                               "Size",  "Date",  "Version", "OldOrder", "Section"};
     QList<int> expected{-1}; // the new row buffer
     for (const QString &field : order)
         expected << t->field(field);

@@ -3,8 +3,8 @@
 #include "TestWindow.h"
 
 #include "app/ui/TfmMain.h"
-#include "items/ui/ItemGrid.h"
 #include "items/ItemTableModel.h"
+#include "items/ui/ItemGrid.h"
 #include "items/ui/ItemsTab.h"
 #include "items/ui/MarkupViewer.h"
 #include "items/ui/TfmItemWiz.h"
@@ -80,7 +80,7 @@ struct Window : TestWindow
     }
 };
 
-template <typename T>
+template<typename T>
 T *in(TfmItemWiz &wizard, const char *name)
 {
     return wizard.findChild<T *>(QString::fromLatin1(name));
@@ -228,8 +228,8 @@ void TestItemsTab::wizardOpensInTitleAndTabsInOrder()
     QCOMPARE(w.opened, 1);
     // Back is disabled and skipped; after Cancel the walk starts again.
     QCOMPARE(walked, (QStringList{"edtTitle", "edtVersion", "edtDate", "edtSection", "edtOrder", "edtFilename",
-                                  "btnBrowse", "cbFull", "edtSize", "edtNotes", "btnBold", "btnItalic",
-                                  "btnUnderscore", "Finish", "Cancel", "edtTitle", "Cancel"}));
+                                  "btnBrowse", "cbFull", "edtSize", "edtNotes", "btnBold", "btnItalic", "btnUnderscore",
+                                  "Finish", "Cancel", "edtTitle", "Cancel"}));
 }
 
 // The Section label and the Browse button stand apart from the fields

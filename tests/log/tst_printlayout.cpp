@@ -49,8 +49,8 @@ void TestPrintLayout::layout_data()
     QTest::addColumn<QStringList>("runs");
 
     const QSizeF tall(1000, 1000);
-    QTest::newRow("lines one under another") << QStringList{"a", "bc"} << tall
-                                             << (kOpening + QStringList{"1 0,24 a", "1 0,36 bc"});
+    QTest::newRow("lines one under another")
+        << QStringList{"a", "bc"} << tall << (kOpening + QStringList{"1 0,24 a", "1 0,36 bc"});
     QTest::newRow("empty line takes the character height")
         << QStringList{"a", "", "b"} << tall << (kOpening + QStringList{"1 0,24 a", "1 0,46 b"});
     QTest::newRow("wraps after the last character that fits")
@@ -63,8 +63,8 @@ void TestPrintLayout::layout_data()
         << (kOpening + QStringList{QString::fromUcs4(U"1 0,24 a\U0001F600\U0001F600"), "1 0,36 b"});
     QTest::newRow("tabs to multiples of eight average widths")
         << QStringList{"a\tb", "\tb", "abcdefgh\tx", "a\t\tb"} << tall
-        << (kOpening + QStringList{"1 0,24 a", "1 48,24 b", "1 48,36 b", "1 0,48 abcdefgh", "1 96,48 x", "1 0,60 a",
-                                   "1 96,60 b"});
+        << (kOpening +
+            QStringList{"1 0,24 a", "1 48,24 b", "1 48,36 b", "1 0,48 abcdefgh", "1 96,48 x", "1 0,60 a", "1 96,60 b"});
     QTest::newRow("a tab past the edge goes to the next row")
         << QStringList{"abcdefgh\tx"} << QSizeF(60, 1000) << (kOpening + QStringList{"1 0,24 abcdefgh", "1 48,36 x"});
     QTest::newRow("a page ends two line heights above the bottom")

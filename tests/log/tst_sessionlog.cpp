@@ -1,8 +1,8 @@
 #include "FileSizeLimit.h"
-#include "log/SessionLog.h"
-#include "log/StatusLogFile.h"
 #include "base/ControlText.h"
 #include "base/Error.h"
+#include "log/SessionLog.h"
+#include "log/StatusLogFile.h"
 
 #include <QAbstractItemModelTester>
 #include <QDir>
@@ -110,8 +110,14 @@ void TestSessionLog::numberedLinesAreLinesLikeAnyOther()
     QCOMPARE(inserted.at(1).at(1).toInt(), 1);
     QCOMPARE(inserted.at(1).at(2).toInt(), 4);
 
-    QStringList expected = {"Start Line found at : 12", "Line : 13 deleted.", "Line : 14 deleted.",
-                            "Line : 15 deleted.", "Line : 16 deleted.", "File change completed.: ", "n7", "n8"};
+    QStringList expected = {"Start Line found at : 12",
+                            "Line : 13 deleted.",
+                            "Line : 14 deleted.",
+                            "Line : 15 deleted.",
+                            "Line : 16 deleted.",
+                            "File change completed.: ",
+                            "n7",
+                            "n8"};
     QCOMPARE(log.count(), 8);
     QCOMPARE(log.lines(), expected);
     for (int row = 0; row < log.count(); ++row)
@@ -259,13 +265,16 @@ void TestSessionLog::controlCharacters_data()
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("escaped");
     QTest::addColumn<QString>("visible");
-    QTest::newRow("plain") << "226 Transfer complete." << "226 Transfer complete." << "226 Transfer complete.";
+    QTest::newRow("plain") << "226 Transfer complete."
+                           << "226 Transfer complete."
+                           << "226 Transfer complete.";
     QTest::newRow("title and clear screen")
         << QString::fromUtf8("\x1b]0;title\x07\x1b[2J.zip") << "\\x1b]0;title\\x07\\x1b[2J.zip"
         << QString::fromUtf8("\u241b]0;title\u2407\u241b[2J.zip");
-    QTest::newRow("carriage return, DEL, C1") << QString::fromUtf8("a\rb\x7f\u009bc")
-                                              << "a\\x0db\\x7f\\x9bc" << QString::fromUtf8("a\u240db\u2421\\x9bc");
-    QTest::newRow("not controls") << QString::fromUtf8("Caf\u00e9 \\ tab-free") << QString::fromUtf8("Caf\u00e9 \\ tab-free")
+    QTest::newRow("carriage return, DEL, C1")
+        << QString::fromUtf8("a\rb\x7f\u009bc") << "a\\x0db\\x7f\\x9bc" << QString::fromUtf8("a\u240db\u2421\\x9bc");
+    QTest::newRow("not controls") << QString::fromUtf8("Caf\u00e9 \\ tab-free")
+                                  << QString::fromUtf8("Caf\u00e9 \\ tab-free")
                                   << QString::fromUtf8("Caf\u00e9 \\ tab-free");
 }
 

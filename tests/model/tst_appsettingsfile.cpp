@@ -7,9 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-namespace {
-
-} // namespace
+namespace {} // namespace
 
 class TestAppSettingsFile : public QObject
 {
@@ -43,8 +41,9 @@ private slots:
         ScriptedPrompts prompts;
         wf::SaveAppSettingsFile(path(), QStringLiteral("WFDefault"), prompts, true);
         QCOMPARE(testfiles::readBytes(path()),
-                 testfiles::kDeclaration + "<LocalSettings><Application><LastFile>WFDefault</LastFile>"
-                                           "<VerifyAfterSending>True</VerifyAfterSending></Application></LocalSettings>");
+                 testfiles::kDeclaration +
+                     "<LocalSettings><Application><LastFile>WFDefault</LastFile>"
+                     "<VerifyAfterSending>True</VerifyAfterSending></Application></LocalSettings>");
         bool verify = false;
         QCOMPARE(wf::LoadAppSettingsFile(path(), &verify), QStringLiteral("WFDefault"));
         QVERIFY(verify);
@@ -71,10 +70,9 @@ private slots:
         QFETCH(QByteArray, element);
         QFETCH(bool, on);
         bool verify = !on;
-        QCOMPARE(wf::LoadAppSettingsFile(
-                     fileWith("<LocalSettings><Application><LastFile>Shop</LastFile>" + element +
-                              "</Application></LocalSettings>"),
-                     &verify),
+        QCOMPARE(wf::LoadAppSettingsFile(fileWith("<LocalSettings><Application><LastFile>Shop</LastFile>" + element +
+                                                  "</Application></LocalSettings>"),
+                                         &verify),
                  QStringLiteral("Shop"));
         QCOMPARE(verify, on);
     }
@@ -83,15 +81,24 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("name");
-        QTest::newRow("bare") << "Shop" << "Shop";
-        QTest::newRow("Windows path") << "C:\\Sites\\Shop.wfs" << "Shop";
-        QTest::newRow("drive only") << "D:Shop.wfs" << "Shop";
-        QTest::newRow("full stop in the name") << "Shop.v2" << "Shop";
-        QTest::newRow("two full stops") << "a.b.c" << "a.b";
-        QTest::newRow("Unix path") << "/home/me/Shop.wfs" << "Shop";
-        QTest::newRow("climbing out") << "../../etc/passwd" << "passwd";
-        QTest::newRow("folder only") << "C:\\Sites\\" << "";
-        QTest::newRow("markup") << "A&B <1>" << "A&B <1>";
+        QTest::newRow("bare") << "Shop"
+                              << "Shop";
+        QTest::newRow("Windows path") << "C:\\Sites\\Shop.wfs"
+                                      << "Shop";
+        QTest::newRow("drive only") << "D:Shop.wfs"
+                                    << "Shop";
+        QTest::newRow("full stop in the name") << "Shop.v2"
+                                               << "Shop";
+        QTest::newRow("two full stops") << "a.b.c"
+                                        << "a.b";
+        QTest::newRow("Unix path") << "/home/me/Shop.wfs"
+                                   << "Shop";
+        QTest::newRow("climbing out") << "../../etc/passwd"
+                                      << "passwd";
+        QTest::newRow("folder only") << "C:\\Sites\\"
+                                     << "";
+        QTest::newRow("markup") << "A&B <1>"
+                                << "A&B <1>";
         QTest::newRow("outside Windows-1252") << QString::fromUcs4(U"\u03a9mega") << QString::fromUcs4(U"\u03a9mega");
     }
 
@@ -116,8 +123,9 @@ private slots:
                                                   "</LocalSettings>")),
                  QString());
         QCOMPARE(wf::LoadAppSettingsFile(m_dir.filePath(QStringLiteral("Missing.wfa"))), QString());
-        QVERIFY(errorOf([&] { wf::LoadAppSettingsFile(fileWith("<LocalSettings><Application>")); })
-                    .contains(QStringLiteral("is not a well-formed XML document")));
+        QVERIFY(errorOf([&] {
+                    wf::LoadAppSettingsFile(fileWith("<LocalSettings><Application>"));
+                }).contains(QStringLiteral("is not a well-formed XML document")));
     }
 
     void failedWriteKeepsEarlierFile()

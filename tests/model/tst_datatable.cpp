@@ -1,9 +1,8 @@
 #include "TestErrors.h"
 
-#include "model/DataTable.h"
 #include "base/Error.h"
+#include "model/DataTable.h"
 #include "model/SetupDefaults.h"
-
 
 #include <QDir>
 #include <QRandomGenerator>
@@ -139,23 +138,37 @@ void TestDataTable::setFromText_data()
     QTest::addColumn<QString>("error");
 
     const QVariant none;
-    QTest::newRow("t") << "Full" << "t" << QVariant(true) << QString();
-    QTest::newRow("TRUE") << "Full" << "TRUE" << QVariant(true) << QString();
-    QTest::newRow("Tr") << "Full" << "Tr" << QVariant(true) << QString();
-    QTest::newRow("f") << "Full" << "f" << QVariant(false) << QString();
-    QTest::newRow("false") << "Full" << "false" << QVariant(false) << QString();
-    QTest::newRow("empty yes/no") << "Full" << "" << none << QString();
-    QTest::newRow("yes") << "Full" << "yes" << none << "tFiles: 'yes' is not a valid boolean value for field 'Full'";
-    QTest::newRow("Falsey") << "Full" << "Falsey" << none
-                            << "tFiles: 'Falsey' is not a valid boolean value for field 'Full'";
-    QTest::newRow("number") << "Order" << "42" << QVariant(42) << QString();
-    QTest::newRow("negative") << "Order" << "-7" << QVariant(-7) << QString();
-    QTest::newRow("empty number") << "Order" << "" << none << QString();
-    QTest::newRow("not whole") << "Order" << "1.5" << none << "tFiles: '1.5' is not a valid integer value for field 'Order'";
-    QTest::newRow("blank around") << "Order" << " 3" << none << "tFiles: ' 3' is not a valid integer value for field 'Order'";
-    QTest::newRow("too large") << "Order" << "2147483648" << none
+    QTest::newRow("t") << "Full"
+                       << "t" << QVariant(true) << QString();
+    QTest::newRow("TRUE") << "Full"
+                          << "TRUE" << QVariant(true) << QString();
+    QTest::newRow("Tr") << "Full"
+                        << "Tr" << QVariant(true) << QString();
+    QTest::newRow("f") << "Full"
+                       << "f" << QVariant(false) << QString();
+    QTest::newRow("false") << "Full"
+                           << "false" << QVariant(false) << QString();
+    QTest::newRow("empty yes/no") << "Full"
+                                  << "" << none << QString();
+    QTest::newRow("yes") << "Full"
+                         << "yes" << none << "tFiles: 'yes' is not a valid boolean value for field 'Full'";
+    QTest::newRow("Falsey") << "Full"
+                            << "Falsey" << none << "tFiles: 'Falsey' is not a valid boolean value for field 'Full'";
+    QTest::newRow("number") << "Order"
+                            << "42" << QVariant(42) << QString();
+    QTest::newRow("negative") << "Order"
+                              << "-7" << QVariant(-7) << QString();
+    QTest::newRow("empty number") << "Order"
+                                  << "" << none << QString();
+    QTest::newRow("not whole") << "Order"
+                               << "1.5" << none << "tFiles: '1.5' is not a valid integer value for field 'Order'";
+    QTest::newRow("blank around") << "Order"
+                                  << " 3" << none << "tFiles: ' 3' is not a valid integer value for field 'Order'";
+    QTest::newRow("too large") << "Order"
+                               << "2147483648" << none
                                << "tFiles: '2147483648' is not a valid integer value for field 'Order'";
-    QTest::newRow("text kept exactly") << "Title" << " a\rb " << QVariant(QStringLiteral(" a\rb ")) << QString();
+    QTest::newRow("text kept exactly") << "Title"
+                                       << " a\rb " << QVariant(QStringLiteral(" a\rb ")) << QString();
 }
 
 void TestDataTable::setFromText()
@@ -179,7 +192,7 @@ void TestDataTable::writingNeedsEditOrInsert()
              QStringLiteral("tFiles: Dataset not in edit or insert mode"));
     t->edit();
     t->setText(u"Title", QStringLiteral("b"));
-    QCOMPARE(t->text(u"Title"), QStringLiteral("b"));         // the buffer is read while editing
+    QCOMPARE(t->text(u"Title"), QStringLiteral("b"));                             // the buffer is read while editing
     QCOMPARE(t->rowValue(0, t->field(u"Title")).toString(), QStringLiteral("a")); // not stored yet
     t->cancel();
     QCOMPARE(t->text(u"Title"), QStringLiteral("a"));
@@ -305,7 +318,8 @@ void TestDataTable::deleteMovesToNextRow()
 void TestDataTable::deleteOnEmptyTableFails()
 {
     auto t = items();
-    QCOMPARE(errorOf([&] { t->remove(); }), QStringLiteral("tFiles: Cannot perform this operation on an empty dataset"));
+    QCOMPARE(errorOf([&] { t->remove(); }),
+             QStringLiteral("tFiles: Cannot perform this operation on an empty dataset"));
     QCOMPARE(t->rowCount(), 0);
 }
 
@@ -375,11 +389,11 @@ void TestDataTable::defaultsOfNewSetup_data()
         "URL=www.example.com/Files.html", "Directory=Files", "LocalFileDirectory=" + folder,
         "FileURLPrefix=http://www.example.com/Files/", "SortDescend=False", "FileOnServer=False",
         "AltLinkText=Click here to Download Now", "UseAltText=False", "LinksInTitle=False", "BulletItems=False",
-        "VersionTagShow=True", "VersionTagStart=   ", "VersionTagEnd=", "FileNameTagShow=True", "FileNameTagStart=",
-        "FileNameTagEnd=</a>", "NotesTagShow=True", "NotesTagStart=", "NotesTagEnd=<br />", "TitleTagShow=True",
-        "TitleTagStart=<strong>", "TitleTagEnd=</strong>", "DateTagShow=True", "DateTagStart=   ",
-        "DateTagEnd=<br />", "SizeTagShow=True", "SizeTagStart=", "SizeTagEnd=<br /><br />", "PreTagStart=",
-        "PreTagShow=False", "PostTagStart=", "PostTagShow=False", "FileServerDir=", "FTPUser=username",
+        "VersionTagShow=True", "VersionTagStart=   ", "VersionTagEnd=", "FileNameTagShow=True",
+        "FileNameTagStart=", "FileNameTagEnd=</a>", "NotesTagShow=True", "NotesTagStart=", "NotesTagEnd=<br />",
+        "TitleTagShow=True", "TitleTagStart=<strong>", "TitleTagEnd=</strong>", "DateTagShow=True",
+        "DateTagStart=   ", "DateTagEnd=<br />", "SizeTagShow=True", "SizeTagStart=", "SizeTagEnd=<br /><br />",
+        "PreTagStart=", "PreTagShow=False", "PostTagStart=", "PostTagShow=False", "FileServerDir=", "FTPUser=username",
         "FTPPassword=password", "FTPHost=ftp.example.com", "FTPPassive=True",
         // Not set by the defaults: without value.
         "SectionTagStart=", "SectionTagEnd=", "SectionTagShow=", "LinksFile="};

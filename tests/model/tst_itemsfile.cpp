@@ -1,7 +1,7 @@
 #include "model/DataTable.h"
 #include "model/ItemsFile.h"
-#include "model/XmlReader.h"
 #include "model/SetupDefaults.h"
+#include "model/XmlReader.h"
 
 #include "ScriptedPrompts.h"
 #include "TableContents.h"
@@ -37,9 +37,9 @@ void addItem(DataTable &t, const QStringList &values)
 std::unique_ptr<DataTable> twoItems()
 {
     auto t = newItems(); // descending: Order 2 comes first
-    addItem(*t, {"Order=1", "Title=First <b>bold</b> & 'quoted' \"x\"",
-                 "Notes=Line one\r\nLine <br />two\r\n  indented", "FileName=file1.zip", "Full=False", "Size=1 MB",
-                 "Date=13/6/2005", "Version=1.0"});
+    addItem(*t,
+            {"Order=1", "Title=First <b>bold</b> & 'quoted' \"x\"", "Notes=Line one\r\nLine <br />two\r\n  indented",
+             "FileName=file1.zip", "Full=False", "Size=1 MB", "Date=13/6/2005", "Version=1.0"});
     addItem(*t, {"Order=2", "Title=Second", "FileName=http://example.com/x", "Full=True", "Section=Downloads"});
     return t;
 }
@@ -171,7 +171,7 @@ void TestItemsFile::fileOrderGivesWayToTableOrder()
                                "<Link><Order>-4</Order><Title>d</Title></Link></Links>"),
                       *items);
     QCOMPARE(column(*items, u"Title"), (QStringList{"a", "c", "b", "d"})); // equal keys keep file order
-    QCOMPARE(items->text(u"Title"), QStringLiteral("d")); // the last item read is current
+    QCOMPARE(items->text(u"Title"), QStringLiteral("d"));                  // the last item read is current
 }
 
 void TestItemsFile::widthsAreCutOnReading()
@@ -211,9 +211,11 @@ void TestItemsFile::failedReadChangesNothing_data()
 {
     QTest::addColumn<QByteArray>("tree");
     QTest::addColumn<QString>("error");
-    QTest::newRow("order not whole") << QByteArray("<Links><Link><Order>1</Order></Link><Link><Order>1.5</Order></Link></Links>")
-                                     << "tFiles: '1.5' is not a valid integer value for field 'Order'";
-    QTest::newRow("full not yes/no") << QByteArray("<Links><Link><Order>1</Order></Link><Link><Full>yes</Full></Link></Links>")
+    QTest::newRow("order not whole")
+        << QByteArray("<Links><Link><Order>1</Order></Link><Link><Order>1.5</Order></Link></Links>")
+        << "tFiles: '1.5' is not a valid integer value for field 'Order'";
+    QTest::newRow("full not yes/no") << QByteArray(
+                                            "<Links><Link><Order>1</Order></Link><Link><Full>yes</Full></Link></Links>")
                                      << "tFiles: 'yes' is not a valid boolean value for field 'Full'";
     QTest::newRow("not well-formed") << QByteArray("<Links><Link><Order>1</Order></Link><Link>")
                                      << "is not a well-formed XML document";
@@ -258,9 +260,15 @@ void TestItemsFile::manyItemsRoundTrip()
     items->beginUpdate();
     for (int i = 0; i < count; ++i) {
         const QString order = QString::number(i - 50000);
-        QStringList values{"Order=" + order, "OldOrder=" + order, "Title=Item " + QString::number(i) + " <&>",
-                           "Notes=line\r\nline " + QString::number(i), "FileName=f" + QString::number(i) + ".zip", "Date=", "Version=",
-                           QStringLiteral("Full=") + (i % 2 ? "True" : "False"), "Size=" + QString::number(i % 977)};
+        QStringList values{"Order=" + order,
+                           "OldOrder=" + order,
+                           "Title=Item " + QString::number(i) + " <&>",
+                           "Notes=line\r\nline " + QString::number(i),
+                           "FileName=f" + QString::number(i) + ".zip",
+                           "Date=",
+                           "Version=",
+                           QStringLiteral("Full=") + (i % 2 ? "True" : "False"),
+                           "Size=" + QString::number(i % 977)};
         if (i % 1000 == 0)
             values << "Section=Part " + QString::number(i / 1000);
         addItem(*items, values);
@@ -283,8 +291,9 @@ void TestItemsFile::largeFileReadsLikeOneDocument_data()
     QTest::addColumn<QByteArray>("tail");
     QTest::addColumn<int>("items"); // -1: the error of XmlReader
     const QByteArray links = "<Links>";
-    QTest::newRow("well-formed") << links << QByteArray("<!-- <Link> --><Link><Title><![CDATA[<x>]]></Title></Link>"
-                                                        "<?note a?></Links>\n<!-- end -->")
+    QTest::newRow("well-formed") << links
+                                 << QByteArray("<!-- <Link> --><Link><Title><![CDATA[<x>]]></Title></Link>"
+                                               "<?note a?></Links>\n<!-- end -->")
                                  << 2;
     QTest::newRow("document type") << QByteArray("<!DOCTYPE Links>\n<Links>") << QByteArray("</Links>") << 1;
     QTest::newRow("wrong end tag") << links << QByteArray("<Link><Title>x</Titel></Link></Links>") << -1;
@@ -292,8 +301,8 @@ void TestItemsFile::largeFileReadsLikeOneDocument_data()
     QTest::newRow("other root end") << links << QByteArray("</Link>") << -1;
     QTest::newRow("second root") << links << QByteArray("</Links><Links/>") << -1;
     QTest::newRow("declaration inside") << links << QByteArray("<?xml version=\"1.0\"?></Links>") << -1;
-    QTest::newRow("value error, then malformed") << QByteArray("<Links><Link><Order>x</Order></Link>")
-                                                  << QByteArray("<Link>") << -1;
+    QTest::newRow("value error, then malformed")
+        << QByteArray("<Links><Link><Order>x</Order></Link>") << QByteArray("<Link>") << -1;
 }
 
 void TestItemsFile::largeFileReadsLikeOneDocument()

@@ -1,7 +1,7 @@
+#include "base/Windows1252.h"
 #include "model/DataTable.h"
 #include "model/SetupDefaults.h"
 #include "model/SetupFile.h"
-#include "base/Windows1252.h"
 
 #include "ScriptedPrompts.h"
 #include "TableContents.h"
@@ -132,8 +132,7 @@ void TestSetupFile::newSetupIsWrittenExactly()
     wf::SaveSetupFile(path(), *settings, prompts);
     QCOMPARE(testfiles::readBytes(path()), testfiles::fixture("new_setup.wfs"));
 #ifdef Q_OS_UNIX
-    QCOMPARE(QFile::permissions(path()) & ~(QFile::ReadUser | QFile::WriteUser),
-             QFile::ReadOwner | QFile::WriteOwner);
+    QCOMPARE(QFile::permissions(path()) & ~(QFile::ReadUser | QFile::WriteUser), QFile::ReadOwner | QFile::WriteOwner);
 #endif
     QVERIFY(prompts.verifyAllUsed());
 }
@@ -292,12 +291,13 @@ void TestSetupFile::readingRules_data()
                       "</TitleTagEnd></TagSetup><TagSetup><TitleTagStart>&lt;h2&gt;</TitleTagStart><Unknown>x</Unknown>"
                       "</TagSetup></Settings>")
         << QStringList{"TitleTagStart=<h2>", "TitleTagEnd=</h1>"};
-    QTest::newRow("widths cut")
-        << QByteArray("<Settings><LinkFileSetup><FindStartTag>" + QByteArray(50, 's') + "</FindStartTag><AltLinkText>" +
-                      QByteArray(101, 'a') + "</AltLinkText></LinkFileSetup><FTPSetup><FTPPassword>" +
-                      wf::ScrambleText(QByteArray(300, 'p'), wf::kScrambleKey) + "</FTPPassword></FTPSetup></Settings>")
-        << QStringList{"StartTag=" + QString(40, 's'), "AltLinkText=" + QString(100, 'a'),
-                       "FTPPassword=" + QString(60, 'p')};
+    QTest::newRow("widths cut") << QByteArray("<Settings><LinkFileSetup><FindStartTag>" + QByteArray(50, 's') +
+                                              "</FindStartTag><AltLinkText>" + QByteArray(101, 'a') +
+                                              "</AltLinkText></LinkFileSetup><FTPSetup><FTPPassword>" +
+                                              wf::ScrambleText(QByteArray(300, 'p'), wf::kScrambleKey) +
+                                              "</FTPPassword></FTPSetup></Settings>")
+                                << QStringList{"StartTag=" + QString(40, 's'), "AltLinkText=" + QString(100, 'a'),
+                                               "FTPPassword=" + QString(60, 'p')};
     QTest::newRow("missing values keep theirs")
         << QByteArray("<Settings><LinkedItemsSetup><ServerFileDirectory>up</ServerFileDirectory></LinkedItemsSetup>"
                       "</Settings>")
@@ -325,7 +325,8 @@ void TestSetupFile::otherRootIsRefused()
     };
     for (const QString &file : files) {
         ScriptedPrompts prompts;
-        prompts.expectMessage(wf::MessageIcon::Error, QStringLiteral("The chosen file does not contain Wrenfold settings"));
+        prompts.expectMessage(wf::MessageIcon::Error,
+                              QStringLiteral("The chosen file does not contain Wrenfold settings"));
         auto settings = defaultSettings();
         auto items = itemsWithOne();
         const auto settingsBefore = tableContents(*settings);
@@ -415,9 +416,10 @@ void TestSetupFile::failedReadChangesNothing_data()
 {
     QTest::addColumn<QByteArray>("tree");
     QTest::addColumn<QString>("error");
-    QTest::newRow("refused value") << QByteArray("<Settings><LinkFileSetup><FileName>new.html</FileName></LinkFileSetup>"
-                                                 "<FTPSetup><FTPUser>new</FTPUser><FTPPassive>yes</FTPPassive></FTPSetup>"
-                                                 "</Settings>")
+    QTest::newRow("refused value") << QByteArray(
+                                          "<Settings><LinkFileSetup><FileName>new.html</FileName></LinkFileSetup>"
+                                          "<FTPSetup><FTPUser>new</FTPUser><FTPPassive>yes</FTPPassive></FTPSetup>"
+                                          "</Settings>")
                                    << "tSettings: 'yes' is not a valid boolean value for field 'FTPPassive'";
     QTest::newRow("not well-formed") << QByteArray("<Settings><LinkFileSetup><FileName>new.html</FileName>")
                                      << "is not a well-formed XML document";

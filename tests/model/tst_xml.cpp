@@ -43,9 +43,9 @@ private slots:
         xml.startElement(u"Group");
         xml.endElement();
         xml.endElement();
-        QCOMPARE(xml.bytes(), declaration +
-                                  "<A><Empty/><Markup>&amp;&lt;&gt;&apos;&quot;&amp;amp;</Markup>"
-                                  "<Controls>a\r\nb\x01\tc</Controls><Chars>\xE9\x80&#937;&#128512;</Chars><Group/></A>");
+        QCOMPARE(xml.bytes(),
+                 declaration + "<A><Empty/><Markup>&amp;&lt;&gt;&apos;&quot;&amp;amp;</Markup>"
+                               "<Controls>a\r\nb\x01\tc</Controls><Chars>\xE9\x80&#937;&#128512;</Chars><Group/></A>");
     }
 
     void references_data()
@@ -53,22 +53,29 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("resolved");
         QTest::addColumn<QString>("wideOnly");
-        QTest::newRow("five entities") << "&amp;&lt;&gt;&apos;&quot;" << "&<>'\"" << "&amp;&lt;&gt;&apos;&quot;";
-        QTest::newRow("one level only") << "&amp;lt;" << "&lt;" << "&amp;lt;";
+        QTest::newRow("five entities") << "&amp;&lt;&gt;&apos;&quot;"
+                                       << "&<>'\""
+                                       << "&amp;&lt;&gt;&apos;&quot;";
+        QTest::newRow("one level only") << "&amp;lt;"
+                                        << "&lt;"
+                                        << "&amp;lt;";
         QTest::newRow("decimal") << "&#233;" << QStringLiteral("\u00e9") << "&#233;";
         QTest::newRow("hexadecimal") << "&#xe9;&#xE9;" << QStringLiteral("\u00e9\u00e9") << "&#xe9;&#xE9;";
-        QTest::newRow("below 256 is Windows-1252") << "&#128;&#150;" << QStringLiteral("\u20ac\u2013") << "&#128;&#150;";
+        QTest::newRow("below 256 is Windows-1252")
+            << "&#128;&#150;" << QStringLiteral("\u20ac\u2013") << "&#128;&#150;";
         QTest::newRow("255") << "&#255;" << QStringLiteral("\u00ff") << "&#255;";
         QTest::newRow("wide") << "&#937;&#x1F600;" << QString::fromUcs4(U"\u03a9\U0001F600")
                               << QString::fromUcs4(U"\u03a9\U0001F600");
         QTest::newRow("not references") << "& &x; &#; &#0; &#xD800; &#1114112; &#X41; &AMP; a&b"
                                         << "& &x; &#; &#0; &#xD800; &#1114112; &#X41; &AMP; a&b"
                                         << "& &x; &#; &#0; &#xD800; &#1114112; &#X41; &AMP; a&b";
-        QTest::newRow("unterminated") << "&amp" << "&amp" << "&amp";
+        QTest::newRow("unterminated") << "&amp"
+                                      << "&amp"
+                                      << "&amp";
         // Found by fuzzing: taken for byte-order marks, these two were dropped
         // and their references left in the text.
-        QTest::newRow("byte-order mark characters") << "a&#65279;b&#xFFFE;c" << QStringLiteral("a\ufeffb\ufffec")
-                                                    << QStringLiteral("a\ufeffb\ufffec");
+        QTest::newRow("byte-order mark characters")
+            << "a&#65279;b&#xFFFE;c" << QStringLiteral("a\ufeffb\ufffec") << QStringLiteral("a\ufeffb\ufffec");
     }
 
     void references()
@@ -82,9 +89,10 @@ private slots:
 
     void textIsTakenExactly()
     {
-        const XmlReader xml(fileWith("<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n"
-                                     "<R><Blanks>   </Blanks><Lines> a\rb\r\n </Lines><Short/><Empty></Empty>"
-                                     "<Mixed>x<![CDATA[<&amp;>]]>y<!-- note -->z</Mixed><High>\xE9\x80\x81</High></R>"));
+        const XmlReader xml(
+            fileWith("<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n"
+                     "<R><Blanks>   </Blanks><Lines> a\rb\r\n </Lines><Short/><Empty></Empty>"
+                     "<Mixed>x<![CDATA[<&amp;>]]>y<!-- note -->z</Mixed><High>\xE9\x80\x81</High></R>"));
         const auto textOf = [&](const char *name) { return xml.text(XmlReader::findChild(xml.root(), name)); };
         QCOMPARE(textOf("Blanks"), QStringLiteral("   "));
         QCOMPARE(textOf("Lines"), QStringLiteral(" a\rb\r\n "));
@@ -126,11 +134,12 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("problem");
         QTest::newRow("empty file") << QByteArray() << "No document element found (line 1, column 1)";
-        QTest::newRow("declaration only") << QByteArray("<?xml version=\"1.0\"?>\n")
-                                          << "No document element found (line 2, column 1)";
+        QTest::newRow("declaration only")
+            << QByteArray("<?xml version=\"1.0\"?>\n") << "No document element found (line 2, column 1)";
         QTest::newRow("unclosed") << QByteArray("<?xml version=\"1.0\"?>\n<R><A>x</A>")
                                   << "Start-end tags mismatch (line 2, column 11)";
-        QTest::newRow("wrong end tag") << QByteArray("<R>\n<A>x</B></R>") << "Start-end tags mismatch (line 2, column 7)";
+        QTest::newRow("wrong end tag") << QByteArray("<R>\n<A>x</B></R>")
+                                       << "Start-end tags mismatch (line 2, column 7)";
         QTest::newRow("two roots") << QByteArray("<R/>\n<S/>") << "More than one root element (line 2, column 2)";
     }
 
@@ -146,7 +155,9 @@ private slots:
     void unreadableFileIsAnError()
     {
         const QString path = m_dir.filePath(QStringLiteral("missing.xml"));
-        QVERIFY(errorOf([&] { XmlReader xml(path); }).startsWith(QStringLiteral("Cannot open the file \"%1\": ").arg(path)));
+        QVERIFY(errorOf([&] {
+                    XmlReader xml(path);
+                }).startsWith(QStringLiteral("Cannot open the file \"%1\": ").arg(path)));
     }
 };
 

@@ -1,5 +1,5 @@
-#include "TestErrors.h"
 #include "FtpTestServer.h"
+#include "TestErrors.h"
 
 #include "net/CurlGlobal.h"
 #include "net/FtpClient.h"
@@ -73,8 +73,9 @@ public:
             events << QStringLiteral("error %1").arg(code);
             errors << description;
         });
-        connect(&client, &FtpClient::trail, this,
-                [this](int direction, const QString &message) { trail.append({direction, message}); });
+        connect(&client, &FtpClient::trail, this, [this](int direction, const QString &message) {
+            trail.append({direction, message});
+        });
         connect(&client, &FtpClient::dirEntry, this, [this](const QString &name) { entries << name; });
     }
 
@@ -162,8 +163,8 @@ private slots:
         QTest::newRow("wrong password") << host << "Wrong-Secret"
                                         << "The server refused the user name or password (530 Authentication failed.). "
                                            "[FTP error 67: Login denied";
-        QTest::newRow("line break in the password")
-            << host << "x\r\nDELE page.html" << "must not contain line breaks";
+        QTest::newRow("line break in the password") << host << "x\r\nDELE page.html"
+                                                    << "must not contain line breaks";
         QTest::newRow("host with a password in it")
             << "wren:Wrong-Secret@" + host << FtpTestServer::kPassword << "must be a host name";
         QTest::newRow("port not a number") << "127.0.0.1:ftp" << FtpTestServer::kPassword << "must be a host name";
@@ -213,11 +214,16 @@ private slots:
         QTest::addColumn<QString>("command");
         QTest::addColumn<QStringList>("names");
         QTest::newRow("empty is the root")
-            << "" << "CWD /" << QStringList{"big.bin", "empty.txt", "incoming", "list", "page.html"};
-        QTest::newRow("relative") << "list" << "CWD list" << QStringList{"a.txt", "b c.txt", "sub", "we ird #%"};
-        QTest::newRow("relative, nested") << "list/sub" << "CWD list/sub" << QStringList{"x.txt"};
-        QTest::newRow("absolute") << "/list/sub" << "CWD /list/sub" << QStringList{"x.txt"};
-        QTest::newRow("characters a URL escapes") << "list/we ird #%" << "CWD list/we ird #%" << QStringList{"z.txt"};
+            << ""
+            << "CWD /" << QStringList{"big.bin", "empty.txt", "incoming", "list", "page.html"};
+        QTest::newRow("relative") << "list"
+                                  << "CWD list" << QStringList{"a.txt", "b c.txt", "sub", "we ird #%"};
+        QTest::newRow("relative, nested") << "list/sub"
+                                          << "CWD list/sub" << QStringList{"x.txt"};
+        QTest::newRow("absolute") << "/list/sub"
+                                  << "CWD /list/sub" << QStringList{"x.txt"};
+        QTest::newRow("characters a URL escapes") << "list/we ird #%"
+                                                  << "CWD list/we ird #%" << QStringList{"z.txt"};
     }
 
     void workingDirectory()
@@ -261,8 +267,10 @@ private slots:
         QTest::addColumn<bool>("passive");
         QTest::addColumn<QString>("dataCommand");
         QTest::addColumn<QString>("otherCommand");
-        QTest::newRow("passive") << true << "EPSV" << "EPRT";
-        QTest::newRow("active") << false << "EPRT" << "EPSV";
+        QTest::newRow("passive") << true << "EPSV"
+                                 << "EPRT";
+        QTest::newRow("active") << false << "EPRT"
+                                << "EPSV";
     }
 
     // Both directions, bytes identical, and a download replacing a local file.
@@ -500,8 +508,9 @@ private slots:
         QVERIFY(!recorder.sent("RNTO d.txt"));
         client.remove("b.txt");
         QVERIFY(!QFile::exists(m_server.filePath("moves/b.txt")));
-        QVERIFY(errorOf([&] { client.remove("b.txt"); })
-                    .startsWith("The server could not delete b.txt in folder moves (550 "));
+        QVERIFY(errorOf([&] {
+                    client.remove("b.txt");
+                }).startsWith("The server could not delete b.txt in folder moves (550 "));
         QCOMPARE(recorder.errors.size(), 2);
         QVERIFY(client.isLoggedOn());
     }

@@ -76,11 +76,13 @@ private slots:
 
         // "PORT" stands for the server's port. Words first, then the code
         // and libcurl's text; what the server said, in brackets.
-        const QString kTimeout = "The server at 127.0.0.1 port PORT stopped answering. [FTP error 28: Timeout was reached";
+        const QString kTimeout =
+            "The server at 127.0.0.1 port PORT stopped answering. [FTP error 28: Timeout was reached";
         const QString kDropped =
             "The connection to 127.0.0.1 port PORT broke off. [FTP error 56: Failure when receiving data from the peer";
-        const QString kTooLong = "The server at 127.0.0.1 port PORT sent a reply longer than any FTP reply. [FTP error 56: "
-                                 "Failure when receiving data from the peer (Too large response headers";
+        const QString kTooLong =
+            "The server at 127.0.0.1 port PORT sent a reply longer than any FTP reply. [FTP error 56: "
+            "Failure when receiving data from the peer (Too large response headers";
         const QString kPage = " file page.html in the log-on folder";
         const QString kSent = " file sent.html in the log-on folder";
         const auto row = [](const char *name, const QStringList &fault, const char *action, const QString &error) {
@@ -122,7 +124,8 @@ private slots:
         row("450 on RETR", {"--reply", "RETR", "450"}, "get",
             "The server could not send" + kPage + " (450 'RETR page.html': fault injected). [FTP error 19: ");
         row("550 on RETR", {"--reply", "RETR", "550"}, "get",
-            "The server has no" + kPage + " (550 'RETR page.html': fault injected). [FTP error 78: Remote file not found");
+            "The server has no" + kPage +
+                " (550 'RETR page.html': fault injected). [FTP error 78: Remote file not found");
         row("endless reply to RETR", {"--endless-reply", "RETR"}, "get", kTooLong);
         // Upload.
         row("closed after STOR", {"--close-after", "STOR"}, "put",
@@ -133,8 +136,10 @@ private slots:
             "The connection to 127.0.0.1 port PORT broke off while sending" + kSent);
         for (const char *code : {"451", "452", "553"})
             row(qPrintable(QStringLiteral("%1 on STOR").arg(code)), {"--reply", "STOR", code}, "put",
-                "The server did not take" + kSent + QStringLiteral(" (%1 'STOR sent.html': fault injected). [FTP error "
-                                                                   "25: Upload failed").arg(code));
+                "The server did not take" + kSent +
+                    QStringLiteral(" (%1 'STOR sent.html': fault injected). [FTP error "
+                                   "25: Upload failed")
+                        .arg(code));
     }
 
     void serverFaults()
@@ -194,12 +199,12 @@ private slots:
                                           << QByteArray("530 bad password '********'");
         QTest::newRow("at the end") << QByteArray("530 PASS secret") << QByteArray("secret")
                                     << QByteArray("530 PASS ********");
-        QTest::newRow("one letter inside words") << QByteArray("530 Login incorrect.") << QByteArray("e")
-                                                 << QByteArray("530 Login incorrect.");
-        QTest::newRow("one letter alone") << QByteArray("530 bad password e.") << QByteArray("e")
-                                          << QByteArray("530 bad password ********.");
-        QTest::newRow("part of a longer word") << QByteArray("220 secretary ready") << QByteArray("secret")
-                                               << QByteArray("220 secretary ready");
+        QTest::newRow("one letter inside words")
+            << QByteArray("530 Login incorrect.") << QByteArray("e") << QByteArray("530 Login incorrect.");
+        QTest::newRow("one letter alone")
+            << QByteArray("530 bad password e.") << QByteArray("e") << QByteArray("530 bad password ********.");
+        QTest::newRow("part of a longer word")
+            << QByteArray("220 secretary ready") << QByteArray("secret") << QByteArray("220 secretary ready");
         QTest::newRow("of signs only") << QByteArray("530 '!!' refused, failed!!") << QByteArray("!!")
                                        << QByteArray("530 '********' refused, failed********");
     }
@@ -222,10 +227,9 @@ private slots:
         QTest::addColumn<QString>("password");
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("one letter, refused")
-            << int(FtpTestServer::kPyftpdlib) << "other" << "e"
-            << QStringList{"pyftpdlib 1.5.7 ready.", "530 Authentication failed."};
-        QTest::newRow("the user name") << int(FtpTestServer::kPyftpdlib) << FtpTestServer::kUser
-                                       << FtpTestServer::kUser
+            << int(FtpTestServer::kPyftpdlib) << "other"
+            << "e" << QStringList{"pyftpdlib 1.5.7 ready.", "530 Authentication failed."};
+        QTest::newRow("the user name") << int(FtpTestServer::kPyftpdlib) << FtpTestServer::kUser << FtpTestServer::kUser
                                        << QStringList{"USER " + FtpTestServer::kUser, "230 Login successful."};
         QTest::newRow("repeated by the server")
             << int(FtpTestServer::kFaulty) << kPassword << kPassword << QStringList{"PASS ********"};

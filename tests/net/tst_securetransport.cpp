@@ -138,8 +138,8 @@ private slots:
         QTest::newRow("host") << "example.com" << ftp << 21 << "ftp://example.com/";
         QTest::newRow("host and port") << " example.com:2121 " << ftp << 2121 << "ftp://example.com:2121/";
         QTest::newRow("ftps") << "ftps://example.com" << tls << 21 << "ftp://example.com/";
-        QTest::newRow("ftpes, capitals, port, slash") << "FTPES://Example.COM:990/" << tls << 990
-                                                      << "ftp://example.com:990/";
+        QTest::newRow("ftpes, capitals, port, slash")
+            << "FTPES://Example.COM:990/" << tls << 990 << "ftp://example.com:990/";
         QTest::newRow("sftp") << "sftp://example.com" << sftp << 22 << "sftp://example.com/~/";
         QTest::newRow("sftp with port") << "sftp://127.0.0.1:2222" << sftp << 2222 << "sftp://127.0.0.1:2222/~/";
         QTest::newRow("ftp:// is not a form") << "ftp://example.com" << -1 << 0 << "";
@@ -413,7 +413,7 @@ private slots:
         QCOMPARE(lines.count("TRANSFER END."), 4);
         const QString used = transportLine(s.lFTPTrace());
         QVERIFY2(used.startsWith(transport == QLatin1String("sftp") ? "INFO: Transport: SFTP (SSH); host key"
-                                                                     : "INFO: Transport: FTP over TLS"),
+                                                                    : "INFO: Transport: FTP over TLS"),
                  qPrintable(used));
         QVERIFY(used.endsWith("trusted as stored"));
         if (transport == QLatin1String("sftp"))
@@ -429,10 +429,14 @@ private slots:
         QTest::addColumn<QString>("transport");
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("error");
-        QTest::newRow("ftps, server without TLS") << "plain" << ScriptServer::kPassword
-                                                  << "does not offer FTP over TLS: it refused AUTH TLS. [FTP error 64]";
-        QTest::newRow("ftps, wrong password") << "ftps" << "Wrong-Secret" << "The server refused the user name or password";
-        QTest::newRow("sftp, wrong password") << "sftp" << "Wrong-Secret" << "The server refused the user name or password";
+        QTest::newRow("ftps, server without TLS")
+            << "plain" << ScriptServer::kPassword << "does not offer FTP over TLS: it refused AUTH TLS. [FTP error 64]";
+        QTest::newRow("ftps, wrong password") << "ftps"
+                                              << "Wrong-Secret"
+                                              << "The server refused the user name or password";
+        QTest::newRow("sftp, wrong password") << "sftp"
+                                              << "Wrong-Secret"
+                                              << "The server refused the user name or password";
     }
 
     void logOnFailures()
@@ -470,10 +474,14 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("folder"); // the folder below the server's root that it names
-        QTest::newRow("empty is the root") << "" << "";
-        QTest::newRow("relative") << "tree" << "tree";
-        QTest::newRow("absolute") << "/tree/sub" << "tree/sub";
-        QTest::newRow("characters a URL escapes") << "tree/we ird #%" << "tree/we ird #%";
+        QTest::newRow("empty is the root") << ""
+                                           << "";
+        QTest::newRow("relative") << "tree"
+                                  << "tree";
+        QTest::newRow("absolute") << "/tree/sub"
+                                  << "tree/sub";
+        QTest::newRow("characters a URL escapes") << "tree/we ird #%"
+                                                  << "tree/we ird #%";
     }
 
     // SFTP has no working directory of its own: the client keeps it, checks
@@ -496,8 +504,9 @@ private slots:
         client.logOn({m_sftp.host(), ScriptServer::kUser, ScriptServer::kPassword, true});
 
         client.setWorkingDirectory(path);
-        QVERIFY(errorOf([&] { client.setWorkingDirectory("no such folder"); })
-                    .startsWith("The server has no folder \"no such folder\""));
+        QVERIFY(errorOf([&] {
+                    client.setWorkingDirectory("no such folder");
+                }).startsWith("The server has no folder \"no such folder\""));
         client.listDirectory();
 
         entries.sort();
@@ -512,8 +521,9 @@ private slots:
         wf::FtpClient client;
         QStringList trail;
         connect(&client, &wf::FtpClient::trail, this, [&trail](int, const QString &line) { trail << line; });
-        const QString message =
-            errorOf([&] { client.logOn({m_ftps.tlsHost(), ScriptServer::kUser, ScriptServer::kPassword, true}); });
+        const QString message = errorOf([&] {
+            client.logOn({m_ftps.tlsHost(), ScriptServer::kUser, ScriptServer::kPassword, true});
+        });
         QVERIFY2(message.contains("cannot be trusted here"), qPrintable(message));
         QVERIFY(!trail.contains("USER wren"));
         QVERIFY(!client.isLoggedOn());

@@ -21,14 +21,11 @@ private slots:
         QTest::newRow("just started") << qint64(4096) << Readings{} << "a.zip: 0 Bytes";
         QTest::newRow("too soon for a rate")
             << qint64(4096) << Readings{{100, 1024}} << "a.zip: 1.0 KB of 4.0 KB (25%)";
-        QTest::newRow("steady")
-            << qint64(10 << 20) << Readings{{1000, 1 << 20}, {2000, 2 << 20}}
-            << "a.zip: 2.0 MB of 10.0 MB (20%), 1.0 MB/s, 8 s left";
-        QTest::newRow("total unknown")
-            << qint64(-1) << Readings{{1000, 512 * 1024}} << "a.zip: 512.0 KB, 512.0 KB/s";
+        QTest::newRow("steady") << qint64(10 << 20) << Readings{{1000, 1 << 20}, {2000, 2 << 20}}
+                                << "a.zip: 2.0 MB of 10.0 MB (20%), 1.0 MB/s, 8 s left";
+        QTest::newRow("total unknown") << qint64(-1) << Readings{{1000, 512 * 1024}} << "a.zip: 512.0 KB, 512.0 KB/s";
         QTest::newRow("rate of the last five seconds")
-            << qint64(100 << 20)
-            << Readings{{1000, 10 << 20}, {6000, 15 << 20}, {11000, 20 << 20}}
+            << qint64(100 << 20) << Readings{{1000, 10 << 20}, {6000, 15 << 20}, {11000, 20 << 20}}
             << "a.zip: 20.0 MB of 100.0 MB (20%), 1.0 MB/s, 1 min 20 s left";
         QTest::newRow("stalled") << qint64(4096) << Readings{{1000, 1024}, {7000, 1024}}
                                  << "a.zip: 1.0 KB of 4.0 KB (25%), 0 Bytes/s";

@@ -41,8 +41,8 @@ qsizetype longestCommonSubsequence(const QStringList &a, const QStringList &b)
     QList<QList<qsizetype>> table(a.size() + 1, QList<qsizetype>(b.size() + 1, 0));
     for (qsizetype i = 1; i <= a.size(); ++i) {
         for (qsizetype j = 1; j <= b.size(); ++j)
-            table[i][j] = a.at(i - 1) == b.at(j - 1) ? table[i - 1][j - 1] + 1
-                                                      : std::max(table[i - 1][j], table[i][j - 1]);
+            table[i][j] =
+                a.at(i - 1) == b.at(j - 1) ? table[i - 1][j - 1] + 1 : std::max(table[i - 1][j], table[i][j - 1]);
     }
     return table[a.size()][b.size()];
 }
@@ -60,23 +60,36 @@ private slots:
         QTest::addColumn<QString>("after");
         QTest::addColumn<QString>("unified");
         QTest::addColumn<QString>("summary");
-        QTest::newRow("the same") << "abc" << "abc" << "" << "0 lines added, 0 removed";
-        QTest::newRow("two hunks, as diff -u writes them")
-            << "abcdefghijklm" << "abXdefghijkmn"
-            << "--- old\n+++ new\n@@ -1,6 +1,6 @@\n a\n b\n-c\n+X\n d\n e\n f\n@@ -9,5 +9,5 @@\n i\n j\n k\n-l\n m\n+n\n"
-            << "2 lines added, 2 removed";
+        QTest::newRow("the same") << "abc"
+                                  << "abc"
+                                  << ""
+                                  << "0 lines added, 0 removed";
+        QTest::newRow("two hunks, as diff -u writes them") << "abcdefghijklm"
+                                                           << "abXdefghijkmn"
+                                                           << "--- old\n+++ new\n@@ -1,6 +1,6 @@\n a\n b\n-c\n+X\n d\n "
+                                                              "e\n f\n@@ -9,5 +9,5 @@\n i\n j\n k\n-l\n m\n+n\n"
+                                                           << "2 lines added, 2 removed";
         QTest::newRow("close changes share a hunk")
-            << "abcdefgh" << "aXcdefYh"
+            << "abcdefgh"
+            << "aXcdefYh"
             << "--- old\n+++ new\n@@ -1,8 +1,8 @@\n a\n-b\n+X\n c\n d\n e\n f\n-g\n+Y\n h\n"
             << "2 lines added, 2 removed";
-        QTest::newRow("added at the top") << "ab" << "zab" << "--- old\n+++ new\n@@ -1,2 +1,3 @@\n+z\n a\n b\n"
+        QTest::newRow("added at the top") << "ab"
+                                          << "zab"
+                                          << "--- old\n+++ new\n@@ -1,2 +1,3 @@\n+z\n a\n b\n"
                                           << "1 line added, 0 removed";
-        QTest::newRow("from nothing") << "" << "ab" << "--- old\n+++ new\n@@ -0,0 +1,2 @@\n+a\n+b\n"
+        QTest::newRow("from nothing") << ""
+                                      << "ab"
+                                      << "--- old\n+++ new\n@@ -0,0 +1,2 @@\n+a\n+b\n"
                                       << "2 lines added, 0 removed";
-        QTest::newRow("to nothing") << "a" << "" << "--- old\n+++ new\n@@ -1 +0,0 @@\n-a\n"
+        QTest::newRow("to nothing") << "a"
+                                    << ""
+                                    << "--- old\n+++ new\n@@ -1 +0,0 @@\n-a\n"
                                     << "0 lines added, 1 removed";
         QTest::newRow("a replaced block lists its removals first")
-            << "axyb" << "apqb" << "--- old\n+++ new\n@@ -1,4 +1,4 @@\n a\n-x\n-y\n+p\n+q\n b\n"
+            << "axyb"
+            << "apqb"
+            << "--- old\n+++ new\n@@ -1,4 +1,4 @@\n a\n-x\n-y\n+p\n+q\n b\n"
             << "2 lines added, 2 removed";
     }
 

@@ -7,9 +7,12 @@
 namespace {
 
 // The lines a new Setup generates for one plain item.
-const Values kPlainItem = {{"Order", 1}, {"Title", "T"}, {"Version", "V"}, {"Date", "D"},
-                           {"Notes", "N"},  {"FileName", "f.zip"}, {"Size", "S"}};
-const QStringList kPlainLines = {"<strong>T</strong>", "   V", "   D<br />", "N<br />",
+const Values kPlainItem = {{"Order", 1},   {"Title", "T"},        {"Version", "V"}, {"Date", "D"},
+                           {"Notes", "N"}, {"FileName", "f.zip"}, {"Size", "S"}};
+const QStringList kPlainLines = {"<strong>T</strong>",
+                                 "   V",
+                                 "   D<br />",
+                                 "N<br />",
                                  "&nbsp;<a href=\"http://www.example.com/Files/f.zip\">f.zip</a></a>",
                                  "S<br /><br />"};
 
@@ -37,8 +40,9 @@ void TestLinkList::workedExampleByteForByte()
 {
     TestSetup s(kWorkedExampleSettings);
     addWorkedExampleItems(s);
-    QStringList page = {"<html>", "<body>", "<h1>Downloads</h1>", "<p>Our files</p>", "<!-- LINKSTART -->",
-                        "<!-- LINKEND -->", "</body>", "</html>"};
+    QStringList page = {
+        "<html>",  "<body>", "<h1>Downloads</h1>", "<p>Our files</p>", "<!-- LINKSTART -->", "<!-- LINKEND -->",
+        "</body>", "</html>"};
     const int end = wf::GenerateLinkList(*s.settings, *s.items, page, 4);
     QCOMPARE(end, 29);
     QCOMPARE(page.size(), 8 + 24);
@@ -103,28 +107,31 @@ void TestLinkList::conditions_data()
     QTest::newRow("notes off") << Values{{"NotesTagShow", false}} << true << without(3);
     QTest::newRow("file off") << Values{{"FileNameTagShow", false}} << true << without(4);
     QTest::newRow("size off") << Values{{"SizeTagShow", false}} << true << without(5);
-    QTest::newRow("links in title, title off") << Values{{"TitleTagShow", false}, {"LinksInTitle", true}} << true
-                                               << without(0);
+    QTest::newRow("links in title, title off")
+        << Values{{"TitleTagShow", false}, {"LinksInTitle", true}} << true << without(0);
     QStringList bullets = kPlainLines;
     bullets.prepend("<li>");
     bullets.prepend("<ul>");
-    bullets << "</li>" << "</ul>";
+    bullets << "</li>"
+            << "</ul>";
     QTest::newRow("bullets") << Values{{"BulletItems", true}} << true << bullets;
     QStringList prePost = kPlainLines;
     prePost.prepend("<div>");
     prePost.append("");
-    QTest::newRow("pre and post, empty post") << Values{{"PreTagShow", true}, {"PreTagStart", "<div>"}, {"PostTagShow", true}}
-                                              << true << prePost;
+    QTest::newRow("pre and post, empty post")
+        << Values{{"PreTagShow", true}, {"PreTagStart", "<div>"}, {"PostTagShow", true}} << true << prePost;
     QStringList alt = kPlainLines;
     alt[4] = "&nbsp;<a href=\"http://www.example.com/Files/f.zip\">[Get it]</a></a>";
     QTest::newRow("alt link text") << Values{{"UseAltText", true}, {"AltLinkText", "[Get it]"}} << true << alt;
     QStringList tags = kPlainLines;
     tags[4] = "&nbsp;<a href=\"http://www.example.com/Files/f.zip\"><i>f.zip</a></i>";
-    QTest::newRow("file tags inside and after anchor") << Values{{"FileNameTagStart", "<i>"}, {"FileNameTagEnd", "</i>"}}
-                                                       << true << tags;
+    QTest::newRow("file tags inside and after anchor")
+        << Values{{"FileNameTagStart", "<i>"}, {"FileNameTagEnd", "</i>"}} << true << tags;
     QTest::newRow("empty, bullets") << Values{{"BulletItems", true}} << false << QStringList{"<ul>", "</ul>"};
     QTest::newRow("empty, nothing on") << Values{} << false << QStringList{};
-    QTest::newRow("empty, pre and post") << Values{{"BulletItems", true}, {"PreTagShow", true}, {"PostTagShow", true},
+    QTest::newRow("empty, pre and post") << Values{{"BulletItems", true},
+                                                   {"PreTagShow", true},
+                                                   {"PostTagShow", true},
                                                    {"PostTagStart", "<hr>"}}
                                          << false << QStringList{"", "<ul>", "</ul>", "<hr>"};
 }
@@ -146,9 +153,9 @@ void TestLinkList::sections_data()
     QTest::addColumn<QStringList>("expected");
     // Items: A in section S, B in section S again, C without a section. Only
     // the title line is on, with an empty title tag pair.
-    const Values base = {{"VersionTagShow", false}, {"DateTagShow", false}, {"NotesTagShow", false},
-                         {"FileNameTagShow", false}, {"SizeTagShow", false}, {"TitleTagStart", ""},
-                         {"TitleTagEnd", ""}, {"SectionTagStart", "<h2>"}, {"SectionTagEnd", "</h2>"}};
+    const Values base = {{"VersionTagShow", false},  {"DateTagShow", false},      {"NotesTagShow", false},
+                         {"FileNameTagShow", false}, {"SizeTagShow", false},      {"TitleTagStart", ""},
+                         {"TitleTagEnd", ""},        {"SectionTagStart", "<h2>"}, {"SectionTagEnd", "</h2>"}};
     QTest::newRow("sections off") << base << QStringList{"A", "B", "C"};
     QTest::newRow("sections on") << (Values(base) << qMakePair(QStringLiteral("SectionTagShow"), QVariant(true)))
                                  << QStringList{"<h2>S</h2>", "A", "<h2>S</h2>", "B", "C"};
@@ -158,8 +165,8 @@ void TestLinkList::sections_data()
     QTest::newRow("sections on, bullets")
         << (Values(base) << qMakePair(QStringLiteral("BulletItems"), QVariant(true))
                          << qMakePair(QStringLiteral("SectionTagShow"), QVariant(true)))
-        << QStringList{"<ul>", "</ul>", "<h2>S</h2>", "<ul>", "<li>", "A", "</li>", "</ul>", "<h2>S</h2>", "<ul>",
-                       "<li>", "B", "</li>", "<li>", "C", "</li>", "</ul>"};
+        << QStringList{"<ul>", "</ul>", "<h2>S</h2>", "<ul>",  "<li>", "A", "</li>", "</ul>", "<h2>S</h2>",
+                       "<ul>", "<li>",  "B",          "</li>", "<li>", "C", "</li>", "</ul>"};
 }
 
 void TestLinkList::sections()
@@ -175,8 +182,13 @@ void TestLinkList::sections()
 
 void TestLinkList::itemsFollowTableOrder()
 {
-    TestSetup s({{"VersionTagShow", false}, {"DateTagShow", false}, {"NotesTagShow", false}, {"FileNameTagShow", false},
-             {"SizeTagShow", false}, {"TitleTagStart", ""}, {"TitleTagEnd", ""}});
+    TestSetup s({{"VersionTagShow", false},
+                 {"DateTagShow", false},
+                 {"NotesTagShow", false},
+                 {"FileNameTagShow", false},
+                 {"SizeTagShow", false},
+                 {"TitleTagStart", ""},
+                 {"TitleTagEnd", ""}});
     for (int order : {2, 3, 1})
         s.add({{"Order", order}, {"Title", QString::number(order)}});
     QCOMPARE(s.list(), (QStringList{"1", "2", "3"}));
@@ -200,8 +212,11 @@ void TestLinkList::insertsAfterStartLine()
     QFETCH(int, startLine);
     QFETCH(QStringList, page);
     QFETCH(int, end);
-    TestSetup s({{"VersionTagShow", false}, {"DateTagShow", false}, {"NotesTagShow", false}, {"FileNameTagShow", false},
-             {"SizeTagShow", false}});
+    TestSetup s({{"VersionTagShow", false},
+                 {"DateTagShow", false},
+                 {"NotesTagShow", false},
+                 {"FileNameTagShow", false},
+                 {"SizeTagShow", false}});
     s.add({{"Order", 1}, {"Title", "T"}});
     QStringList lines = {"a", "b"};
     QCOMPARE(wf::GenerateLinkList(*s.settings, *s.items, lines, startLine), end);

@@ -1,8 +1,8 @@
 #include "FileSizeLimit.h"
 #include "TestSetup.h"
-#include "log/SessionLog.h"
 #include "base/Error.h"
 #include "base/Windows1252.h"
+#include "log/SessionLog.h"
 #include "page/PageMerge.h"
 
 #include <QDir>
@@ -17,9 +17,9 @@ namespace {
 const QString kCompleted = QStringLiteral("File change completed.: ");
 
 // Only the title line, as "<li>title</li>", and short markers.
-const Values kTitleOnly = {{"VersionTagShow", false}, {"DateTagShow", false}, {"NotesTagShow", false},
-                           {"FileNameTagShow", false}, {"SizeTagShow", false}, {"TitleTagStart", "<li>"},
-                           {"TitleTagEnd", "</li>"},     {"StartTag", "[start]"},    {"EndTag", "[end]"}};
+const Values kTitleOnly = {{"VersionTagShow", false},  {"DateTagShow", false},  {"NotesTagShow", false},
+                           {"FileNameTagShow", false}, {"SizeTagShow", false},  {"TitleTagStart", "<li>"},
+                           {"TitleTagEnd", "</li>"},   {"StartTag", "[start]"}, {"EndTag", "[end]"}};
 
 QByteArray crlfLines(const QStringList &lines)
 {
@@ -139,10 +139,14 @@ void TestPageMerge::markers_data()
                        "Line : 4 deleted.", kCompleted}
         << QString();
     QTest::newRow("end marker on two lines: the later counts")
-        << start << QStringList{"[start]", "a", "[end]", "b", "[end]"}
-        << QStringList{"[start]", "<li>A</li>", "[end]"}
-        << QStringList{"Start Line found at : 1", "End Line found at : 3", "End Line found at : 5",
-                       "Line : 2 deleted.", "Line : 3 deleted.", "Line : 4 deleted.", kCompleted}
+        << start << QStringList{"[start]", "a", "[end]", "b", "[end]"} << QStringList{"[start]", "<li>A</li>", "[end]"}
+        << QStringList{"Start Line found at : 1",
+                       "End Line found at : 3",
+                       "End Line found at : 5",
+                       "Line : 2 deleted.",
+                       "Line : 3 deleted.",
+                       "Line : 4 deleted.",
+                       kCompleted}
         << QString();
     QTest::newRow("both markers on one line")
         << start << QStringList{"a", "[start][end]", "b"} << QStringList()
@@ -152,11 +156,10 @@ void TestPageMerge::markers_data()
         << QStringList{"End Line found at : 1", "Start Line found at : 2"} << noEnd;
     QTest::newRow("missing end marker") << start << QStringList{"[start]", "a"} << QStringList()
                                         << QStringList{"Start Line found at : 1"} << noEnd;
-    QTest::newRow("missing start marker") << start << QStringList{"a", "[end]"} << QStringList()
-                                          << QStringList{"End Line found at : 2"} << noStart;
-    QTest::newRow("start marker in other letter case")
-        << start << QStringList{"[START]", "x", "[end]"} << QStringList() << QStringList{"End Line found at : 3"}
-        << noStart;
+    QTest::newRow("missing start marker")
+        << start << QStringList{"a", "[end]"} << QStringList() << QStringList{"End Line found at : 2"} << noStart;
+    QTest::newRow("start marker in other letter case") << start << QStringList{"[START]", "x", "[end]"} << QStringList()
+                                                       << QStringList{"End Line found at : 3"} << noStart;
     QTest::newRow("empty start marker") << QString() << QStringList{"[start]", "[end]"} << QStringList()
                                         << QStringList{"End Line found at : 2"}
                                         << QStringLiteral("The start marker \"\" was not found in %1");
@@ -259,16 +262,17 @@ void TestPageMerge::encodings_data()
     QTest::addColumn<QByteArray>("merged");
 
     const QString title = QString::fromUcs4(U"Gr\u00fc\u00dfe \u03a9 \U0001F600");
-    QTest::newRow("UTF-8 page stays UTF-8")
-        << QByteArray("<p>Caf\xC3\xA9</p>\r\n[start]\r\n[end]\r\n") << title
-        << QByteArray("<p>Caf\xC3\xA9</p>\r\n[start]\r\n"
-                      "<li>Gr\xC3\xBC\xC3\x9F" "e \xCE\xA9 \xF0\x9F\x98\x80</li>\r\n[end]\r\n");
+    QTest::newRow("UTF-8 page stays UTF-8") << QByteArray("<p>Caf\xC3\xA9</p>\r\n[start]\r\n[end]\r\n") << title
+                                            << QByteArray("<p>Caf\xC3\xA9</p>\r\n[start]\r\n"
+                                                          "<li>Gr\xC3\xBC\xC3\x9F"
+                                                          "e \xCE\xA9 \xF0\x9F\x98\x80</li>\r\n[end]\r\n");
     QTest::newRow("UTF-8 page keeps its byte order mark")
         << QByteArray("\xEF\xBB\xBF[start]\r\n[end]\r\n") << QStringLiteral("x")
         << QByteArray("\xEF\xBB\xBF[start]\r\n<li>x</li>\r\n[end]\r\n");
     QTest::newRow("Windows-1252 page stays Windows-1252")
         << QByteArray("<p>Caf\xE9 \x80</p>\r\n[start]\r\n[end]\r\n") << title
-        << QByteArray("<p>Caf\xE9 \x80</p>\r\n[start]\r\n<li>Gr\xFC\xDF" "e &#937; &#128512;</li>\r\n[end]\r\n");
+        << QByteArray("<p>Caf\xE9 \x80</p>\r\n[start]\r\n<li>Gr\xFC\xDF"
+                      "e &#937; &#128512;</li>\r\n[end]\r\n");
 }
 
 void TestPageMerge::encodings()
@@ -297,8 +301,7 @@ void TestPageMerge::declaredCharset_data()
     const QByteArray latin1 = "caf\xE9 &#8364;";
     const QByteArray references = "caf&#233; &#8364;";
     QTest::newRow("meta charset UTF-8") << QByteArray("<meta charset=\"UTF-8\">") << ascii << utf8;
-    QTest::newRow("meta charset windows-1252") << QByteArray("<meta charset='windows-1252' />") << ascii
-                                               << windows1252;
+    QTest::newRow("meta charset windows-1252") << QByteArray("<meta charset='windows-1252' />") << ascii << windows1252;
     QTest::newRow("http-equiv iso-8859-1")
         << QByteArray("<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=iso-8859-1\">") << ascii
         << latin1;
@@ -307,8 +310,8 @@ void TestPageMerge::declaredCharset_data()
     QTest::newRow("none, page of ASCII") << QByteArray("<title>x</title>") << ascii << references;
     QTest::newRow("none, UTF-8 bytes") << QByteArray() << QByteArray("<p>\xC3\xBC</p>") << utf8;
     QTest::newRow("none, Windows-1252 bytes") << QByteArray() << QByteArray("<p>\xFC</p>") << windows1252;
-    QTest::newRow("declared only in the body") << QByteArray("<title>x</title></head><body><meta charset=utf-8>")
-                                               << ascii << references;
+    QTest::newRow("declared only in the body")
+        << QByteArray("<title>x</title></head><body><meta charset=utf-8>") << ascii << references;
 }
 
 void TestPageMerge::declaredCharset()
@@ -316,8 +319,7 @@ void TestPageMerge::declaredCharset()
     QFETCH(QByteArray, head);
     QFETCH(QByteArray, body);
     QFETCH(QByteArray, list);
-    const QByteArray top = "<html><head>" + head + (head.contains("</head>") ? "" : "</head>") + "\r\n" + body +
-                           "\r\n";
+    const QByteArray top = "<html><head>" + head + (head.contains("</head>") ? "" : "</head>") + "\r\n" + body + "\r\n";
     Merge m(top + "[start]\r\n[end]\r\n", kTitleOnly, QString::fromUtf8("caf\u00e9 \u20ac"));
     m.run();
     QCOMPARE(m.error, QString());
@@ -345,19 +347,25 @@ void TestPageMerge::markersInPageEncoding_data()
     QTest::addColumn<QString>("startTag");
     QTest::addColumn<QByteArray>("merged"); // empty: no start marker was found
 
-    const QString accented = QString::fromUtf8("<!-- d\xC3\xA9" "but -->");
-    QTest::newRow("Windows-1252 page, accented marker")
-        << QByteArray("x\r\n<!-- d\xE9" "but -->\r\n[end]\r\n") << accented
-        << QByteArray("x\r\n<!-- d\xE9" "but -->\r\n<li>A</li>\r\n[end]\r\n");
-    QTest::newRow("UTF-8 page, accented marker")
-        << QByteArray("<!-- d\xC3\xA9" "but -->\nold\n[end]") << accented
-        << QByteArray("<!-- d\xC3\xA9" "but -->\r\n<li>A</li>\r\n[end]\r\n");
-    QTest::newRow("accented marker, other encoding on the page")
-        << QByteArray("\xE9\r\n<!-- d\xC3\xA9" "but -->\r\n[end]\r\n") << accented << QByteArray();
+    const QString accented = QString::fromUtf8("<!-- d\xC3\xA9"
+                                               "but -->");
+    QTest::newRow("Windows-1252 page, accented marker") << QByteArray("x\r\n<!-- d\xE9"
+                                                                      "but -->\r\n[end]\r\n")
+                                                        << accented
+                                                        << QByteArray("x\r\n<!-- d\xE9"
+                                                                      "but -->\r\n<li>A</li>\r\n[end]\r\n");
+    QTest::newRow("UTF-8 page, accented marker") << QByteArray("<!-- d\xC3\xA9"
+                                                               "but -->\nold\n[end]")
+                                                 << accented
+                                                 << QByteArray("<!-- d\xC3\xA9"
+                                                               "but -->\r\n<li>A</li>\r\n[end]\r\n");
+    QTest::newRow("accented marker, other encoding on the page") << QByteArray("\xE9\r\n<!-- d\xC3\xA9"
+                                                                               "but -->\r\n[end]\r\n")
+                                                                 << accented << QByteArray();
     QTest::newRow("marker Windows-1252 cannot hold")
         << QByteArray("\xE9 &#937;\r\n[end]\r\n") << QString::fromUtf8("\xCE\xA9") << QByteArray();
-    QTest::newRow("marker holding a line break") << QByteArray("[st\r\nart]\r\n[end]\r\n")
-                                                 << QStringLiteral("[st\r\nart]") << QByteArray();
+    QTest::newRow("marker holding a line break")
+        << QByteArray("[st\r\nart]\r\n[end]\r\n") << QStringLiteral("[st\r\nart]") << QByteArray();
 }
 
 void TestPageMerge::markersInPageEncoding()

@@ -7,9 +7,9 @@
 
 #include "FtpTestServer.h"
 #include "ScriptedPrompts.h"
-#include "TestFiles.h"
 #include "ServerSession.h"
 #include "TestErrors.h"
+#include "TestFiles.h"
 #include "TransferLines.h"
 
 #include <QDir>
@@ -188,9 +188,9 @@ private slots:
             return counts;
         };
         QCOMPARE(countLines(s.lTrace()), (QStringList{QStringLiteral("TRANSFER: %1 Bytes").arg(page.size()),
-                                                       QStringLiteral("TRANSFER: %1 Bytes").arg(page.size() + 4)}));
+                                                      QStringLiteral("TRANSFER: %1 Bytes").arg(page.size() + 4)}));
         QCOMPARE(countLines(s.lFTPTrace()), (QStringList{QStringLiteral("TRANSFER: %1 Bytes").arg(first.size()),
-                                                          QStringLiteral("TRANSFER: %1 Bytes").arg(second.size())}));
+                                                         QStringLiteral("TRANSFER: %1 Bytes").arg(second.size())}));
         const auto trailOf = [](const wf::SessionLog &log) {
             return log.lines().filter(QRegularExpression("^(CLIENT|SERVER|INFO): "));
         };
@@ -236,7 +236,8 @@ private slots:
     void unreadableItemsOnTheServerChangeNothing()
     {
         QVERIFY(testfiles::writeBytes(m_server.filePath("Files.html"), "page"));
-        QVERIFY(testfiles::writeBytes(m_server.filePath("WFDefault.wfi"), "<Links><Link><Order>one</Order></Link></Links>"));
+        QVERIFY(testfiles::writeBytes(m_server.filePath("WFDefault.wfi"),
+                                      "<Links><Link><Order>one</Order></Link></Links>"));
         wf::Session &s = session();
         QVERIFY(testfiles::writeBytes(local("WFDefault.wfi"), kItemsFile));
         s.tSettings().edit();

@@ -1,7 +1,7 @@
 #include "FtpTestServer.h"
 #include "HttpTestServer.h"
-#include "SftpTestServer.h"
 #include "ServerSession.h"
+#include "SftpTestServer.h"
 #include "TestErrors.h"
 #include "TestFiles.h"
 #include "TransferLines.h"
@@ -398,8 +398,9 @@ private slots:
     void restoreSendsTheChosenBackup()
     {
         SessionOnServer s(m_server.host());
-        s.prompts.expectMessage(MessageIcon::Information,
-                                "There is no backup of Files.html yet: Get File keeps one each time it fetches the page.");
+        s.prompts.expectMessage(
+            MessageIcon::Information,
+            "There is no backup of Files.html yet: Get File keeps one each time it fetches the page.");
         QVERIFY(!s.session.restorePage());
         QVERIFY(s.session.logOn());
         for (int i = 1; i <= 3; ++i) {
@@ -426,8 +427,8 @@ private slots:
         const wf::RowChoice &shown = s.prompts.shown().at(1).choice;
         QCOMPARE(shown.columns, (QStringList{"Fetched", "Size"}));
         QCOMPARE(shown.rows, (QList<QStringList>{{"2025-03-07 14:07:09", "6 Bytes"},
-                                                  {"2025-03-07 14:06:09", "6 Bytes"},
-                                                  {"2025-03-07 14:05:09", "6 Bytes"}}));
+                                                 {"2025-03-07 14:06:09", "6 Bytes"},
+                                                 {"2025-03-07 14:05:09", "6 Bytes"}}));
         QVERIFY(inOrder(withPartNamesMasked(transferLines(s.session.lTrace())),
                         {"Local page Files.html restored from the copy fetched on 2025-03-07 14:06:09",
                          "Renamed .Files.html.*.wrenfold-part to Files.html", "Finished restore"}));
@@ -517,18 +518,24 @@ private slots:
         QTest::addColumn<QString>("served");  // "sent", "stale" or "nothing"
         QTest::addColumn<QString>("url");     // "page", "missing" or empty
         QTest::addColumn<QString>("outcome"); // the status line, "%1" for the address
-        QTest::newRow("carries the new list") << "sent" << "page" << "Verified: the page at %1 carries the new list";
+        QTest::newRow("carries the new list") << "sent"
+                                              << "page"
+                                              << "Verified: the page at %1 carries the new list";
         QTest::newRow("a stale copy")
-            << "stale" << "page"
+            << "stale"
+            << "page"
             << "Warning: The page at %1 does not carry the new list: line 2 of the list is \"<li>Old</li>\" where "
                "\"<li>New</li>\" was sent";
-        QTest::newRow("not found") << "sent" << "missing"
+        QTest::newRow("not found") << "sent"
+                                   << "missing"
                                    << "Warning: Not verified: Cannot fetch %1: HTTP response code said error";
-        QTest::newRow("no URL") << "sent" << "" << "Warning: Not verified: the Setup has no URL";
+        QTest::newRow("no URL") << "sent"
+                                << ""
+                                << "Warning: Not verified: the Setup has no URL";
         // Far larger than four times the page and a megabyte: not read to its end.
-        QTest::newRow("an answer that runs on")
-            << "huge" << "page"
-            << "Warning: Not verified: The answer from %1 grew beyond ";
+        QTest::newRow("an answer that runs on") << "huge"
+                                                << "page"
+                                                << "Warning: Not verified: The answer from %1 grew beyond ";
     }
 
     // After sending, the page is fetched where visitors fetch it, and its
@@ -540,8 +547,9 @@ private slots:
         QFETCH(QString, outcome);
         const QByteArray sentPage = pageWithList("<li>Same</li>\r\n<li>New</li>");
         QTemporaryDir staleSite;
-        QVERIFY(writeBytes(staleSite.filePath("Files.html"),
-                           served == "huge" ? QByteArray(8 << 20, 'x') : pageWithList("<li>Same</li>\r\n<li>Old</li>")));
+        QVERIFY(writeBytes(staleSite.filePath("Files.html"), served == "huge"
+                                                                 ? QByteArray(8 << 20, 'x')
+                                                                 : pageWithList("<li>Same</li>\r\n<li>Old</li>")));
         HttpTestServer web;
         QVERIFY2(web.start(served == "sent" ? m_server.filePath(QString()) : staleSite.path()),
                  qPrintable(web.errorString()));

@@ -15,8 +15,7 @@ public:
         : ScriptServer(kind == kFaulty ? QStringLiteral(WF_FAULTY_FTP_SERVER_SCRIPT)
                                        : QStringLiteral(WF_FTP_SERVER_SCRIPT),
                        password)
-    {
-    }
+    {}
 
     // Starts the server and waits for the port it listens on. Extra arguments
     // go to the script (for example "--write-limit", "65536").
@@ -26,9 +25,8 @@ public:
     // `certificate` (made on first use), on `port` (0: a free one).
     bool startTls(const QString &certificate = QStringLiteral("cert.pem"), quint16 port = 0)
     {
-        return ScriptServer::start({QStringLiteral("--tls-cert"), keyPath(certificate), QStringLiteral("--port"),
-                                    QString::number(port)},
-                                   1);
+        return ScriptServer::start(
+            {QStringLiteral("--tls-cert"), keyPath(certificate), QStringLiteral("--port"), QString::number(port)}, 1);
     }
 
     QString host() const { return QStringLiteral("127.0.0.1:%1").arg(port()); }

@@ -23,8 +23,7 @@ public:
 
     explicit ScriptServer(const QString &script, const QString &password = kPassword)
         : m_script(script), m_password(password)
-    {
-    }
+    {}
     ScriptServer(const ScriptServer &) = delete;
     ScriptServer &operator=(const ScriptServer &) = delete;
     ~ScriptServer() { stop(); }
@@ -41,8 +40,8 @@ public:
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(QStringLiteral("/usr/bin/python3"),
                         QStringList{m_script, QStringLiteral("--root"), m_root.path(), QStringLiteral("--user"), kUser,
-                                    QStringLiteral("--password"), m_password}
-                            + arguments);
+                                    QStringLiteral("--password"), m_password} +
+                            arguments);
         if (!m_process.waitForStarted(kEventWaitMs))
             return fail(m_process.errorString());
         bool ok = false;

@@ -203,13 +203,15 @@ private:
     const Step *take(const QString &kind, const QString &text)
     {
         if (m_next >= m_script.size()) {
-            QTest::qFail(qPrintable(QStringLiteral("unexpected %1 prompt: \"%2\"").arg(kind, text)), __FILE__, __LINE__);
+            QTest::qFail(qPrintable(QStringLiteral("unexpected %1 prompt: \"%2\"").arg(kind, text)), __FILE__,
+                         __LINE__);
             return nullptr;
         }
         const Step &step = m_script.at(m_next++);
         if (step.kind != kind || (!step.anyText && kind == QLatin1String("message") && step.text != text)) {
-            QTest::qFail(qPrintable(QStringLiteral("expected %1 \"%2\", got %3 \"%4\"").arg(step.kind, step.text, kind, text)),
-                         __FILE__, __LINE__);
+            QTest::qFail(
+                qPrintable(QStringLiteral("expected %1 \"%2\", got %3 \"%4\"").arg(step.kind, step.text, kind, text)),
+                __FILE__, __LINE__);
             return nullptr;
         }
         return &step;

@@ -14,9 +14,8 @@ public:
     // first use), on `port` (0: a free one).
     bool start(const QString &hostKey = QStringLiteral("host_key"), quint16 port = 0)
     {
-        return ScriptServer::start({QStringLiteral("--host-key"), keyPath(hostKey), QStringLiteral("--port"),
-                                    QString::number(port)},
-                                   1);
+        return ScriptServer::start(
+            {QStringLiteral("--host-key"), keyPath(hostKey), QStringLiteral("--port"), QString::number(port)}, 1);
     }
 
     QString host() const { return QStringLiteral("sftp://127.0.0.1:%1").arg(port()); }

@@ -29,7 +29,8 @@ public:
         }
         const QByteArray options = "size=" + QByteArray::number(kilobytes) + "k";
         if (::mount("wrenfold-test", path().toLocal8Bit().constData(), "tmpfs", 0, options.constData()) != 0) {
-            m_error = QStringLiteral("cannot mount a small file system: ") + QString::fromLocal8Bit(std::strerror(errno));
+            m_error =
+                QStringLiteral("cannot mount a small file system: ") + QString::fromLocal8Bit(std::strerror(errno));
             return;
         }
         m_mounted = true;
@@ -48,9 +49,18 @@ public:
     SmallFileSystem(const SmallFileSystem &) = delete;
     SmallFileSystem &operator=(const SmallFileSystem &) = delete;
 
-    bool isValid() const { return m_mounted; }
-    QString errorString() const { return m_error; }
-    QString path() const { return m_dir.path(); }
+    bool isValid() const
+    {
+        return m_mounted;
+    }
+    QString errorString() const
+    {
+        return m_error;
+    }
+    QString path() const
+    {
+        return m_dir.path();
+    }
 
     // Takes every free byte with a file named "filler"; true when the file
     // system is then full.

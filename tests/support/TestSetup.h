@@ -38,10 +38,7 @@ struct TestSetup
         items->post();
     }
 
-    QStringList list() const
-    {
-        return wf::buildLinkList(wf::LinkListSettings::fromTable(*settings), *items);
-    }
+    QStringList list() const { return wf::buildLinkList(wf::LinkListSettings::fromTable(*settings), *items); }
 };
 
 // The settings and the two items of the worked example, whose merged page is
@@ -54,8 +51,22 @@ inline const Values kWorkedExampleSettings = {{"BulletItems", true},
 
 inline void addWorkedExampleItems(TestSetup &s)
 {
-    s.add({{"Order", 1}, {"Title", "Alpha"}, {"Section", "Tools"}, {"FileName", "alpha.zip"}, {"Full", false},
-           {"Version", "1.2"}, {"Date", "3/5/2005"}, {"Size", "20 KB"}, {"Notes", "First\r\nSecond"}});
-    s.add({{"Order", 2}, {"Title", "Beta"}, {"Section", "Docs"}, {"FileName", "/pub/beta.pdf"}, {"Full", true},
-           {"Version", "2.0"}, {"Date", "4/5/2005"}, {"Size", "1 MB"}, {"Notes", ""}});
+    s.add({{"Order", 1},
+           {"Title", "Alpha"},
+           {"Section", "Tools"},
+           {"FileName", "alpha.zip"},
+           {"Full", false},
+           {"Version", "1.2"},
+           {"Date", "3/5/2005"},
+           {"Size", "20 KB"},
+           {"Notes", "First\r\nSecond"}});
+    s.add({{"Order", 2},
+           {"Title", "Beta"},
+           {"Section", "Docs"},
+           {"FileName", "/pub/beta.pdf"},
+           {"Full", true},
+           {"Version", "2.0"},
+           {"Date", "4/5/2005"},
+           {"Size", "1 MB"},
+           {"Notes", ""}});
 }

@@ -10,7 +10,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-
 // A shown main window on a temporary ProgramFolder, with scripted prompts.
 struct TestWindow
 {
@@ -20,8 +19,7 @@ struct TestWindow
     wf::TfmMain window{session};
 
     // On `folder` when given, else on a temporary one.
-    explicit TestWindow(const QString &folder = QString())
-        : session(folder.isEmpty() ? dir.path() : folder, prompts)
+    explicit TestWindow(const QString &folder = QString()) : session(folder.isEmpty() ? dir.path() : folder, prompts)
     {
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -38,7 +36,7 @@ struct TestWindow
         settings.post();
     }
 
-    template <typename T>
+    template<typename T>
     T *find(const QString &name) const
     {
         return window.findChild<T *>(name);

@@ -131,13 +131,11 @@ void TestUploadTab::sendsTheSelectedFilesInListOrder_data()
     QTest::newRow("ctrl-click, by name") << 0 << Qt::AscendingOrder << byName
                                          << QStringList{"e.zip", "ctrl a.zip", "ctrl c.zip"}
                                          << QStringList{"a.zip", "c.zip", "e.zip"};
-    QTest::newRow("shift-click, by name") << 0 << Qt::AscendingOrder << byName
-                                          << QStringList{"b.zip", "shift d.zip"}
+    QTest::newRow("shift-click, by name") << 0 << Qt::AscendingOrder << byName << QStringList{"b.zip", "shift d.zip"}
                                           << QStringList{"b.zip", "c.zip", "d.zip"};
-    QTest::newRow("ctrl-click, largest first") << 1 << Qt::DescendingOrder
-                                               << QStringList{"c.zip", "e.zip", "a.zip", "d.zip", "b.zip"}
-                                               << QStringList{"b.zip", "ctrl c.zip", "ctrl a.zip"}
-                                               << QStringList{"c.zip", "a.zip", "b.zip"};
+    QTest::newRow("ctrl-click, largest first")
+        << 1 << Qt::DescendingOrder << QStringList{"c.zip", "e.zip", "a.zip", "d.zip", "b.zip"}
+        << QStringList{"b.zip", "ctrl c.zip", "ctrl a.zip"} << QStringList{"c.zip", "a.zip", "b.zip"};
 }
 
 void TestUploadTab::sendsTheSelectedFilesInListOrder()

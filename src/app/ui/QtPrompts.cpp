@@ -1,9 +1,9 @@
 #include "app/ui/QtPrompts.h"
 
-#include "ui/ChoiceDialog.h"
-#include "net/PeerIdentity.h"
 #include "app/ui/TfmNewSetup.h"
 #include "log/ui/StatusPrinter.h"
+#include "net/PeerIdentity.h"
+#include "ui/ChoiceDialog.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -16,7 +16,8 @@
 
 namespace wf {
 
-QtPrompts::QtPrompts(QWidget *parent, TfmNewSetup *newSetup) : m_parent(parent), m_newSetup(newSetup) {}
+QtPrompts::QtPrompts(QWidget *parent, TfmNewSetup *newSetup) : m_parent(parent), m_newSetup(newSetup)
+{}
 
 void QtPrompts::setNewSetupDialog(TfmNewSetup *dialog)
 {

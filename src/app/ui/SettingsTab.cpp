@@ -1,9 +1,9 @@
 #include "app/ui/SettingsTab.h"
 
-#include "ui/FieldBinder.h"
-#include "model/DataTable.h"
 #include "base/FolderPaths.h"
+#include "model/DataTable.h"
 #include "net/ServerAddress.h"
+#include "ui/FieldBinder.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -85,8 +85,7 @@ SettingsTab::SettingsTab(FieldBinder &binder, QWidget *parent) : QWidget(parent)
         } else {
             auto *editor = new QLineEdit(panel);
             editor->setObjectName(QStringLiteral("edt") + field);
-            if (e.control == Control::Password)
-            {
+            if (e.control == Control::Password) {
                 editor->setEchoMode(QLineEdit::Password);
                 editor->setStyleSheet(QStringLiteral("lineedit-password-character: 42;")); // "*"
             }

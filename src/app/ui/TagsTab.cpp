@@ -17,9 +17,9 @@ namespace wf {
 const QList<TagsTab::TagRow> &TagsTab::tagRows()
 {
     static const QList<TagRow> rows = {
-        {"Pre", "Pre", false},       {"Section", "Section", true}, {"Title", "Title", true},
-        {"Version", "Version", true}, {"Date", "Date", true},       {"Notes", "Notes", true},
-        {"File/Link", "FileName", true}, {"Size", "Size", true},   {"Post", "Post", false},
+        {"Pre", "Pre", false},           {"Section", "Section", true}, {"Title", "Title", true},
+        {"Version", "Version", true},    {"Date", "Date", true},       {"Notes", "Notes", true},
+        {"File/Link", "FileName", true}, {"Size", "Size", true},       {"Post", "Post", false},
     };
     return rows;
 }

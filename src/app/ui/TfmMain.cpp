@@ -1,13 +1,11 @@
 #include "app/ui/TfmMain.h"
 
-#include "app/ui/AboutBox.h"
-#include "base/CommandErrors.h"
-#include "ui/FieldBinder.h"
 #include "app/Session.h"
+#include "app/ui/AboutBox.h"
 #include "app/ui/SettingsTab.h"
 #include "app/ui/TagsTab.h"
 #include "app/ui/TransferBar.h"
-#include "ui/VisibleTextDelegate.h"
+#include "base/CommandErrors.h"
 #include "items/ui/ItemsTab.h"
 #include "log/SessionLog.h"
 #include "log/ui/StatusList.h"
@@ -15,6 +13,8 @@
 #include "net/FtpClient.h"
 #include "page/ui/ActionsPanel.h"
 #include "page/ui/PageEditor.h"
+#include "ui/FieldBinder.h"
+#include "ui/VisibleTextDelegate.h"
 #include "upload/ui/UploadTab.h"
 
 #include <QCheckBox>
@@ -102,8 +102,8 @@ bool TfmMain::run(const std::function<void()> &command)
 void TfmMain::buildMenus()
 {
     QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
-    QAction *newSetup =
-        file->addAction(QStringLiteral("&New"), QKeySequence::New, this, [this] { run([this] { m_session.newSetup(); }); });
+    QAction *newSetup = file->addAction(QStringLiteral("&New"), QKeySequence::New, this,
+                                        [this] { run([this] { m_session.newSetup(); }); });
     newSetup->setObjectName(QStringLiteral("mnuNew"));
     QAction *open = file->addAction(QStringLiteral("&Open"), QKeySequence::Open, this,
                                     [this] { run([this] { m_session.openSetup(); }); });

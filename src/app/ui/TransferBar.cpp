@@ -8,8 +8,7 @@
 
 namespace wf {
 
-TransferBar::TransferBar(QWidget *parent)
-    : QWidget(parent), m_label(new QLabel(this)), m_bar(new QProgressBar(this))
+TransferBar::TransferBar(QWidget *parent) : QWidget(parent), m_label(new QLabel(this)), m_bar(new QProgressBar(this))
 {
     setObjectName(QStringLiteral("transferBar"));
     m_label->setObjectName(QStringLiteral("transferText"));

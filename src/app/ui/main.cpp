@@ -2,8 +2,8 @@
 
 #include "app/CoreDumps.h"
 #include "app/ProgramFolder.h"
-#include "app/ui/QtPrompts.h"
 #include "app/Session.h"
+#include "app/ui/QtPrompts.h"
 #include "app/ui/TfmMain.h"
 #include "app/ui/TfmNewSetup.h"
 #include "net/CurlGlobal.h"

@@ -1,9 +1,9 @@
 #include "items/ui/ItemGrid.h"
 
 #include "items/BandLayout.h"
+#include "items/ItemTableModel.h"
 #include "items/ui/ItemGridHeader.h"
 #include "items/ui/ItemRecordDelegate.h"
-#include "items/ItemTableModel.h"
 
 #include <QEvent>
 #include <QKeyEvent>

@@ -11,7 +11,8 @@ constexpr int kTextMargin = 2;
 
 } // namespace
 
-ItemRecordDelegate::ItemRecordDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
+ItemRecordDelegate::ItemRecordDelegate(QObject *parent) : QStyledItemDelegate(parent)
+{}
 
 QSize ItemRecordDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
 {

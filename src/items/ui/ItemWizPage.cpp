@@ -77,8 +77,8 @@ ItemWizPage::ItemWizPage(ItemWizard &wizard, UserPrompts &prompts, QWidget *pare
     m_edtOrder->setSingleStep(1);
     m_edtOrder->setMinimumWidth(100);
     m_cbFull->setObjectName(QStringLiteral("cbFull"));
-    auto *btnBrowse = new QPushButton(style()->standardIcon(QStyle::SP_DialogOpenButton),
-                                      QStringLiteral("Browse for file"), this);
+    auto *btnBrowse =
+        new QPushButton(style()->standardIcon(QStyle::SP_DialogOpenButton), QStringLiteral("Browse for file"), this);
     btnBrowse->setObjectName(QStringLiteral("btnBrowse"));
     btnBrowse->setAutoDefault(false);
 
@@ -130,9 +130,9 @@ ItemWizPage::ItemWizPage(ItemWizard &wizard, UserPrompts &prompts, QWidget *pare
     // Tab goes through the fields in the order they are usually filled in,
     // from the Title, which the wizard opens in; the notes' Editor and
     // Preview tabs are reached by their accelerators (Alt+E, Alt+P).
-    const QList<QWidget *> tabOrder = {
-        m_edtTitle, m_edtVersion, m_edtDate, m_edtSection, m_edtOrder, m_edtFilename, btnBrowse,
-        m_cbFull, m_edtSize, m_edtNotes, m_btnBold, m_btnItalic, m_btnUnderscore};
+    const QList<QWidget *> tabOrder = {m_edtTitle,    m_edtVersion, m_edtDate,      m_edtSection, m_edtOrder,
+                                       m_edtFilename, btnBrowse,    m_cbFull,       m_edtSize,    m_edtNotes,
+                                       m_btnBold,     m_btnItalic,  m_btnUnderscore};
     for (qsizetype i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder.at(i - 1), tabOrder.at(i));
 
@@ -292,8 +292,8 @@ void ItemWizPage::wrapSelection(Emphasis emphasis)
 {
     const QTextCursor cursor = m_edtNotes->textCursor();
     const int start = cursor.selectionStart();
-    const std::optional<QString> wrapped = NotesText::wrapEditorSelection(
-        m_edtNotes->document()->toRawText(), start, cursor.selectionEnd() - start, emphasis);
+    const std::optional<QString> wrapped = NotesText::wrapEditorSelection(m_edtNotes->document()->toRawText(), start,
+                                                                          cursor.selectionEnd() - start, emphasis);
     if (wrapped)
         m_edtNotes->setPlainText(NotesText::toEditor(*wrapped));
 }

@@ -1,12 +1,12 @@
 #include "items/ui/ItemsTab.h"
 
-#include "base/CommandErrors.h"
-#include "ui/FieldBinder.h"
 #include "app/Session.h"
-#include "items/ui/ItemGrid.h"
+#include "base/CommandErrors.h"
 #include "items/ItemTableModel.h"
+#include "items/ui/ItemGrid.h"
 #include "items/ui/TfmItemWiz.h"
 #include "model/DataTable.h"
+#include "ui/FieldBinder.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -58,8 +58,7 @@ void TfmItemWiz::ItemWizCompleted()
         QWizard::accept();
 }
 
-int ShowItemWizard(bool editing, DataTable &tFiles, const QString &startFolder, UserPrompts &prompts,
-                   QWidget *parent)
+int ShowItemWizard(bool editing, DataTable &tFiles, const QString &startFolder, UserPrompts &prompts, QWidget *parent)
 {
     TfmItemWiz wizard(editing, tFiles, startFolder, prompts, parent);
     return wizard.exec();

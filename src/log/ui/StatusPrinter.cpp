@@ -1,8 +1,8 @@
 #include "log/ui/StatusPrinter.h"
 
+#include "base/Error.h"
 #include "log/PrintLayout.h"
 #include "log/StatusLogFile.h"
-#include "base/Error.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

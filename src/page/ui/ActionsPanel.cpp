@@ -65,12 +65,13 @@ ActionsPanel::ActionsPanel(QWidget *parent)
         button->setObjectName(QString::fromLatin1(a.name));
         button->setToolTip(QString::fromLatin1(a.hint));
         button->setFixedSize(m_buttonSize, m_buttonSize);
-        button->setStyleSheet(QStringLiteral(
-            "QPushButton { border-radius: %1px; border: 2px solid #6b7f99; background: qradialgradient(cx:0.4, cy:0.35, "
-            "radius:0.8, fx:0.4, fy:0.35, stop:0 #ffffff, stop:1 #b9c9de); font-weight: bold; }"
-            "QPushButton:hover { border-color: #2d5aa0; }"
-            "QPushButton:pressed { background: #9fb4d1; }")
-                                  .arg(m_buttonSize / 2));
+        button->setStyleSheet(
+            QStringLiteral("QPushButton { border-radius: %1px; border: 2px solid #6b7f99; background: "
+                           "qradialgradient(cx:0.4, cy:0.35, "
+                           "radius:0.8, fx:0.4, fy:0.35, stop:0 #ffffff, stop:1 #b9c9de); font-weight: bold; }"
+                           "QPushButton:hover { border-color: #2d5aa0; }"
+                           "QPushButton:pressed { background: #9fb4d1; }")
+                .arg(m_buttonSize / 2));
         m_buttons.append(button);
     }
     setMinimumSize(3 * m_buttonSize + 80, 3 * m_buttonSize + 20);
@@ -100,7 +101,8 @@ void ActionsPanel::resizeEvent(QResizeEvent *event)
         m_buttons.at(i)->move(qRound(at.x() - m_buttonSize / 2.0), qRound(at.y() - m_buttonSize / 2.0));
     }
     const QSize title = m_title->sizeHint();
-    m_title->setGeometry(QRect(QPoint(0, 0), title).translated((centre - QPointF(title.width(), title.height()) / 2).toPoint()));
+    m_title->setGeometry(
+        QRect(QPoint(0, 0), title).translated((centre - QPointF(title.width(), title.height()) / 2).toPoint()));
     const QSize verify = m_verify->sizeHint();
     m_verify->setGeometry(QRect(QPoint(0, 0), verify)
                               .translated(qRound(centre.x() - verify.width() / 2.0), m_title->geometry().bottom() + 6));

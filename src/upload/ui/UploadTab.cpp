@@ -1,10 +1,10 @@
 #include "upload/ui/UploadTab.h"
 
-#include "base/CommandErrors.h"
-#include "ui/FieldBinder.h"
 #include "app/Session.h"
-#include "ui/VisibleTextDelegate.h"
+#include "base/CommandErrors.h"
 #include "model/DataTable.h"
+#include "ui/FieldBinder.h"
+#include "ui/VisibleTextDelegate.h"
 #include "upload/ui/LocalFileList.h"
 
 #include <QAction>
