@@ -1,4 +1,5 @@
 #include "ReaderChecks.h"
+#include "ReferenceMerge.h"
 
 #include "base/Error.h"
 #include "base/UserPrompts.h"
@@ -251,7 +252,7 @@ QString checkPageMerge(const QString &folder, QByteArrayView input)
         text = fromWindows1252(page);
     const QStringList original = splitPageLines(text);
     // The markers as the Setup holds them: a field cuts a text to its width.
-    const MarkerScan markers = scanMarkers(original, settings->text(u"StartTag"), settings->text(u"EndTag"));
+    const ReferenceMarkers markers = findMarkers(original, settings->text(u"StartTag"), settings->text(u"EndTag"));
     if (markers.startLine != merged.startLine || markers.endLine != merged.endLine)
         return QStringLiteral("the marker lines are %1 and %2, not %3 and %4")
             .arg(merged.startLine)

@@ -17,7 +17,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QStringMatcher>
 #include <QUtf8StringView>
 
 namespace wf {
@@ -264,62 +263,16 @@ PageLines pageOf(QByteArray bytes)
     return PageLines(std::move(bytes), utf8);
 }
 
-QStringList readPageLines(const QString &path)
+PageLines readPageFile(const QString &path)
 {
-    return pageOf(readPage(path)).texts();
+    return pageOf(readPage(path));
 }
 
-QStringList splitPageLines(QString text)
+MarkerScan scanMarkers(const PageLines &page, const QString &startTag, const QString &endTag)
 {
-    // Tabs are replaced in the whole text at once, before it is cut up.
-    if (text.contains(QLatin1Char('\t')))
-        text.replace(QLatin1Char('\t'), kTabSpaces);
-    const QStringView view(text);
-    QStringList lines;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < view.size(); ++i) {
-        const QChar c = view[i];
-        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
-            continue;
-        lines.append(view.sliced(start, i - start).toString());
-        if (c == QLatin1Char('\r') && i + 1 < view.size() && view[i + 1] == QLatin1Char('\n'))
-            ++i;
-        start = i + 1;
-    }
-    if (start < view.size())
-        lines.append(view.sliced(start).toString());
-    return lines;
-}
-
-QString joinPageLines(const QStringList &lines)
-{
-    const QString lineEnd = QStringLiteral("\r\n");
-    qsizetype size = 0;
-    for (const QString &line : lines)
-        size += line.size() + lineEnd.size();
-    QString text;
-    text.reserve(size);
-    for (const QString &line : lines) {
-        text += line;
-        text += lineEnd;
-    }
-    return text;
-}
-
-MarkerScan scanMarkers(const QStringList &lines, const QString &startTag, const QString &endTag)
-{
-    const auto linesWith = [&](const QString &marker) {
-        QList<qsizetype> found;
-        if (marker.isEmpty())
-            return found;
-        const QStringMatcher matcher(marker);
-        for (qsizetype i = 0; i < lines.size(); ++i) {
-            if (matcher.indexIn(lines.at(i)) >= 0)
-                found.append(i);
-        }
-        return found;
-    };
-    return reportMarkers(linesWith(startTag), linesWith(endTag));
+    // A page made by pageOf() holds no tab: its bytes are searched as they are.
+    return reportMarkers(linesHolding(page.bytes(), markerBytes(startTag, page.utf8())),
+                         linesHolding(page.bytes(), markerBytes(endTag, page.utf8())));
 }
 
 namespace {

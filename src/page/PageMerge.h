@@ -13,17 +13,10 @@ class DataTable;
 class SessionLog;
 
 // Merging the LinkList into the local copy of the web page: the command
-// ChangeFile, and its steps as pure functions over the page's lines. A line
-// is one entry without its line break; a generated line may hold breaks of
-// its own and still counts as one line.
-
-// Splits the text of a page into lines at CR LF, at a lone CR and at a lone
-// LF. A break at the very end ends the last line and starts no new one, so
-// an empty text has no lines. Every tab becomes four spaces.
-QStringList splitPageLines(QString text);
-
-// The text of a page: every line followed by CR LF, the last one included.
-QString joinPageLines(const QStringList &lines);
+// ChangeFile and its steps. A page is held as PageLines, its bytes and where
+// its lines stand: lines end at CR LF, at a lone CR or at a lone LF, and a
+// break at the very end starts no new line. (The fuzz check's reference,
+// fuzz/ReferenceMerge.h, does the same merge on lines of text.)
 
 // Where the marker lines stand, as indices from 0 (-1 when there is none),
 // and the status lines that report them.
@@ -37,14 +30,15 @@ struct MarkerScan
     QStringList report;
 };
 
-// Looks for the two markers on every line, case-sensitively and anywhere in
-// the line. The scan never stops early: the last line that holds a marker is
-// the one that counts. An empty marker is on no line.
-MarkerScan scanMarkers(const QStringList &lines, const QString &startTag, const QString &endTag);
+// Looks for the two markers on every line of `page` (as pageOf() makes it),
+// case-sensitively and anywhere in the line, in the page's encoding. The scan
+// never stops early: the last line that holds a marker is the one that
+// counts. An empty marker, or one the encoding cannot hold, is on no line.
+MarkerScan scanMarkers(const PageLines &page, const QString &startTag, const QString &endTag);
 
-// The lines of a page's bytes, split as splitPageLines() does: UTF-8 when
-// the bytes are valid UTF-8, else Windows-1252, with every tab as four
-// spaces. A byte order mark stays in the first line, as its character.
+// The lines of a page's bytes: UTF-8 when the bytes are valid UTF-8, else
+// Windows-1252, with every tab as four spaces. A byte order mark stays in
+// the first line, as its character.
 PageLines pageOf(QByteArray bytes);
 
 // Whether the page file at `path` holds the start marker line and, below it,
@@ -52,9 +46,9 @@ PageLines pageOf(QByteArray bytes);
 // Throws wf::Error "Cannot open file <path>" when it cannot be read.
 bool holdsListMarkers(const QString &path, const QString &startTag, const QString &endTag);
 
-// The texts of the lines of the page file at `path`, as pageOf() makes them.
-// Throws wf::Error "Cannot open file <path>" when it cannot be read.
-QStringList readPageLines(const QString &path);
+// The page file at `path`, as pageOf() makes it. Throws wf::Error "Cannot
+// open file <path>" when it cannot be read.
+PageLines readPageFile(const QString &path);
 
 // What a merge did: where the marker lines stood before the old list was
 // removed (indices from 0; the start marker line is still at startLine),

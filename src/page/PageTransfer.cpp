@@ -309,12 +309,12 @@ bool PageTransfer::verifyPage()
         const QString address = httpAddressOf(url);
         try {
             const QString local = pagePathIn(m_context.programFolder, settings.text(setting::Filename));
-            const QStringList sent = readPageLines(local);
+            const PageLines sent = readPageFile(local);
             // The page served may differ from the one sent, but not by much:
             // an answer that runs on is cut at four times its size (and a
             // megabyte more).
             const qint64 bound = 4 * QFileInfo(local).size() + (1 << 20);
-            const QStringList served = pageOf(httpFetch(url, bound)).texts();
+            const PageLines served = pageOf(httpFetch(url, bound));
             const QString difference =
                 listDifference(sent, served, settings.text(setting::StartTag), settings.text(setting::EndTag));
             if (difference.isEmpty()) {

@@ -4,16 +4,15 @@
 
 namespace wf {
 
-std::optional<QStringList> listBetweenMarkers(const QStringList &pageLines, const QString &startTag,
-                                              const QString &endTag)
+std::optional<QStringList> listBetweenMarkers(const PageLines &page, const QString &startTag, const QString &endTag)
 {
-    const MarkerScan markers = scanMarkers(pageLines, startTag, endTag);
+    const MarkerScan markers = scanMarkers(page, startTag, endTag);
     if (markers.startLine < 0 || markers.endLine <= markers.startLine)
         return std::nullopt;
-    return pageLines.mid(markers.startLine + 1, markers.endLine - markers.startLine - 1);
+    return page.texts(markers.startLine + 1, markers.endLine);
 }
 
-QString listDifference(const QStringList &sentPage, const QStringList &servedPage, const QString &startTag,
+QString listDifference(const PageLines &sentPage, const PageLines &servedPage, const QString &startTag,
                        const QString &endTag)
 {
     const std::optional<QStringList> sent = listBetweenMarkers(sentPage, startTag, endTag);

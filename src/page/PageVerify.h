@@ -1,5 +1,7 @@
 #pragma once
 
+#include "page/PageLines.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -7,17 +9,17 @@
 
 namespace wf {
 
-// The lines strictly between the marker lines of a page, found as Change
-// File finds them (the last line holding each marker counts); nothing when
-// the page lacks the start marker or has no end marker below it.
-std::optional<QStringList> listBetweenMarkers(const QStringList &pageLines, const QString &startTag,
-                                              const QString &endTag);
+// The lines strictly between the marker lines of a page (as pageOf() makes
+// it), found as Change File finds them (the last line holding each marker
+// counts); nothing when the page lacks the start marker or has no end marker
+// below it.
+std::optional<QStringList> listBetweenMarkers(const PageLines &page, const QString &startTag, const QString &endTag);
 
 // Compares the list of the page that was sent with the list of the page a
-// web server serves (both as lines of their pages). Returns an empty text
-// when the lists are the same, else the first difference in words, for
-// example: line 3 of the list is "<li>Old</li>" where "<li>New</li>" was sent.
-QString listDifference(const QStringList &sentPage, const QStringList &servedPage, const QString &startTag,
+// web server serves. Returns an empty text when the lists are the same, else
+// the first difference in words, for example: line 3 of the list is
+// "<li>Old</li>" where "<li>New</li>" was sent.
+QString listDifference(const PageLines &sentPage, const PageLines &servedPage, const QString &startTag,
                        const QString &endTag);
 
 } // namespace wf

@@ -241,7 +241,7 @@ void TestPageMerge::workedExampleTwiceGivesTheSamePage()
     QCOMPARE(m.error, QString());
     QCOMPARE(m.page(), expected);
     // The notes line, one line of the list, is three lines of the written page.
-    const QStringList written = wf::splitPageLines(QString::fromUtf8(m.page()));
+    const QStringList written = wf::pageOf(m.page()).texts();
     QCOMPARE(written.mid(13, 3), (QStringList{"First", "<br />", "Second<br />"}));
 
     const wf::MergedPage second = m.run();
