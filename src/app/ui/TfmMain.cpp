@@ -170,13 +170,13 @@ QWidget *TfmMain::buildMainTab()
 
     m_pcNotebook = new QTabWidget(tab);
     m_pcNotebook->setObjectName(QStringLiteral("pcNotebook"));
-    m_actions = new ActionsPanel(m_pcNotebook);
+    m_memo1 = new PageEditor(m_pcNotebook);
+    m_memo1->setObjectName(QStringLiteral("Memo1"));
+    m_actions = new ActionsPanel(m_session, *m_memo1, m_pcNotebook);
     m_pcNotebook->addTab(m_actions, QStringLiteral("Actions"));
     auto *settings = new SettingsTab(*m_settingsBinder, m_pcNotebook);
     m_pcNotebook->addTab(settings, QStringLiteral("Settings"));
     m_busyDisabled << m_actions << settings;
-    m_memo1 = new PageEditor(m_pcNotebook);
-    m_memo1->setObjectName(QStringLiteral("Memo1"));
     m_pcNotebook->addTab(m_memo1, QStringLiteral("File View"));
     m_lFiles = new QListView(m_pcNotebook);
     m_lFiles->setItemDelegate(new VisibleTextDelegate(m_lFiles));
@@ -185,22 +185,6 @@ QWidget *TfmMain::buildMainTab()
     m_lFiles->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_lFiles->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_pcNotebook->addTab(m_lFiles, QStringLiteral("Server View"));
-
-    const auto connectAction = [this](const char *name, std::function<void()> command) {
-        connect(m_actions->button(QString::fromLatin1(name)), &QPushButton::clicked, this,
-                [this, command] { run(command); });
-    };
-    connectAction("btnGLogon", [this] { m_session.logOn(); });
-    connectAction("btnGTransfer", [this] { m_session.getFile(); });
-    connectAction("btnChangeFile", [this] { ChangeFileClick(); });
-    connectAction("btnSTransfer", [this] { m_session.sendFile(); });
-    connectAction("btnGLogoff", [this] { m_session.logOff(); });
-    connectAction("btnTest", [this] { m_session.testPage(); });
-
-    QCheckBox *verify = m_actions->cbVerifyAfterSending();
-    verify->setChecked(m_session.verifyAfterSending());
-    connect(verify, &QCheckBox::toggled, &m_session, &Session::setVerifyAfterSending);
-    connect(&m_session, &Session::verifyAfterSendingChanged, verify, &QCheckBox::setChecked);
 
     auto *layout = new QHBoxLayout(tab);
     layout->addWidget(buildLogPanel(m_lTrace, QStringLiteral("btnLogPrint"), QStringLiteral("btnLogSave")));
@@ -211,15 +195,6 @@ QWidget *TfmMain::buildMainTab()
 SessionLog &TfmMain::activeLog() const
 {
     return m_pcMain->currentWidget() == m_tsUpLoad ? m_session.lFTPTrace() : m_session.lTrace();
-}
-
-void TfmMain::ChangeFileClick()
-{
-    run([this] {
-        const LineDiff changes = m_session.changeFile();
-        m_memo1->setPageText(m_session.pageText());
-        m_memo1->markChanges(changes);
-    });
 }
 
 void TfmMain::mnuRestoreClick()

@@ -45,7 +45,6 @@ public:
 
     // The commands of the window, as the buttons and menus run them. Save
     // says in the status bar where it wrote the log.
-    void ChangeFileClick();
     void mnuRestoreClick();
     void btnLogSaveClick();
     void btnLogPrintClick();

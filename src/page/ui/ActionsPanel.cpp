@@ -1,5 +1,10 @@
 #include "page/ui/ActionsPanel.h"
 
+#include "app/Session.h"
+#include "base/CommandErrors.h"
+#include "page/LineDiff.h"
+#include "page/ui/PageEditor.h"
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
@@ -35,18 +40,18 @@ int buttonDiameter(const QFont &font, const QList<ActionsPanel::Action> &caption
 const QList<ActionsPanel::Action> &ActionsPanel::actions()
 {
     static const QList<Action> list = {
-        {"btnGLogon", "1. Log On", "Log onto the FTP server"},
-        {"btnGTransfer", "2. Get File", "Download the web page from the server"},
-        {"btnChangeFile", "3. Change File", "Add the links to the web page"},
-        {"btnSTransfer", "4. Send File", "Upload changed file to FTP Server"},
-        {"btnGLogoff", "5. Log Off", "Log off FTP server"},
-        {"btnTest", "6. Test", "Open Web page"},
+        {"btnGLogon", "1. Log On", "Log onto the FTP server", &ActionsPanel::btnGLogonClick},
+        {"btnGTransfer", "2. Get File", "Download the web page from the server", &ActionsPanel::btnGTransferClick},
+        {"btnChangeFile", "3. Change File", "Add the links to the web page", &ActionsPanel::btnChangeFileClick},
+        {"btnSTransfer", "4. Send File", "Upload changed file to FTP Server", &ActionsPanel::btnSTransferClick},
+        {"btnGLogoff", "5. Log Off", "Log off FTP server", &ActionsPanel::btnGLogoffClick},
+        {"btnTest", "6. Test", "Open Web page", &ActionsPanel::btnTestClick},
     };
     return list;
 }
 
-ActionsPanel::ActionsPanel(QWidget *parent)
-    : QWidget(parent), m_title(new QLabel(QStringLiteral("Wrenfold"), this)),
+ActionsPanel::ActionsPanel(Session &session, PageEditor &fileView, QWidget *parent)
+    : QWidget(parent), m_session(session), m_fileView(fileView), m_title(new QLabel(QStringLiteral("Wrenfold"), this)),
       m_verify(new QCheckBox(QStringLiteral("Verify after sending"), this))
 {
     m_verify->setObjectName(QStringLiteral("cbVerifyAfterSending"));
@@ -65,6 +70,7 @@ ActionsPanel::ActionsPanel(QWidget *parent)
         button->setObjectName(QString::fromLatin1(a.name));
         button->setToolTip(QString::fromLatin1(a.hint));
         button->setFixedSize(m_buttonSize, m_buttonSize);
+        connect(button, &QPushButton::clicked, this, a.click);
         button->setStyleSheet(
             QStringLiteral("QPushButton { border-radius: %1px; border: 2px solid #6b7f99; background: "
                            "qradialgradient(cx:0.4, cy:0.35, "
@@ -75,6 +81,49 @@ ActionsPanel::ActionsPanel(QWidget *parent)
         m_buttons.append(button);
     }
     setMinimumSize(3 * m_buttonSize + 80, 3 * m_buttonSize + 20);
+
+    m_verify->setChecked(m_session.verifyAfterSending());
+    connect(m_verify, &QCheckBox::toggled, &m_session, &Session::setVerifyAfterSending);
+    connect(&m_session, &Session::verifyAfterSendingChanged, m_verify, &QCheckBox::setChecked);
+}
+
+void ActionsPanel::run(const std::function<void()> &command)
+{
+    runCommand(m_session.prompts(), command);
+}
+
+void ActionsPanel::btnGLogonClick()
+{
+    run([this] { m_session.logOn(); });
+}
+
+void ActionsPanel::btnGTransferClick()
+{
+    run([this] { m_session.getFile(); });
+}
+
+void ActionsPanel::btnChangeFileClick()
+{
+    run([this] {
+        const LineDiff changes = m_session.changeFile();
+        m_fileView.setPageText(m_session.pageText());
+        m_fileView.markChanges(changes);
+    });
+}
+
+void ActionsPanel::btnSTransferClick()
+{
+    run([this] { m_session.sendFile(); });
+}
+
+void ActionsPanel::btnGLogoffClick()
+{
+    run([this] { m_session.logOff(); });
+}
+
+void ActionsPanel::btnTestClick()
+{
+    run([this] { m_session.testPage(); });
 }
 
 QPushButton *ActionsPanel::button(const QString &name) const

@@ -2,30 +2,39 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QCheckBox;
 class QLabel;
 class QPushButton;
 
 namespace wf {
 
+class PageEditor;
+class Session;
+
 // The Actions tab: six large round buttons, numbered in the order of a
 // working session and laid out clockwise in that order around the name
 // "Wrenfold" in large letters, with the check box "Verify after sending"
 // under the name. The buttons are as large as their widest caption needs,
-// so that it stands clear of the rim. The panel only lays them out; the main window connects
-// each button to its Session command and binds the check box.
+// so that it stands clear of the rim. Each button runs its Session command
+// (the table of actions() names it), any failure shown in the error box;
+// Change File then shows the page in the File View, its changes marked. The
+// check box is bound to the Session's choice.
 class ActionsPanel : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit ActionsPanel(QWidget *parent = nullptr);
+    // The Session and the File View must outlive the panel.
+    ActionsPanel(Session &session, PageEditor &fileView, QWidget *parent = nullptr);
 
     struct Action
     {
         const char *name; // the button's object name, btnGLogon and so on
         const char *caption;
         const char *hint;
+        void (ActionsPanel::*click)();
     };
     // The six buttons in their clockwise order.
     static const QList<Action> &actions();
@@ -34,10 +43,21 @@ public:
     QPushButton *button(const QString &name) const;
     QCheckBox *cbVerifyAfterSending() const { return m_verify; }
 
+    void btnGLogonClick();
+    void btnGTransferClick();
+    void btnChangeFileClick();
+    void btnSTransferClick();
+    void btnGLogoffClick();
+    void btnTestClick();
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void run(const std::function<void()> &command);
+
+    Session &m_session;
+    PageEditor &m_fileView;
     int m_buttonSize; // the buttons' diameter, wide enough for every caption
     QList<QPushButton *> m_buttons;
     QLabel *m_title;
