@@ -44,25 +44,23 @@ void SessionLog::addNumberedLines(const QString &before, qint64 first, qint64 co
     emit lineAdded();
 }
 
-const SessionLog::NumberedRun *SessionLog::runAt(qsizetype row) const
+const SessionLog::NumberedRun *SessionLog::lastRunFrom(qsizetype row) const
 {
-    // The last run that starts at or above the row.
     const auto after = std::upper_bound(m_runs.cbegin(), m_runs.cend(), row,
                                         [](qsizetype r, const NumberedRun &run) { return r < run.row; });
-    if (after == m_runs.cbegin())
-        return nullptr;
-    const NumberedRun &run = *(after - 1);
-    return row < run.row + run.count ? &run : nullptr;
+    return after == m_runs.cbegin() ? nullptr : &*(after - 1);
+}
+
+const SessionLog::NumberedRun *SessionLog::runAt(qsizetype row) const
+{
+    const NumberedRun *run = lastRunFrom(row);
+    return run && row < run->row + run->count ? run : nullptr;
 }
 
 qsizetype SessionLog::entryOf(qsizetype row) const
 {
-    const auto after = std::upper_bound(m_runs.cbegin(), m_runs.cend(), row,
-                                        [](qsizetype r, const NumberedRun &run) { return r < run.row; });
-    if (after == m_runs.cbegin())
-        return row;
-    const NumberedRun &run = *(after - 1);
-    return run.entry + 1 + (row - run.row - run.count);
+    const NumberedRun *run = lastRunFrom(row);
+    return run ? run->entry + 1 + (row - run->row - run->count) : row;
 }
 
 QString SessionLog::line(int row) const

@@ -76,6 +76,8 @@ private:
         QString before;
         QString after;
     };
+    // The last run that starts at or above `row`, or nothing.
+    const NumberedRun *lastRunFrom(qsizetype row) const;
     // The run that holds `row`, or nothing.
     const NumberedRun *runAt(qsizetype row) const;
     // The entry of m_lines that holds `row`, which is in no run.

@@ -1,9 +1,9 @@
 #include "page/PageLines.h"
 
 #include "base/Windows1252.h"
+#include "page/PageCharset.h"
 
 #include <QStringDecoder>
-#include <QStringEncoder>
 
 #include <algorithm>
 #include <cstring>
@@ -113,14 +113,7 @@ void PageLines::appendLine(QByteArrayView line)
 void PageLines::appendText(QStringView line)
 {
     const qsizetype start = m_bytes.size();
-    if (m_utf8) {
-        // Straight into the page's buffer, without a QByteArray per line.
-        QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
-        m_bytes.resize(start + encoder.requiredSpace(line.size()));
-        m_bytes.resize(encoder.appendToBuffer(m_bytes.data() + start, line) - m_bytes.constData());
-    } else {
-        appendToWindows1252(m_bytes, line);
-    }
+    appendEncoded(m_bytes, line, m_utf8 ? ListEncoding::Utf8 : ListEncoding::Windows1252);
     m_bytes.append("\r\n", 2);
     if (hasBreak(line))
         splitFrom(start);

@@ -253,6 +253,13 @@ MarkerScan reportMarkers(const QList<qsizetype> &starts, const QList<qsizetype> 
     return scan;
 }
 
+// The marker lines of a page's bytes, in its encoding.
+MarkerScan scanBytes(QByteArrayView page, bool utf8, const QString &startTag, const QString &endTag)
+{
+    return reportMarkers(linesHolding(page, markerBytes(startTag, utf8)),
+                         linesHolding(page, markerBytes(endTag, utf8)));
+}
+
 } // namespace
 
 PageLines pageOf(QByteArray bytes)
@@ -271,8 +278,7 @@ PageLines readPageFile(const QString &path)
 MarkerScan scanMarkers(const PageLines &page, const QString &startTag, const QString &endTag)
 {
     // A page made by pageOf() holds no tab: its bytes are searched as they are.
-    return reportMarkers(linesHolding(page.bytes(), markerBytes(startTag, page.utf8())),
-                         linesHolding(page.bytes(), markerBytes(endTag, page.utf8())));
+    return scanBytes(page.bytes(), page.utf8(), startTag, endTag);
 }
 
 namespace {
@@ -285,8 +291,7 @@ Splice findListPlace(const QString &path, const QString &startTag, const QString
     splice.page = readPage(path);
     const QByteArrayView page = splice.page;
     splice.utf8 = QUtf8StringView(page).isValidUtf8();
-    splice.markers = reportMarkers(linesHolding(page, markerBytes(startTag, splice.utf8)),
-                                   linesHolding(page, markerBytes(endTag, splice.utf8)));
+    splice.markers = scanBytes(page, splice.utf8, startTag, endTag);
     lTrace.addStatusLines(splice.markers.report);
     // Without both marker lines, in order, a merge would put the list in a
     // place nobody chose, or add another copy of it on every run: refuse and
@@ -376,8 +381,7 @@ bool holdsListMarkers(const QString &path, const QString &startTag, const QStrin
     return withinMemory(path, [&] {
         const QByteArray page = readPage(path);
         const bool utf8 = QUtf8StringView(page).isValidUtf8();
-        const MarkerScan markers = reportMarkers(linesHolding(page, markerBytes(startTag, utf8)),
-                                                 linesHolding(page, markerBytes(endTag, utf8)));
+        const MarkerScan markers = scanBytes(page, utf8, startTag, endTag);
         return markers.startLine >= 0 && markers.endLine > markers.startLine;
     });
 }
