@@ -588,4 +588,9 @@ void FtpClient::fail(const FtpJob &job)
     fail(job, m_server);
 }
 
+bool isPasswordCommand(QStringView line)
+{
+    return line.left(4).compare(QLatin1String("PASS"), Qt::CaseInsensitive) == 0;
+}
+
 } // namespace wf

@@ -256,4 +256,9 @@ private:
     QString m_transferName;
 };
 
+// Whether a line of the client's trail is the command that carries the
+// password, in any letter case (FTP commands ignore it): such a line is never
+// shown, logged or kept as the last command.
+bool isPasswordCommand(QStringView line);
+
 } // namespace wf

@@ -25,12 +25,6 @@ constexpr qsizetype kLongestListingLine = 64 * 1024;
 // server that sends millions would fill the memory.
 constexpr qsizetype kMostListingNames = 100 * 1000;
 
-// The command that carries the password. FTP commands ignore letter case.
-bool isPasswordCommand(const QByteArray &line)
-{
-    return line.left(4).compare("PASS", Qt::CaseInsensitive) == 0;
-}
-
 // The notes of libcurl's own that a user can act on; every other note is
 // the library's bookkeeping (connection bundles, remembered folders, its
 // state machine) and stays out of the status list. `connecting` notes are
@@ -356,7 +350,7 @@ void FtpJob::postTrail(int direction, const char *data, size_t size)
         if (line.isEmpty())
             continue;
         if (direction == FtpClient::TrailClient) {
-            const bool password = isPasswordCommand(line);
+            const bool password = isPasswordCommand(QString::fromLatin1(line.left(4)));
             m_lastCommand = password ? QByteArrayLiteral("PASS") : line;
             if (password)
                 continue;

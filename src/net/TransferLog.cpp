@@ -27,8 +27,8 @@ QString TransferLog::directionPrefix(int direction)
 
 void TransferLog::PITrail(int direction, const QString &message)
 {
-    // The log-on's password command never reaches the log.
-    if (message.startsWith(QLatin1String("PASS")))
+    // The log-on's password command never reaches the log, whoever wrote it.
+    if (isPasswordCommand(message))
         return;
     m_log.AddStatusLine(directionPrefix(direction) + message);
 }

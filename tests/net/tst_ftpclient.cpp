@@ -1,14 +1,17 @@
 #include "FtpTestServer.h"
 #include "TestErrors.h"
 
+#include "log/SessionLog.h"
 #include "net/CurlGlobal.h"
 #include "net/FtpClient.h"
+#include "net/TransferLog.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QStringListModel>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -206,6 +209,19 @@ private slots:
         }
         QCOMPARE(recorder.errors.size(), 1);
         QVERIFY(!recorder.errors.first().contains("Secret"));
+    }
+
+    // The status list never shows the password command, in whatever letter
+    // case a client's trail gives it; the other commands keep their place.
+    void passwordCommandNeverLogged()
+    {
+        FtpClient client;
+        wf::SessionLog log;
+        QStringListModel listing;
+        wf::TransferLog transferLog(client, log, listing);
+        for (const char *line : {"PASS Secret", "pass Secret", "Pass Secret", "PASV"})
+            emit client.trail(FtpClient::TrailClient, QString::fromLatin1(line));
+        QCOMPARE(log.lines(), QStringList{"CLIENT: PASV"});
     }
 
     void workingDirectory_data()
