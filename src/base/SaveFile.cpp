@@ -39,6 +39,7 @@ StreamedSave::StreamedSave(const QString &path) : m_file(path)
     // unnoticed and leave a truncated file in place of the good one.
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw Error(m_file.errorString());
+    m_buffer.reserve(kWriteSize);
 }
 
 void StreamedSave::write(QByteArrayView bytes)
@@ -48,7 +49,8 @@ void StreamedSave::write(QByteArrayView bytes)
         return;
     }
     writeOut(m_buffer);
-    m_buffer.clear();
+    // Emptied, not freed: the next writes fill the same memory.
+    m_buffer.truncate(0);
     if (bytes.size() >= kWriteSize)
         writeOut(bytes);
     else

@@ -72,6 +72,15 @@ QString SessionLog::line(int row) const
     return m_lines.at(entryOf(row));
 }
 
+std::optional<SessionLog::NumberedLines> SessionLog::numberedAt(int row) const
+{
+    const NumberedRun *run = m_runs.isEmpty() ? nullptr : runAt(row);
+    if (!run)
+        return std::nullopt;
+    const qsizetype at = row - run->row;
+    return NumberedLines{run->before, run->after, run->first + at, run->count - at};
+}
+
 QStringList SessionLog::lines() const
 {
     if (m_runs.isEmpty())

@@ -3,6 +3,8 @@
 #include <QAbstractListModel>
 #include <QStringList>
 
+#include <optional>
+
 namespace wf {
 
 // A session status list: the ordered lines that report every step of a
@@ -54,6 +56,19 @@ public:
     // Every line, made one by one: for a test or a short log; a long one is
     // better read a line at a time.
     QStringList lines() const;
+
+    // When `row` is one of a run of numbered lines: the text before and
+    // after the number, the number of `row`, and how many lines from `row`
+    // on the run still holds (counting `row`). A writer of many lines makes
+    // them from this without a string for each.
+    struct NumberedLines
+    {
+        QString before;
+        QString after;
+        qint64 number;
+        qsizetype remaining;
+    };
+    std::optional<NumberedLines> numberedAt(int row) const;
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;

@@ -35,7 +35,16 @@ bool hasBreak(QStringView text)
 
 PageLines::PageLines(QByteArray bytes, bool utf8) : m_bytes(std::move(bytes)), m_utf8(utf8)
 {
-    splitFrom(0);
+    splitFrom(0, m_bytes.size());
+}
+
+PageLines PageLines::window(QByteArray bytes, bool utf8, qsizetype from, qsizetype to)
+{
+    PageLines lines;
+    lines.m_bytes = std::move(bytes);
+    lines.m_utf8 = utf8;
+    lines.splitFrom(from, to);
+    return lines;
 }
 
 PageLines PageLines::fromTexts(const QStringList &lines)
@@ -116,17 +125,17 @@ void PageLines::appendText(QStringView line)
     appendEncoded(m_bytes, line, m_utf8 ? ListEncoding::Utf8 : ListEncoding::Windows1252);
     m_bytes.append("\r\n", 2);
     if (hasBreak(line))
-        splitFrom(start);
+        splitFrom(start, m_bytes.size());
     else
         m_lines.append({start, m_bytes.size() - 2 - start});
 }
 
-void PageLines::splitFrom(qsizetype from)
+void PageLines::splitFrom(qsizetype from, qsizetype to)
 {
     // The next CR and the next LF are each found with memchr, which is much
     // faster than looking at every byte on a page of many megabytes.
     const char *data = m_bytes.constData();
-    const qsizetype size = m_bytes.size();
+    const qsizetype size = to;
     const auto next = [&](char c, qsizetype at) {
         if (at >= size)
             return size;

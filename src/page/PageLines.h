@@ -24,6 +24,11 @@ public:
     // Lines given as text, held as UTF-8. A line holding breaks of its own
     // becomes the lines it holds.
     static PageLines fromTexts(const QStringList &lines);
+    // The lines of `bytes` that stand in [from, to), where `from` is the
+    // start of a line and `to` the start of a line or the end: a window on a
+    // large page that shares its bytes instead of copying them. bytes()
+    // stays the whole page; adding a line to a window copies it.
+    static PageLines window(QByteArray bytes, bool utf8, qsizetype from, qsizetype to);
 
     qsizetype size() const { return m_lines.size(); }
     bool utf8() const { return m_utf8; }
@@ -50,8 +55,8 @@ private:
         qsizetype start;
         qsizetype length;
     };
-    // Finds the lines of m_bytes from `from` on.
-    void splitFrom(qsizetype from);
+    // Finds the lines of m_bytes in [from, to).
+    void splitFrom(qsizetype from, qsizetype to);
 
     QByteArray m_bytes;
     QList<Span> m_lines;

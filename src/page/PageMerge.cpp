@@ -17,6 +17,10 @@
 
 #include <QDir>
 #include <QFile>
+
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#endif
 #include <QUtf8StringView>
 
 namespace wf {
@@ -24,6 +28,39 @@ namespace wf {
 namespace {
 
 const QString kTabSpaces = QStringLiteral("    ");
+
+// Reads the whole of an open file into one block. A block of many
+// megabytes asks the system for large memory pages: filling it then costs a
+// few hundred page faults instead of one for every 4 KiB, which on a large
+// page is much of the time a merge takes.
+QByteArray readWhole(QFile &file)
+{
+    const qint64 size = file.size();
+    if (size <= 0)
+        return file.readAll();
+    QByteArray bytes(size, Qt::Uninitialized);
+#ifdef MADV_HUGEPAGE
+    constexpr quintptr kLargePage = 2 << 20;
+    const auto from = (reinterpret_cast<quintptr>(bytes.data()) + kLargePage - 1) & ~(kLargePage - 1);
+    const auto to = (reinterpret_cast<quintptr>(bytes.data()) + quintptr(size)) & ~(kLargePage - 1);
+    if (to > from)
+        madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
+#endif
+    qint64 got = 0;
+    while (got < size) {
+        const qint64 n = file.read(bytes.data() + got, size - got);
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    if (file.error() != QFileDevice::NoError)
+        return QByteArray();
+    bytes.truncate(got);
+    // A file that grew while it was read is read on to its end.
+    if (got == size)
+        bytes.append(file.readAll());
+    return bytes;
+}
 
 // The page's bytes, or wf::Error when they cannot be read. A page too large
 // for the memory left fails with a sentence that says so.
@@ -33,7 +70,7 @@ QByteArray readPage(const QString &path)
     QByteArray bytes;
     try {
         if (file.open(QIODevice::ReadOnly))
-            bytes = file.readAll();
+            bytes = readWhole(file);
     } catch (const std::bad_alloc &) {
         throw pageTooLarge(path);
     }
@@ -202,7 +239,20 @@ struct Splice
     qsizetype headEnd = 0;   // the start of the first line below the start marker line
     qsizetype tailStart = 0; // the start of the end marker line
     qsizetype lines = 0;     // the lines of the page
-    PageLines list;          // the LinkList, each line followed by CR LF
+    // The stretch a difference looks at: from two lines above the start
+    // marker line to three lines below the end marker line, as line numbers
+    // and as where those lines start in the page.
+    qsizetype windowFirst = 0;
+    qsizetype windowBelow = 0;
+    qsizetype windowStart = 0;
+    qsizetype windowEnd = 0;
+    // The stretch of the written page that a difference looks at, as the
+    // merge writes it: from two lines above the start marker line, the
+    // LinkList (at [listStart, listEnd) of its bytes, each line followed by
+    // CR LF), and three lines below the end marker line.
+    PageLines written;
+    qsizetype listStart = 0;
+    qsizetype listEnd = 0;
 };
 
 // The page's lines [from, to) as PageLines, tabs as four spaces.
@@ -302,14 +352,24 @@ Splice findListPlace(const QString &path, const QString &startTag, const QString
     if (splice.markers.endLine <= splice.markers.startLine)
         throw Error(
             QStringLiteral("The end marker \"%1\" was not found below the start marker in %2").arg(endTag, shownPath));
+    splice.windowFirst = std::max(0, splice.markers.startLine - 2);
+    splice.windowBelow = splice.markers.endLine + 3;
     LineWalk line(page);
     for (; !line.atEnd(); line.advance()) {
+        if (line.line() == splice.windowFirst)
+            splice.windowStart = line.start();
         if (line.line() == splice.markers.startLine)
             splice.headEnd = line.next();
         if (line.line() == splice.markers.endLine)
             splice.tailStart = line.start();
+        if (line.line() == splice.windowBelow)
+            break;
+    }
+    splice.windowEnd = line.start();
+    for (; !line.atEnd(); line.advance()) {
     }
     splice.lines = line.line();
+    splice.windowBelow = std::min(splice.windowBelow, splice.lines);
     return splice;
 }
 
@@ -331,35 +391,42 @@ std::pair<Splice, MergedPage> prepareMerge(const QString &path, DataTable &tSett
     // The list in the charset the page declares (or, declaring none, one
     // that shows right whatever the browser guesses).
     const ListEncoding encoding = listEncodingOf(splice.page, splice.utf8);
-    QByteArray list;
+    const qsizetype first = splice.windowFirst;
+    const qsizetype below = splice.windowBelow;
+    // The list is made right into the written stretch, after the lines
+    // above it, and goes to the page from there.
+    QByteArray written = linesOf(splice.page, splice.utf8, first, startLine + 1).bytes();
+    splice.listStart = written.size();
     writeLinkList(LinkListSettings::fromTable(tSettings), tFiles, [&](QStringView line) {
         if (line.contains(QLatin1Char('\t')))
-            appendEncoded(list, line.toString().replace(QLatin1Char('\t'), kTabSpaces), encoding);
+            appendEncoded(written, line.toString().replace(QLatin1Char('\t'), kTabSpaces), encoding);
         else
-            appendEncoded(list, line, encoding);
-        list.append("\r\n", 2);
+            appendEncoded(written, line, encoding);
+        written.append("\r\n", 2);
     });
+    splice.listEnd = written.size();
+    written.append(linesOf(splice.page, splice.utf8, endLine, below).bytes());
     // The written page is read as UTF-8 when all of it is.
-    const bool writtenUtf8 = splice.utf8 && QUtf8StringView(list).isValidUtf8();
-    splice.list = PageLines(std::move(list), writtenUtf8);
+    const bool writtenUtf8 =
+        splice.utf8 &&
+        QUtf8StringView(QByteArrayView(written).sliced(splice.listStart, splice.listEnd - splice.listStart))
+            .isValidUtf8();
+    splice.written = PageLines(std::move(written), writtenUtf8);
 
-    // The windows of the difference: the lines between the markers and the
-    // three lines of context on either side of them.
-    const qsizetype first = std::max(0, startLine - 2);
-    const qsizetype below = std::min<qsizetype>(endLine + 3, splice.lines);
-    const PageLines before = linesOf(splice.page, splice.utf8, first, below);
-    PageLines after = linesOf(splice.page, writtenUtf8, first, startLine + 1);
-    for (qsizetype i = 0; i < splice.list.size(); ++i)
-        after.appendLine(splice.list.line(i));
-    const PageLines tail = linesOf(splice.page, splice.utf8, endLine, below);
-    for (qsizetype i = 0; i < tail.size(); ++i)
-        after.appendLine(tail.line(i));
+    // The old lines of the difference are read where they stand in the
+    // page (unless tabs make them differ from it), so even a page of a
+    // gibibyte is not copied for the comparison.
+    const QByteArrayView window =
+        QByteArrayView(splice.page).sliced(splice.windowStart, splice.windowEnd - splice.windowStart);
+    const PageLines before = window.contains('\t')
+                                 ? linesOf(splice.page, splice.utf8, first, below)
+                                 : PageLines::window(splice.page, splice.utf8, splice.windowStart, splice.windowEnd);
 
     MergedPage merged;
     merged.startLine = startLine;
     merged.endLine = endLine;
     merged.utf8 = writtenUtf8;
-    merged.changes = LineDiff::compareWindows(before, after, first, splice.lines - below);
+    merged.changes = LineDiff::compareWindows(before, splice.written, first, splice.lines - below);
     return {std::move(splice), std::move(merged)};
 }
 
@@ -408,7 +475,8 @@ MergedPage ChangeFile(const QString &programFolder, DataTable &tSettings, DataTa
             StreamedSave out(path);
             const QByteArrayView page = splice.page;
             writeLines(out, page.first(splice.headEnd));
-            out.write(splice.list.bytes());
+            out.write(
+                QByteArrayView(splice.written.bytes()).sliced(splice.listStart, splice.listEnd - splice.listStart));
             writeLines(out, page.sliced(splice.tailStart));
             out.commit();
         } catch (const Error &e) {

@@ -223,13 +223,22 @@ void TestCli::changeMergesThePage()
     QVERIFY(runCli({"--folder", dir.path(), "save"}).exitCode == 0);
     QFile page(dir.filePath("Files.html"));
     QVERIFY(page.open(QIODevice::WriteOnly));
-    page.write("<html>\n<!-- LINKSTART -->\nold list\n<!-- LINKEND -->\n</html>\n");
+    // An old list long enough that its "deleted" lines fill more than one
+    // write of the status output.
+    constexpr int kOldLines = 100000;
+    page.write("<html>\n<!-- LINKSTART -->\n");
+    for (int i = 0; i < kOldLines; ++i)
+        page.write("old list\n");
+    page.write("<!-- LINKEND -->\n</html>\n");
     page.close();
 
     const Run run = runCli({"--folder", dir.path(), "--setup", "WFDefault", "change"});
     QCOMPARE(run.exitCode, 0);
-    QCOMPARE(run.out, QStringLiteral("Start Line found at : 2\nEnd Line found at : 4\nLine : 3 deleted.\n"
-                                     "File change completed.: \n0 lines added, 1 removed\n"));
+    QString expected = QStringLiteral("Start Line found at : 2\nEnd Line found at : %1\n").arg(kOldLines + 3);
+    for (int i = 0; i < kOldLines; ++i)
+        expected += QStringLiteral("Line : %1 deleted.\n").arg(i + 3);
+    expected += QStringLiteral("File change completed.: \n0 lines added, %1 removed\n").arg(kOldLines);
+    QCOMPARE(run.out, expected);
     QCOMPARE(testfiles::readBytes(dir.filePath("Files.html")),
              QByteArray("<html>\r\n<!-- LINKSTART -->\r\n<!-- LINKEND -->\r\n</html>\r\n"));
 }
