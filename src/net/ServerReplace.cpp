@@ -1,10 +1,10 @@
 #include "net/ServerReplace.h"
 
 #include "base/Error.h"
+#include "base/FileHash.h"
 #include "log/SessionLog.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -120,10 +120,12 @@ private:
     QString compareHash(const QByteArray &held)
     {
         QFile local(m_localPath);
-        QCryptographicHash hash(QCryptographicHash::Sha256);
-        if (!local.open(QIODevice::ReadOnly) || !hash.addData(&local))
+        std::optional<QByteArray> hash;
+        if (local.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+            hash = sha256Of(local);
+        if (!hash)
             throw Error(QStringLiteral("Cannot read \"%1\": %2").arg(m_localPath, local.errorString()));
-        if (hash.result().toHex() != held)
+        if (*hash != held)
             return QStringLiteral("the SHA-256 of %1 there is not that of the copy sent").arg(m_target);
         m_log.AddStatusLine(QStringLiteral("SHA-256 on the server: as sent"));
         return QString();

@@ -1,6 +1,7 @@
 #include "page/PageTransfer.h"
 
 #include "base/Error.h"
+#include "base/FileHash.h"
 #include "base/FolderPaths.h"
 #include "base/SaveFile.h"
 #include "base/UserPrompts.h"
@@ -16,7 +17,6 @@
 #include "page/PageVerify.h"
 #include "page/ServerLeftovers.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -30,16 +30,6 @@ namespace wf {
 namespace {
 
 const QString kChangedOnServer = QStringLiteral("The page on the server has changed since it was fetched");
-
-// The SHA-256 of the file at `path`, in hex, read a block at a time.
-QByteArray sha256Of(const QString &path)
-{
-    QFile file(path);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
-        throw Error(QStringLiteral("Cannot open file %1").arg(QDir::toNativeSeparators(path)));
-    return hash.result().toHex();
-}
 
 QString whenFetched(const PageBackup &backup)
 {
@@ -116,7 +106,8 @@ void PageTransfer::keepFetchRecord(const QString &page, const RemoteFileInfo &in
 {
     try {
         PageBackups(m_context.programFolder)
-            .keepFetchRecord(m_context.host.currentSetupName(), page, {info.size, info.modified, sha256Of(localPage)});
+            .keepFetchRecord(m_context.host.currentSetupName(), page,
+                             {info.size, info.modified, sha256OfFile(localPage)});
     } catch (const Error &e) {
         m_context.host.noteFailedWrite();
         warn(m_context.prompts, QStringLiteral("The record of the page on the server could not be kept (%1); the "
@@ -290,7 +281,7 @@ bool PageTransfer::changedOnServer(const QString &page, const FetchRecord &recor
         throw Error(QStringLiteral("Cannot create a temporary folder: ") + folder.errorString());
     const QString fetched = folder.filePath(QStringLiteral("page"));
     ftp.download(page, fetched);
-    return sha256Of(fetched) != record.sha256;
+    return sha256OfFile(fetched) != record.sha256;
 }
 
 bool PageTransfer::verifyIfAsked()

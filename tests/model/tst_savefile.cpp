@@ -1,10 +1,12 @@
 #include "base/Error.h"
+#include "base/FileHash.h"
 #include "base/SaveFile.h"
 
 #include "FileSizeLimit.h"
 #include "TestErrors.h"
 #include "TestFiles.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -20,6 +22,7 @@ private slots:
     void copyReplacesTheFileWhole();
     void copyFailuresKeepTheFile_data();
     void copyFailuresKeepTheFile();
+    void fileHashes();
 };
 
 namespace {
@@ -82,6 +85,25 @@ void TestSaveFile::copyFailuresKeepTheFile()
     QCOMPARE(message, error);
     QCOMPARE(testfiles::readBytes(dir.filePath("copy")), QByteArray("what was there"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"copy", "source"}));
+}
+
+// Files' SHA-256: the known values of the standard's examples, and a file
+// of several read blocks and a part, against Qt's own implementation.
+void TestSaveFile::fileHashes()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("file");
+    const auto hashOf = [&](const QByteArray &bytes) {
+        testfiles::writeBytes(path, bytes);
+        return wf::sha256OfFile(path);
+    };
+    QCOMPARE(hashOf(QByteArray()), QByteArray("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"));
+    QCOMPARE(hashOf("abc"), QByteArray("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
+    const QByteArray large = randomBytes((3 << 20) + 123);
+    QCOMPARE(hashOf(large), QCryptographicHash::hash(large, QCryptographicHash::Sha256).toHex());
+
+    QCOMPARE(errorOf([&] { wf::sha256OfFile(dir.filePath("missing")); }),
+             QStringLiteral("Cannot open file ") + QDir::toNativeSeparators(dir.filePath("missing")));
 }
 
 QTEST_GUILESS_MAIN(TestSaveFile)
