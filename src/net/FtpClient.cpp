@@ -1,6 +1,7 @@
 #include "net/FtpClient.h"
 
 #include "base/Error.h"
+#include "base/FileHash.h"
 #include "base/FolderPaths.h"
 #include "base/SecretText.h"
 #include "net/CurlHandle.h"
@@ -268,7 +269,7 @@ void FtpClient::listDirectory()
     execute(job, *m_handle);
 }
 
-RemoteFileInfo FtpClient::download(const QString &remoteName, const QString &localPath)
+RemoteFileInfo FtpClient::download(const QString &remoteName, const QString &localPath, QByteArray *sha256)
 {
     const Action action(*this, true);
 
@@ -286,9 +287,14 @@ RemoteFileInfo FtpClient::download(const QString &remoteName, const QString &loc
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         fail(CURLE_WRITE_ERROR, QStringLiteral("Cannot write \"%1\": %2").arg(localPath, file.errorString()));
     job.setLocalFile(&file, localPath);
+    std::optional<Sha256> hash;
+    if (sha256)
+        job.setHash(&hash.emplace());
     execute(job, *m_handle);
     if (!file.commit())
         fail(CURLE_WRITE_ERROR, QStringLiteral("Cannot replace \"%1\": %2").arg(localPath, file.errorString()));
+    if (sha256)
+        *sha256 = hash->hexResult();
     finishTransfer(job);
     return infoOf(job);
 }

@@ -128,8 +128,9 @@ public:
     // only when the transfer has completed: after a failure the local file is
     // as it was. Returns the file's size and modification time as the server
     // told them just before it sent the file (as fileInfo() does, in the
-    // same request).
-    RemoteFileInfo download(const QString &remoteName, const QString &localPath);
+    // same request). With `sha256`, also the SHA-256 of the file written,
+    // in hex, taken as the bytes arrived.
+    RemoteFileInfo download(const QString &remoteName, const QString &localPath, QByteArray *sha256 = nullptr);
 
     // Copies the file `localPath` into the working directory as `remoteName`,
     // replacing a file of that name.

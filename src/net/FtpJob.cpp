@@ -1,11 +1,17 @@
 #include "net/FtpJob.h"
 
 #include "base/Error.h"
+#include "base/FileHash.h"
 #include "net/CurlHandle.h"
 #include "net/FtpClient.h"
 
+#include <QFileDevice>
 #include <QIODevice>
 #include <QMetaObject>
+
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#endif
 
 namespace wf {
 
@@ -236,6 +242,8 @@ bool FtpJob::writeLocal(const char *data, size_t size)
 
 bool FtpJob::flushLocal()
 {
+    if (m_hash)
+        m_hash->add(m_pending);
     // A short write gives no reason of its own; writing on until the system
     // refuses gives it (a full disk, a size limit).
     for (qsizetype written = 0; written < m_pending.size();) {
@@ -246,8 +254,27 @@ bool FtpJob::flushLocal()
         }
         written += n;
     }
+    m_written += m_pending.size();
     m_pending.resize(0);
+    startWriteback();
     return true;
+}
+
+// The file is synced to disk once it is whole, before it takes the page's
+// place. So that this sync does not wait for every byte of a large page,
+// the system is asked every few megabytes to start writing out what has
+// arrived, while the rest is still on its way; the request does not wait.
+void FtpJob::startWriteback()
+{
+#ifdef Q_OS_LINUX
+    constexpr qint64 kWritebackStep = 8 << 20;
+    auto *file = qobject_cast<QFileDevice *>(m_device);
+    if (!file || m_written - m_writebackFrom < kWritebackStep)
+        return;
+    // Only a hint: a system that cannot do it syncs all at the end.
+    sync_file_range(file->handle(), m_writebackFrom, m_written - m_writebackFrom, SYNC_FILE_RANGE_WRITE);
+    m_writebackFrom = m_written;
+#endif
 }
 
 size_t FtpJob::onRead(char *buffer, size_t size, size_t count, void *self)

@@ -17,6 +17,7 @@ namespace wf {
 
 class CurlHandle;
 class FtpClient;
+class Sha256;
 
 // One request on an FtpClient's connection: a command without data (log-on,
 // change of directory, rename, delete, log-off), a question about one file
@@ -48,6 +49,9 @@ public:
     // sent are read from `device`, `size` of them. The device is not owned,
     // must be open for the whole run, and `path` names it in error texts.
     void setLocalFile(QIODevice *device, const QString &path, qint64 size = -1);
+    // Download: `hash` (not owned) is fed every byte written to the local
+    // file, so that the file's SHA-256 is known without reading it again.
+    void setHash(Sha256 *hash) { m_hash = hash; }
     // Text that must never leave the job (the password): where it stands as
     // a word of its own in a server's reply, a note or an error detail (a
     // server that repeats the password it refuses), it is replaced by eight
@@ -142,6 +146,7 @@ private:
     // refused a write (m_localError says why).
     bool writeLocal(const char *data, size_t size);
     bool flushLocal();
+    void startWriteback();
     // False when the listing must be refused (m_localError says why).
     bool takeListing(const char *data, size_t size);
     void postEntry(const QByteArray &line);
@@ -159,7 +164,10 @@ private:
     bool m_skipDotEntries = false;
 
     QIODevice *m_device = nullptr;
+    Sha256 *m_hash = nullptr;
     QByteArray m_pending;
+    qint64 m_written = 0;       // bytes written to the local file
+    qint64 m_writebackFrom = 0; // where the last writeback asked for ended
     QString m_path;
     qint64 m_size = -1;
 

@@ -76,9 +76,10 @@ void PageTransfer::getFile()
         // The size and time the server tells just before it sends the page:
         // a change after them shows as a change at Send File.
         const QString local = pagePathIn(m_context.programFolder, page);
-        const RemoteFileInfo info = ftp.download(page, local);
+        QByteArray sha256;
+        const RemoteFileInfo info = ftp.download(page, local, &sha256);
         keepBackup(page, local);
-        keepFetchRecord(page, info, local);
+        keepFetchRecord(page, info, local, sha256);
     }
     if (settings.yesNo(setting::FileOnServer))
         fetchItemsFile();
@@ -102,12 +103,13 @@ void PageTransfer::keepBackup(const QString &page, const QString &localPage)
 
 // What was fetched (or sent), for the change check of any later send. A
 // record that cannot be written is reported: the next send then asks.
-void PageTransfer::keepFetchRecord(const QString &page, const RemoteFileInfo &info, const QString &localPage)
+void PageTransfer::keepFetchRecord(const QString &page, const RemoteFileInfo &info, const QString &localPage,
+                                   const QByteArray &sha256)
 {
     try {
         PageBackups(m_context.programFolder)
             .keepFetchRecord(m_context.host.currentSetupName(), page,
-                             {info.size, info.modified, sha256OfFile(localPage)});
+                             {info.size, info.modified, sha256.isEmpty() ? sha256OfFile(localPage) : sha256});
     } catch (const Error &e) {
         m_context.host.noteFailedWrite();
         warn(m_context.prompts, QStringLiteral("The record of the page on the server could not be kept (%1); the "

@@ -60,7 +60,10 @@ private:
     bool confirmMarkers(const QString &page);
     bool confirmUnchanged(const QString &page);
     bool changedOnServer(const QString &page, const FetchRecord &record);
-    void keepFetchRecord(const QString &page, const RemoteFileInfo &info, const QString &localPage);
+    // `sha256` is the page's when known (taken as it arrived); else it is
+    // read from `localPage`.
+    void keepFetchRecord(const QString &page, const RemoteFileInfo &info, const QString &localPage,
+                         const QByteArray &sha256 = QByteArray());
     bool sendPage(const QString &page);
     void replacePage(const QString &page);
     bool restore(const PageBackup &backup);

@@ -6,6 +6,7 @@
 #include "net/FtpClient.h"
 #include "net/TransferLog.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -304,11 +305,14 @@ private slots:
         Recorder recorder(client);
         client.logOn(account(passive));
 
-        client.download("big.bin", downloaded);
+        QByteArray sha256;
+        client.download("big.bin", downloaded, &sha256);
         client.setWorkingDirectory("incoming");
         client.upload(toSend, remoteName);
 
         QCOMPARE(readFile(downloaded), m_big);
+        // The hash taken as the bytes arrived is the file's.
+        QCOMPARE(sha256, QCryptographicHash::hash(m_big, QCryptographicHash::Sha256).toHex());
         QCOMPARE(readFile(m_server.filePath("incoming/" + remoteName)), sent);
         QVERIFY(recorder.sent(dataCommand));
         QVERIFY(!recorder.sent(otherCommand));
