@@ -7,6 +7,7 @@
 #include "base/CommandErrors.h"
 #include "base/Error.h"
 #include "base/FolderPaths.h"
+#include "command/FileHasher.h"
 #include "log/SessionLog.h"
 #include "log/StatusLogFile.h"
 #include "model/AppSettingsFile.h"
@@ -101,7 +102,7 @@ Session::Session(const QString &programFolder, UserPrompts &prompts, QObject *pa
     : QObject(parent), m_programFolder(withTrailingSeparator(programFolder)), m_prompts(prompts),
       m_settings(newSettingsTable(this)), m_files(newItemsTable(this)), m_trace(new SessionLog(this)),
       m_ftpTrace(new SessionLog(this)), m_ftpGet(new FtpClient(this)), m_ftpSend(new FtpClient(this)),
-      m_lFiles(new QStringListModel(this)), m_lbSentFiles(new QStringListModel(this)),
+      m_lFiles(new QStringListModel(this)), m_lbSentFiles(new QStringListModel(this)), m_hasher(new FileHasher(this)),
       m_host(std::make_unique<Host>(*this)), m_pageTransfer(std::make_unique<PageTransfer>(commandContext())),
       m_fileUpload(std::make_unique<FileUpload>(commandContext())),
       m_itemCommands(std::make_unique<ItemCommands>(commandContext())),
@@ -119,7 +120,7 @@ Session::~Session() = default;
 CommandContext Session::commandContext()
 {
     return {*m_settings, *m_files,  *m_trace,   *m_ftpTrace,    m_prompts, m_programFolder,
-            *m_ftpGet,   *m_lFiles, *m_ftpSend, *m_lbSentFiles, *m_host};
+            *m_ftpGet,   *m_lFiles, *m_ftpSend, *m_lbSentFiles, *m_hasher, *m_host};
 }
 
 QString Session::caption() const
@@ -344,6 +345,7 @@ bool Session::closeDown()
     // written meanwhile.
     m_ftpGet->cancel();
     m_ftpSend->cancel();
+    m_hasher->cancel();
     if (!hasSetup())
         return true;
     PostPendingEdits(*m_settings, *m_files);

@@ -20,6 +20,7 @@ class QStringListModel;
 namespace wf {
 
 class DataTable;
+class FileHasher;
 class ItemsPrefetch;
 class FileUpload;
 class FtpClient;
@@ -64,6 +65,8 @@ public:
     FtpClient &ftpSend() { return *m_ftpSend; }
     QStringListModel &lFiles() { return *m_lFiles; }
     QStringListModel &lbSentFiles() { return *m_lbSentFiles; }
+    // The checksums of files, with their progress (see FileHasher).
+    FileHasher &hasher() { return *m_hasher; }
 
     const QString &programFolder() const { return m_programFolder; }
     const QString &currentSetupName() const { return m_currentSetupName; }
@@ -315,6 +318,7 @@ private:
     FtpClient *m_ftpSend;
     QStringListModel *m_lFiles;
     QStringListModel *m_lbSentFiles;
+    FileHasher *m_hasher;
     std::unique_ptr<Host> m_host;
     std::unique_ptr<PageTransfer> m_pageTransfer;
     std::unique_ptr<FileUpload> m_fileUpload;

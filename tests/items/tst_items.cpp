@@ -241,8 +241,8 @@ void TestItems::storingCutsWidthsAndKeepsEqualOrders()
     ItemWizard(*t, false, QString()).store(page);
 
     // Written in the wizard's order, then posted (-1).
-    const QStringList order = {"Order", "Title", "Notes",   "FileName", "Full",
-                               "Size",  "Date",  "Version", "OldOrder", "Section"};
+    const QStringList order = {"Order", "Title",   "Notes",    "FileName", "Full",    "Size",
+                               "Date",  "Version", "OldOrder", "Section",  "Checksum"};
     QList<int> expected{-1}; // the new row buffer
     for (const QString &field : order)
         expected << t->field(field);
@@ -347,8 +347,8 @@ void TestItems::gridModelFollowsTable()
     QStringList headers;
     for (int c = 0; c < model.columnCount(); ++c)
         headers << model.headerData(c, Qt::Horizontal).toString();
-    QCOMPARE(headers,
-             (QStringList{"Order", "Title", "Section", "File/Link", "Full", "Notes", "Version", "Date", "Size"}));
+    QCOMPARE(headers, (QStringList{"Order", "Title", "Section", "File/Link", "Full", "Notes", "Version", "Date", "Size",
+                                   "Checksum"}));
     QCOMPARE(titles(), (QStringList{"One", "Two"}));
     QVERIFY(!(model.flags(model.index(0, 1)) & Qt::ItemIsEditable));
 
@@ -397,7 +397,8 @@ void TestItems::bandLayout()
     QList<QRect> cells;
     for (int c = 0; c < wf::BandLayout::columns().size(); ++c)
         cells << layout.cellRect(c);
-    // Order | Titles (File/Link and Full share row 3) | Notes | Details.
+    // Order | Titles (File/Link and Full share row 3) | Notes | Details (Size
+    // and Checksum share row 3).
     QCOMPARE(cells, (QList<QRect>{{0, 0, 37, 30},
                                   {37, 0, 200, 10},
                                   {37, 10, 200, 10},
@@ -406,7 +407,8 @@ void TestItems::bandLayout()
                                   {237, 0, 300, 30},
                                   {537, 0, 200, 10},
                                   {537, 10, 200, 10},
-                                  {537, 20, 200, 10}}));
+                                  {537, 20, 70, 10},
+                                  {607, 20, 130, 10}}));
     QCOMPARE(layout.width(), 737);
     QCOMPARE(layout.recordHeight(), 30);
 }

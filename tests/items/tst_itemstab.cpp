@@ -178,6 +178,7 @@ void TestItemsTab::editKeepsWhatItDoesNotTouch()
     w.tFiles().setText(u"Version", QStringLiteral("1.0"));
     w.tFiles().setInteger(u"OldOrder", 1);
     w.tFiles().setText(u"Section", QStringLiteral("Tools"));
+    w.tFiles().setText(u"Checksum", QString(64, QLatin1Char('a')));
     w.tFiles().post();
     const QList<QVariantList> before = tableContents(w.tFiles());
 
@@ -210,7 +211,7 @@ void TestItemsTab::wizardOpensInTitleAndTabsInOrder()
             return widget ? widget->objectName() : QString();
         };
         walked << focused();
-        for (int step = 0; step < 15; ++step) {
+        for (int step = 0; step < 17; ++step) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             walked << focused();
         }
@@ -228,8 +229,8 @@ void TestItemsTab::wizardOpensInTitleAndTabsInOrder()
     QCOMPARE(w.opened, 1);
     // Back is disabled and skipped; after Cancel the walk starts again.
     QCOMPARE(walked, (QStringList{"edtTitle", "edtVersion", "edtDate", "edtSection", "edtOrder", "edtFilename",
-                                  "btnBrowse", "cbFull", "edtSize", "edtNotes", "btnBold", "btnItalic", "btnUnderscore",
-                                  "Finish", "Cancel", "edtTitle", "Cancel"}));
+                                  "btnBrowse", "cbFull", "edtSize", "edtChecksum", "btnCompute", "edtNotes", "btnBold",
+                                  "btnItalic", "btnUnderscore", "Finish", "Cancel", "edtTitle", "Cancel"}));
 }
 
 // The Section label and the Browse button stand apart from the fields
@@ -502,6 +503,17 @@ void TestItemsTab::browseFillsFileFields()
         QCOMPARE(in<QLineEdit>(wizard, "edtSize")->text(), QStringLiteral("3"));
         QCOMPARE(in<QLineEdit>(wizard, "edtDate")->text(), QLocale::system().toString(changed, QLocale::ShortFormat));
         QCOMPARE(in<QLineEdit>(wizard, "edtVersion")->text(), QStringLiteral("1.0"));
+
+        // Browse fills the checksum too; Compute finds the same, the field is read-only.
+        auto *checksum = in<QLineEdit>(wizard, "edtChecksum");
+        const QString abc = QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+        QCOMPARE(checksum->text(), abc);
+        QVERIFY(checksum->isReadOnly());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("abcd");
+        file.close();
+        QTest::mouseClick(in<QAbstractButton>(wizard, "btnCompute"), Qt::LeftButton);
+        QCOMPARE(checksum->text(), QStringLiteral("88d4266fd4e6338d13b845fcf289579d209c897823b9217da3e161936f031589"));
 
         w.prompts.expectOpen(gone);
         w.prompts.expectAnyMessage(MessageIcon::Error);

@@ -6,6 +6,7 @@
 #include "app/ui/TagsTab.h"
 #include "app/ui/TransferBar.h"
 #include "base/CommandErrors.h"
+#include "command/FileHasher.h"
 #include "items/ui/ItemsTab.h"
 #include "log/SessionLog.h"
 #include "log/ui/StatusList.h"
@@ -67,11 +68,13 @@ TfmMain::TfmMain(Session &session, QWidget *parent)
     m_transferBar = new TransferBar(this);
     m_transferBar->watch(m_session.ftpGet());
     m_transferBar->watch(m_session.ftpSend());
+    m_transferBar->watch(m_session.hasher());
     statusBar()->addWidget(m_transferBar, 1);
     // A message in the status bar would hide the progress: a transfer that
     // starts takes the bar over.
     for (FtpClient *client : {&m_session.ftpGet(), &m_session.ftpSend()})
         connect(client, &FtpClient::transferStarted, statusBar(), &QStatusBar::clearMessage);
+    connect(&m_session.hasher(), &FileHasher::started, statusBar(), &QStatusBar::clearMessage);
     buildMenus();
 
     connect(&m_session, &Session::captionChanged, this, &QWidget::setWindowTitle);
