@@ -691,6 +691,18 @@ void Session::deleteItem()
     m_itemCommands->deleteItem();
 }
 
+int Session::addItemsFromFiles()
+{
+    const CommandScope command(*this);
+    return m_itemCommands->addFromFiles();
+}
+
+int Session::addItems(const QStringList &paths)
+{
+    const CommandScope command(*this);
+    return m_itemCommands->addFiles(paths);
+}
+
 // --- page, logs, order ----------------------------------------------------
 
 LineDiff Session::changeFile()

@@ -259,6 +259,12 @@ public:
     void newItem(const ItemCommands::ShowItemWizard &showItemWizard);
     void editItem(const ItemCommands::ShowItemWizard &showItemWizard);
     void deleteItem();
+    // "Add from Files...": asks for files in LocalFileDirectory and adds an
+    // item for each (see ItemCommands::addFiles()). Returns how many.
+    int addItemsFromFiles();
+    // The same for the files of `paths` (dropped on the grid, or chosen on
+    // the Upload Files tab).
+    int addItems(const QStringList &paths);
 
     // --- order of the items ---
     // Orders tFiles as SortDescend says and tells the radio buttons.

@@ -1,5 +1,6 @@
 #include "ScriptedPrompts.h"
 #include "TableContents.h"
+#include "TestFiles.h"
 #include "TestWindow.h"
 
 #include "app/ui/TfmMain.h"
@@ -16,6 +17,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -112,6 +114,7 @@ private slots:
     void keysRunTheToolBarCommands();
     void notesButtonsAndPreview();
     void browseFillsFileFields();
+    void dropOntoGridAddsItems();
 };
 
 void TestItemsTab::newThroughFinishAddsItemAtItsPlace()
@@ -503,7 +506,6 @@ void TestItemsTab::browseFillsFileFields()
         QCOMPARE(in<QLineEdit>(wizard, "edtSize")->text(), QStringLiteral("3"));
         QCOMPARE(in<QLineEdit>(wizard, "edtDate")->text(), QLocale::system().toString(changed, QLocale::ShortFormat));
         QCOMPARE(in<QLineEdit>(wizard, "edtVersion")->text(), QStringLiteral("1.0"));
-
         // Browse fills the checksum too; Compute finds the same, the field is read-only.
         auto *checksum = in<QLineEdit>(wizard, "edtChecksum");
         const QString abc = QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
@@ -523,6 +525,39 @@ void TestItemsTab::browseFillsFileFields()
     w.click("btnNew");
     QVERIFY(w.prompts.verifyAllUsed());
     QCOMPARE(w.prompts.shown().first().options.folder, w.tSettings().text(u"LocalFileDirectory"));
+}
+
+// Files dropped from a file manager become items, after the confirmation
+// list; a drop of anything but local files is refused.
+void TestItemsTab::dropOntoGridAddsItems()
+{
+    Window w;
+    w.add(1, "One");
+    const QString local = w.tSettings().text(u"LocalFileDirectory");
+    const QString first = QDir(local).filePath("app-1.0.zip");
+    const QString second = QDir(local).filePath("app-1.0.tar.gz");
+    QVERIFY(testfiles::writeBytes(first, "zip"));
+    QVERIFY(testfiles::writeBytes(second, "tar"));
+    const auto drop = [&](const QList<QUrl> &urls) {
+        QMimeData data;
+        data.setUrls(urls);
+        const QPoint at = w.grid()->viewport()->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w.grid()->viewport(), &enter);
+        QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w.grid()->viewport(), &dropped);
+        return enter.isAccepted() && dropped.isAccepted();
+    };
+
+    QVERIFY(!drop({QUrl("https://example.com/app.zip")}));
+    QCOMPARE(w.tFiles().rowCount(), 1);
+    w.prompts.expectConfirmRows(true);
+    QVERIFY(drop({QUrl::fromLocalFile(first), QUrl::fromLocalFile(second)}));
+    QVERIFY(w.prompts.verifyAllUsed());
+    QCOMPARE(w.shown(), (QStringList{"One", "app-1.0", "app-1.0"}));
+    QCOMPARE(w.shown(6), (QStringList{"", "1.0", "1.0"}));
+    QCOMPARE(w.tFiles().currentRow(), 2);
+    QCOMPARE(w.grid()->currentIndex().row(), 2);
 }
 
 QTEST_MAIN(TestItemsTab)

@@ -54,6 +54,7 @@ TfmMain::TfmMain(Session &session, QWidget *parent)
     m_pcMain->addTab(buildMainTab(), QStringLiteral("Main"));
     auto *items = new ItemsTab(m_session, *m_settingsBinder, m_pcMain);
     m_pcMain->addTab(items, QStringLiteral("Items"));
+    m_itemsTab = items;
     auto *tags = new TagsTab(*m_settingsBinder, m_pcMain);
     m_pcMain->addTab(tags, QStringLiteral("Tags"));
     m_busyDisabled << items << tags;
@@ -121,6 +122,12 @@ void TfmMain::buildMenus()
     m_busyDisabledActions << newSetup << open << save << saveAs << restore;
     file->addSeparator();
     file->addAction(QStringLiteral("E&xit"), QKeySequence::Quit, this, &QWidget::close);
+
+    QMenu *items = menuBar()->addMenu(QStringLiteral("&Items"));
+    QAction *addFromFiles =
+        items->addAction(QStringLiteral("Add from &Files..."), this, &TfmMain::mnuAddFromFilesClick);
+    addFromFiles->setObjectName(QStringLiteral("mnuAddFromFiles"));
+    m_busyDisabledActions << addFromFiles;
 
     QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
     QAction *guide =
@@ -198,6 +205,12 @@ QWidget *TfmMain::buildMainTab()
 SessionLog &TfmMain::activeLog() const
 {
     return m_pcMain->currentWidget() == m_tsUpLoad ? m_session.lFTPTrace() : m_session.lTrace();
+}
+
+void TfmMain::mnuAddFromFilesClick()
+{
+    m_pcMain->setCurrentWidget(m_itemsTab);
+    m_itemsTab->btnAddFromFilesClick();
 }
 
 void TfmMain::mnuRestoreClick()
