@@ -610,6 +610,47 @@ void Session::logOff()
     m_pageTransfer->logOff();
 }
 
+void Session::logOffQuietly()
+{
+    try {
+        m_pageTransfer->logOff();
+    } catch (const std::exception &e) {
+        m_trace->AddStatusLine(QStringLiteral("EXCEPTION: ") + messageOf(e));
+    }
+}
+
+bool Session::publish(bool onlyWhenChanged, LineDiff *changes, bool *sent)
+{
+    const CommandScope command(*this);
+    if (sent)
+        *sent = false;
+    if (!m_pageTransfer->logOn())
+        return false;
+    bool live = false;
+    try {
+        m_pageTransfer->getFile();
+        const MergedPage merged = ChangeFile(m_programFolder, *m_settings, *m_files, *m_trace);
+        m_trace->AddStatusLine(merged.changes.summary());
+        if (changes)
+            *changes = merged.changes;
+        if (onlyWhenChanged && merged.changes.isEmpty()) {
+            m_trace->AddStatusLine(QStringLiteral("The page on the server carries the list already: not sent"));
+            live = true;
+        } else {
+            bool pageSent = false;
+            live = m_pageTransfer->sendFile(&pageSent);
+            if (sent)
+                *sent = pageSent;
+        }
+    } catch (...) {
+        // The failure is the one reported; the connection does not stay open.
+        logOffQuietly();
+        throw;
+    }
+    m_pageTransfer->logOff();
+    return live;
+}
+
 void Session::testPage()
 {
     const CommandScope command(*this);
@@ -701,6 +742,16 @@ int Session::addItems(const QStringList &paths)
 {
     const CommandScope command(*this);
     return m_itemCommands->addFiles(paths);
+}
+
+bool Session::release(const ReleaseRequest &request, ReleaseReport &report)
+{
+    const CommandScope command(*this);
+    Release release(commandContext(), *m_itemCommands, *m_fileUpload, *m_pageTransfer);
+    return release.run(request, report, [this] {
+        PostPendingEdits(*m_settings, *m_files);
+        return saveBothFiles();
+    });
 }
 
 // --- page, logs, order ----------------------------------------------------

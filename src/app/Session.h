@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/Release.h"
 #include "base/UserPrompts.h"
 #include "command/CommandContext.h"
 #include "items/ItemCommands.h"
@@ -202,6 +203,15 @@ public:
     // sending found the page at URL without the new list; both are reported.
     bool sendFile();
     void logOff();
+    // Publish: Log On, Get File, Change File, Send File and Log Off in one
+    // go, each with its usual status lines. It stops at the first step that
+    // fails (a failed Log On has been reported and returns false; any other
+    // failure throws), and then logs off all the same. With
+    // `onlyWhenChanged`, a page that already carries the list is not sent
+    // again. Returns whether the page is now live with the list: sent (and
+    // verified when asked), or already carrying it. `changes` (when given)
+    // gets what Change File changed; `sent` whether the page was sent.
+    bool publish(bool onlyWhenChanged = false, LineDiff *changes = nullptr, bool *sent = nullptr);
     // "6. Test": opens URL in the web browser (nothing when it is blank);
     // throws wf::Error when no program takes the address.
     void testPage();
@@ -266,6 +276,11 @@ public:
     // the Upload Files tab).
     int addItems(const QStringList &paths);
 
+    // --- a release (wrenfold-cli release) ---
+    // See Release: items from files, the files uploaded, the page published
+    // with them, the Setup saved; or, for a dry run, only what would be.
+    bool release(const ReleaseRequest &request, ReleaseReport &report);
+
     // --- order of the items ---
     // Orders tFiles as SortDescend says and tells the radio buttons.
     void applySortDirection();
@@ -286,6 +301,7 @@ private:
     class CommandScope;
     class Host;
     CommandContext commandContext();
+    void logOffQuietly();
     void setBusy(bool busy);
     QString appSettingsFilePath() const;
     bool tryLoadSetup(const QString &setupName);

@@ -12,6 +12,7 @@
 #include "log/ui/StatusList.h"
 #include "model/DataTable.h"
 #include "net/FtpClient.h"
+#include "page/LineDiff.h"
 #include "page/ui/ActionsPanel.h"
 #include "page/ui/PageEditor.h"
 #include "ui/FieldBinder.h"
@@ -26,6 +27,7 @@
 #include <QListView>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStringListModel>
@@ -117,9 +119,13 @@ void TfmMain::buildMenus()
     QAction *saveAs = file->addAction(QStringLiteral("Save &As"), QKeySequence::SaveAs, this,
                                       [this] { run([this] { m_session.saveSetupAs(); }); });
     file->addSeparator();
+    QAction *publish = file->addAction(QStringLiteral("&Publish"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P), this,
+                                       &TfmMain::mnuPublishClick);
+    publish->setObjectName(QStringLiteral("mnuPublish"));
+    publish->setToolTip(QStringLiteral("Log On, Get File, Change File, Send File and Log Off in one go"));
     QAction *restore = file->addAction(QStringLiteral("&Restore Previous Page..."), this, &TfmMain::mnuRestoreClick);
     restore->setObjectName(QStringLiteral("mnuRestore"));
-    m_busyDisabledActions << newSetup << open << save << saveAs << restore;
+    m_busyDisabledActions << newSetup << open << save << saveAs << publish << restore;
     file->addSeparator();
     file->addAction(QStringLiteral("E&xit"), QKeySequence::Quit, this, &QWidget::close);
 
@@ -205,6 +211,23 @@ QWidget *TfmMain::buildMainTab()
 SessionLog &TfmMain::activeLog() const
 {
     return m_pcMain->currentWidget() == m_tsUpLoad ? m_session.lFTPTrace() : m_session.lTrace();
+}
+
+void TfmMain::mnuPublishClick()
+{
+    // The steps' status lines are on the Main tab, and the File View shows
+    // the page as it was sent.
+    m_pcMain->setCurrentIndex(0);
+    run([this] {
+        LineDiff changes;
+        const auto show = qScopeGuard([&] {
+            if (!changes.isEmpty()) {
+                m_memo1->setPageText(m_session.pageText());
+                m_memo1->markChanges(changes);
+            }
+        });
+        m_session.publish(false, &changes);
+    });
 }
 
 void TfmMain::mnuAddFromFilesClick()

@@ -46,6 +46,9 @@ public:
 
     // The commands of the window, as the buttons and menus run them. Save
     // says in the status bar where it wrote the log.
+    // Publish (Ctrl+Shift+P): the five page steps in one go; the File View
+    // then shows the page as Change File made it.
+    void mnuPublishClick();
     // Items > "Add from Files...": the Items tab's command.
     void mnuAddFromFilesClick();
     void mnuRestoreClick();
