@@ -37,7 +37,9 @@ public:
     QString saveFileName(const FileDialogOptions &) override { return QString(); }
     QString folderName(const FileDialogOptions &) override { return QString(); }
     QString askNewSetupName(const std::function<bool(const QString &)> &) override { return QString(); }
+    QStringList openFileNames(const FileDialogOptions &) override { return {}; }
     int chooseRow(const RowChoice &) override { return -1; }
+    bool confirmRows(RowChoice &) override { return false; }
     TrustAnswer askTrust(const PeerIdentity &) override { return TrustAnswer::Cancel; }
     bool printLog(const QStringList &, const QDateTime &) override { return false; }
     void setBusy(bool) override {}

@@ -7,6 +7,7 @@
 #include "base/CommandErrors.h"
 #include "base/Error.h"
 #include "base/FolderPaths.h"
+#include "command/FileHasher.h"
 #include "log/SessionLog.h"
 #include "log/StatusLogFile.h"
 #include "model/AppSettingsFile.h"
@@ -101,7 +102,7 @@ Session::Session(const QString &programFolder, UserPrompts &prompts, QObject *pa
     : QObject(parent), m_programFolder(withTrailingSeparator(programFolder)), m_prompts(prompts),
       m_settings(newSettingsTable(this)), m_files(newItemsTable(this)), m_trace(new SessionLog(this)),
       m_ftpTrace(new SessionLog(this)), m_ftpGet(new FtpClient(this)), m_ftpSend(new FtpClient(this)),
-      m_lFiles(new QStringListModel(this)), m_lbSentFiles(new QStringListModel(this)),
+      m_lFiles(new QStringListModel(this)), m_lbSentFiles(new QStringListModel(this)), m_hasher(new FileHasher(this)),
       m_host(std::make_unique<Host>(*this)), m_pageTransfer(std::make_unique<PageTransfer>(commandContext())),
       m_fileUpload(std::make_unique<FileUpload>(commandContext())),
       m_itemCommands(std::make_unique<ItemCommands>(commandContext())),
@@ -119,7 +120,7 @@ Session::~Session() = default;
 CommandContext Session::commandContext()
 {
     return {*m_settings, *m_files,  *m_trace,   *m_ftpTrace,    m_prompts, m_programFolder,
-            *m_ftpGet,   *m_lFiles, *m_ftpSend, *m_lbSentFiles, *m_host};
+            *m_ftpGet,   *m_lFiles, *m_ftpSend, *m_lbSentFiles, *m_hasher, *m_host};
 }
 
 QString Session::caption() const
@@ -344,6 +345,7 @@ bool Session::closeDown()
     // written meanwhile.
     m_ftpGet->cancel();
     m_ftpSend->cancel();
+    m_hasher->cancel();
     if (!hasSetup())
         return true;
     PostPendingEdits(*m_settings, *m_files);
@@ -608,6 +610,47 @@ void Session::logOff()
     m_pageTransfer->logOff();
 }
 
+void Session::logOffQuietly()
+{
+    try {
+        m_pageTransfer->logOff();
+    } catch (const std::exception &e) {
+        m_trace->AddStatusLine(QStringLiteral("EXCEPTION: ") + messageOf(e));
+    }
+}
+
+bool Session::publish(bool onlyWhenChanged, LineDiff *changes, bool *sent)
+{
+    const CommandScope command(*this);
+    if (sent)
+        *sent = false;
+    if (!m_pageTransfer->logOn())
+        return false;
+    bool live = false;
+    try {
+        m_pageTransfer->getFile();
+        const MergedPage merged = ChangeFile(m_programFolder, *m_settings, *m_files, *m_trace);
+        m_trace->AddStatusLine(merged.changes.summary());
+        if (changes)
+            *changes = merged.changes;
+        if (onlyWhenChanged && merged.changes.isEmpty()) {
+            m_trace->AddStatusLine(QStringLiteral("The page on the server carries the list already: not sent"));
+            live = true;
+        } else {
+            bool pageSent = false;
+            live = m_pageTransfer->sendFile(&pageSent);
+            if (sent)
+                *sent = pageSent;
+        }
+    } catch (...) {
+        // The failure is the one reported; the connection does not stay open.
+        logOffQuietly();
+        throw;
+    }
+    m_pageTransfer->logOff();
+    return live;
+}
+
 void Session::testPage()
 {
     const CommandScope command(*this);
@@ -687,6 +730,28 @@ void Session::deleteItem()
 {
     const CommandScope command(*this);
     m_itemCommands->deleteItem();
+}
+
+int Session::addItemsFromFiles()
+{
+    const CommandScope command(*this);
+    return m_itemCommands->addFromFiles();
+}
+
+int Session::addItems(const QStringList &paths)
+{
+    const CommandScope command(*this);
+    return m_itemCommands->addFiles(paths);
+}
+
+bool Session::release(const ReleaseRequest &request, ReleaseReport &report)
+{
+    const CommandScope command(*this);
+    Release release(commandContext(), *m_itemCommands, *m_fileUpload, *m_pageTransfer);
+    return release.run(request, report, [this] {
+        PostPendingEdits(*m_settings, *m_files);
+        return saveBothFiles();
+    });
 }
 
 // --- page, logs, order ----------------------------------------------------

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/Release.h"
 #include "base/UserPrompts.h"
 #include "command/CommandContext.h"
 #include "items/ItemCommands.h"
@@ -20,6 +21,7 @@ class QStringListModel;
 namespace wf {
 
 class DataTable;
+class FileHasher;
 class ItemsPrefetch;
 class FileUpload;
 class FtpClient;
@@ -64,6 +66,8 @@ public:
     FtpClient &ftpSend() { return *m_ftpSend; }
     QStringListModel &lFiles() { return *m_lFiles; }
     QStringListModel &lbSentFiles() { return *m_lbSentFiles; }
+    // The checksums of files, with their progress (see FileHasher).
+    FileHasher &hasher() { return *m_hasher; }
 
     const QString &programFolder() const { return m_programFolder; }
     const QString &currentSetupName() const { return m_currentSetupName; }
@@ -199,6 +203,15 @@ public:
     // sending found the page at URL without the new list; both are reported.
     bool sendFile();
     void logOff();
+    // Publish: Log On, Get File, Change File, Send File and Log Off in one
+    // go, each with its usual status lines. It stops at the first step that
+    // fails (a failed Log On has been reported and returns false; any other
+    // failure throws), and then logs off all the same. With
+    // `onlyWhenChanged`, a page that already carries the list is not sent
+    // again. Returns whether the page is now live with the list: sent (and
+    // verified when asked), or already carrying it. `changes` (when given)
+    // gets what Change File changed; `sent` whether the page was sent.
+    bool publish(bool onlyWhenChanged = false, LineDiff *changes = nullptr, bool *sent = nullptr);
     // "6. Test": opens URL in the web browser (nothing when it is blank);
     // throws wf::Error when no program takes the address.
     void testPage();
@@ -256,6 +269,17 @@ public:
     void newItem(const ItemCommands::ShowItemWizard &showItemWizard);
     void editItem(const ItemCommands::ShowItemWizard &showItemWizard);
     void deleteItem();
+    // "Add from Files...": asks for files in LocalFileDirectory and adds an
+    // item for each (see ItemCommands::addFiles()). Returns how many.
+    int addItemsFromFiles();
+    // The same for the files of `paths` (dropped on the grid, or chosen on
+    // the Upload Files tab).
+    int addItems(const QStringList &paths);
+
+    // --- a release (wrenfold-cli release) ---
+    // See Release: items from files, the files uploaded, the page published
+    // with them, the Setup saved; or, for a dry run, only what would be.
+    bool release(const ReleaseRequest &request, ReleaseReport &report);
 
     // --- order of the items ---
     // Orders tFiles as SortDescend says and tells the radio buttons.
@@ -277,6 +301,7 @@ private:
     class CommandScope;
     class Host;
     CommandContext commandContext();
+    void logOffQuietly();
     void setBusy(bool busy);
     QString appSettingsFilePath() const;
     bool tryLoadSetup(const QString &setupName);
@@ -315,6 +340,7 @@ private:
     FtpClient *m_ftpSend;
     QStringListModel *m_lFiles;
     QStringListModel *m_lbSentFiles;
+    FileHasher *m_hasher;
     std::unique_ptr<Host> m_host;
     std::unique_ptr<PageTransfer> m_pageTransfer;
     std::unique_ptr<FileUpload> m_fileUpload;

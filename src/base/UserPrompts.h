@@ -31,6 +31,8 @@ struct RowChoice
     QString text;        // what the choice is about, shown above the list
     QStringList columns; // the headings
     QList<QStringList> rows;
+    // confirmRows(): the column whose cells the user may change; -1 for none.
+    int editableColumn = -1;
 };
 
 // The one door to the person using Wrenfold. Commands never show a dialog
@@ -49,6 +51,9 @@ public:
 
     // The standard open and save dialogs; an empty name when cancelled.
     virtual QString openFileName(const FileDialogOptions &options) = 0;
+    // The open dialog with a choice of several existing files: their full
+    // paths, in the order chosen; none when cancelled.
+    virtual QStringList openFileNames(const FileDialogOptions &options) = 0;
     virtual QString saveFileName(const FileDialogOptions &options) = 0;
     // The standard folder dialog, opened in `options.folder` (the filter and
     // the proposed name are not used); the chosen folder's full path, or an
@@ -64,6 +69,12 @@ public:
     // Shows the rows of `choice` and returns the index of the one chosen,
     // or -1 when the choice was cancelled.
     virtual int chooseRow(const RowChoice &choice) = 0;
+
+    // Shows the rows of `choice` to be confirmed all together, with OK and
+    // Cancel. The cells of `choice.editableColumn` can be changed: on OK the
+    // rows come back in `choice.rows` as the user left them, and true is
+    // returned; on Cancel (or closing) false, the rows as they were.
+    virtual bool confirmRows(RowChoice &choice) = 0;
 
     // Print: the print dialog, then the status log `lines` printed as
     // printStatusLog() prints them, with the header line of `now`. Returns

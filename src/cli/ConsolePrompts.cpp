@@ -53,6 +53,11 @@ QString ConsolePrompts::openFileName(const FileDialogOptions &)
     return QString();
 }
 
+QStringList ConsolePrompts::openFileNames(const FileDialogOptions &)
+{
+    return {};
+}
+
 QString ConsolePrompts::saveFileName(const FileDialogOptions &)
 {
     return QString();
@@ -73,6 +78,13 @@ int ConsolePrompts::chooseRow(const RowChoice &choice)
     print(QStringLiteral("question: ") + choice.text +
           QStringLiteral(" (answered Cancel: the command line never asks)"));
     return -1;
+}
+
+bool ConsolePrompts::confirmRows(RowChoice &choice)
+{
+    print(QStringLiteral("question: ") + choice.text +
+          QStringLiteral(" (answered Cancel: the command line never asks)"));
+    return false;
 }
 
 bool ConsolePrompts::printLog(const QStringList &, const QDateTime &)

@@ -23,10 +23,12 @@ public:
 
     Answer message(MessageIcon icon, const QString &text, MessageButtons buttons) override;
     QString openFileName(const FileDialogOptions &options) override;
+    QStringList openFileNames(const FileDialogOptions &options) override;
     QString saveFileName(const FileDialogOptions &options) override;
     QString folderName(const FileDialogOptions &options) override;
     QString askNewSetupName(const std::function<bool(const QString &)> &accept) override;
     int chooseRow(const RowChoice &choice) override;
+    bool confirmRows(RowChoice &choice) override;
     // The command line prints no status log: false, and nothing shown.
     bool printLog(const QStringList &lines, const QDateTime &now) override;
     void setBusy(bool busy) override;

@@ -1,5 +1,6 @@
 #include "cli/TerminalProgress.h"
 
+#include "command/FileHasher.h"
 #include "net/FtpClient.h"
 
 #ifdef _WIN32
@@ -43,6 +44,26 @@ void TerminalProgress::watch(FtpClient &client)
     };
     connect(&client, &FtpClient::transferEnded, this, ended);
     connect(&client, &FtpClient::error, this, ended);
+}
+
+void TerminalProgress::watch(FileHasher &hasher)
+{
+    if (!m_terminal)
+        return;
+    connect(&hasher, &FileHasher::started, this, [this](const QString &name) {
+        m_meter.start(QStringLiteral("Checksum of ") + name, m_clock.elapsed());
+        draw();
+    });
+    connect(&hasher, &FileHasher::progress, this, [this](qint64 bytes, qint64 total) {
+        if (!m_meter.isRunning())
+            return;
+        m_meter.update(bytes, total, m_clock.elapsed());
+        draw();
+    });
+    connect(&hasher, &FileHasher::ended, this, [this] {
+        m_meter.stop();
+        clearLine();
+    });
 }
 
 void TerminalProgress::clearLine()

@@ -9,6 +9,7 @@
 
 namespace wf {
 
+class FileHasher;
 class FtpClient;
 
 // A one-line progress of the running transfer on a terminal: the line of
@@ -25,6 +26,8 @@ public:
 
     // Follows the transfers of `client`.
     void watch(FtpClient &client);
+    // Follows the checksums `hasher` computes on its worker thread.
+    void watch(FileHasher &hasher);
     // Wipes the line for other output; the next count draws it again.
     void clearLine();
 

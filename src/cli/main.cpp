@@ -7,10 +7,12 @@
 #include "app/Session.h"
 #include "base/CommandErrors.h"
 #include "base/ControlText.h"
+#include "base/FolderPaths.h"
 #include "cli/ConsolePrompts.h"
 #include "cli/InterruptSignals.h"
 #include "cli/LogPrinter.h"
 #include "cli/TerminalProgress.h"
+#include "command/FileHasher.h"
 #include "log/SessionLog.h"
 #include "net/CurlGlobal.h"
 #include "net/FtpClient.h"
@@ -33,67 +35,85 @@ namespace {
 // signal ended: 130 for SIGINT, 143 for SIGTERM.
 enum ExitCode { kSuccess = 0, kFailed = 1, kUsage = 2, kSignalled = 128 };
 
-const char kUsageText[] =
-    "Usage: wrenfold-cli [--folder DIR] [--setup NAME] [--trust FINGERPRINT] [--force] [--verify]\n"
-    "                    COMMAND [ARG...]\n"
-    "\n"
-    "Keeps the list of downloads on a web page up to date, without a window.\n"
-    "\n"
-    "Options:\n"
-    "  --folder DIR   the Wrenfold folder that holds the Setups and the page\n"
-    "                 (default: the program's folder; your data folder when the\n"
-    "                 program is installed or its folder cannot be written)\n"
-    "  --setup NAME   the Setup to use (default: the Setup of the last run,\n"
-    "                 else WFDefault, else a new Setup)\n"
-    "  --trust FINGERPRINT\n"
-    "                 accept, for this run only, the server certificate or SSH\n"
-    "                 host key with this SHA-256 fingerprint (as printed when it\n"
-    "                 was refused); without it an unknown one is refused\n"
-    "  --force        send, publish, restore: send the page even when it was\n"
-    "                 changed on the server after it was fetched; send, publish,\n"
-    "                 restore, save: replace the items file even when another\n"
-    "                 program changed it after it was read\n"
-    "  --verify       send, publish, restore: then fetch the page from its URL\n"
-    "                 and check that it carries the new list (exit status 1\n"
-    "                 when it does not)\n"
-    "  -h, --help     show this help\n"
-    "\n"
-    "Commands:\n"
-    "  generate   print the generated list of the Setup, as it would stand in the page\n"
-    "  change     merge the list into the local copy of the page (Change File)\n"
-    "  diff       print how change would alter the local page, as diff -u does,\n"
-    "             without altering it\n"
-    "  save       write the Setup's setup file and items file\n"
-    "  show       print the Setup's settings as FIELD=VALUE (the password masked)\n"
-    "  get        log on, fetch the page (and the items file when it is kept on\n"
-    "             the server), keep a backup of the page, log off\n"
-    "  send       log on, send the page (and the items file), log off; the page\n"
-    "             on the server is replaced only once it has arrived whole\n"
-    "  publish    log on, fetch the page, merge the list into it, send it, log off\n"
-    "  upload FILE...\n"
-    "             log on to the upload folder and send the named files of the\n"
-    "             local folder (LocalFileDirectory) in the order given, log off\n"
-    "  list       log on and print the names in the page's server folder, log off\n"
-    "  check      log on, fetch the page into a temporary file and compare it with\n"
-    "             the list of the Setup, log off: exit status 0 when the page\n"
-    "             carries that list, 1 when not (the difference is printed)\n"
-    "  restore    print the backups of the page that get keeps, numbered from 1\n"
-    "             (the newest)\n"
-    "  restore N  log on, put backup N in place of the local page and send it,\n"
-    "             log off\n"
-    "  help       show this help\n"
-    "\n"
-    "\n"
-    "A command that writes the Setup's files or the page (change, save, get, send,\n"
-    "publish, restore N) holds the Setup's lock file (NAME.lock in the folder) while\n"
-    "it runs, and fails when another Wrenfold works on that Setup.\n"
-    "\n"
-    "SIGINT (Ctrl+C) or SIGTERM stops a command on the server in good order: the\n"
-    "transfer under way is cancelled, the page on the server stays as it was, and\n"
-    "Wrenfold logs off; a second one ends it at once.\n"
-    "\n"
-    "Exit status: 0 on success, 1 when a command failed, 2 for a usage error,\n"
-    "130 after SIGINT and 143 after SIGTERM.\n";
+const char kUsageText[] = "Usage: wrenfold-cli [--folder DIR] [--setup NAME | --all] [--trust FINGERPRINT] [--force]\n"
+                          "                    [--verify] COMMAND [ARG...]\n"
+                          "       wrenfold-cli [OPTIONS] release FILE... [--title T] [--version V] [--notes N]\n"
+                          "                    [--section S] [--dry-run]\n"
+                          "\n"
+                          "Keeps the list of downloads on a web page up to date, without a window.\n"
+                          "\n"
+                          "Options:\n"
+                          "  --folder DIR   the Wrenfold folder that holds the Setups and the page\n"
+                          "                 (default: the program's folder; your data folder when the\n"
+                          "                 program is installed or its folder cannot be written)\n"
+                          "  --setup NAME   the Setup to use (default: the Setup of the last run,\n"
+                          "                 else WFDefault, else a new Setup)\n"
+                          "  --trust FINGERPRINT\n"
+                          "                 accept, for this run only, the server certificate or SSH\n"
+                          "                 host key with this SHA-256 fingerprint (as printed when it\n"
+                          "                 was refused); without it an unknown one is refused\n"
+                          "  --force        send, publish, restore: send the page even when it was\n"
+                          "                 changed on the server after it was fetched; send, publish,\n"
+                          "                 restore, save: replace the items file even when another\n"
+                          "                 program changed it after it was read\n"
+                          "  --verify       send, publish, restore, release: then fetch the page from\n"
+                          "                 its URL and check that it carries the new list (exit\n"
+                          "                 status 1 when it does not)\n"
+                          "  --all          publish, check: run the command for every Setup in the\n"
+                          "                 folder in turn, print one summary line per Setup, and exit\n"
+                          "                 with status 1 when any of them failed\n"
+                          "  --title T      release: the items' Title instead of the file name\n"
+                          "                 without its extension\n"
+                          "  --version V    release: the items' Version instead of the one the file\n"
+                          "                 name holds\n"
+                          "  --notes N      release: the items' Notes\n"
+                          "  --section S    release: the items' Section instead of the current item's\n"
+                          "  --dry-run      release: print the items, the uploads and how the local page\n"
+                          "                 would change, and change nothing anywhere\n"
+                          "  -h, --help     show this help\n"
+                          "\n"
+                          "Commands:\n"
+                          "  generate   print the generated list of the Setup, as it would stand in the page\n"
+                          "  change     merge the list into the local copy of the page (Change File)\n"
+                          "  diff       print how change would alter the local page, as diff -u does,\n"
+                          "             without altering it\n"
+                          "  save       write the Setup's setup file and items file\n"
+                          "  show       print the Setup's settings as FIELD=VALUE (the password masked)\n"
+                          "  get        log on, fetch the page (and the items file when it is kept on\n"
+                          "             the server), keep a backup of the page, log off\n"
+                          "  send       log on, send the page (and the items file), log off; the page\n"
+                          "             on the server is replaced only once it has arrived whole\n"
+                          "  publish    log on, fetch the page, merge the list into it, send it, log off;\n"
+                          "             with --all, for every Setup, sending only pages that change\n"
+                          "  release FILE...\n"
+                          "             add an item for each file (copied into the local folder when it\n"
+                          "             is elsewhere; a bare name is a file of the local folder), upload\n"
+                          "             the files, publish the page with the new items and save the\n"
+                          "             Setup; the items are kept only once the page carries them\n"
+                          "  upload FILE...\n"
+                          "             log on to the upload folder and send the named files of the\n"
+                          "             local folder (LocalFileDirectory) in the order given, log off\n"
+                          "  list       log on and print the names in the page's server folder, log off\n"
+                          "  check      log on, fetch the page into a temporary file and compare it with\n"
+                          "             the list of the Setup, log off: exit status 0 when the page\n"
+                          "             carries that list, 1 when not (the difference is printed)\n"
+                          "  restore    print the backups of the page that get keeps, numbered from 1\n"
+                          "             (the newest)\n"
+                          "  restore N  log on, put backup N in place of the local page and send it,\n"
+                          "             log off\n"
+                          "  help       show this help\n"
+                          "\n"
+                          "\n"
+                          "A command that writes the Setup's files or the page (change, save, get, send,\n"
+                          "publish, release, restore N) holds the Setup's lock file (NAME.lock in the folder) while\n"
+                          "it runs, and fails when another Wrenfold works on that Setup.\n"
+                          "\n"
+                          "SIGINT (Ctrl+C) or SIGTERM stops a command on the server in good order: the\n"
+                          "transfer under way is cancelled, the page on the server stays as it was, and\n"
+                          "Wrenfold logs off; a second one ends it at once.\n"
+                          "\n"
+                          "Exit status: 0 on success, 1 when a command failed, 2 for a usage error,\n"
+                          "130 after SIGINT and 143 after SIGTERM.\n";
 
 // Where a command's printed text goes. Text that a command holds is written
 // once it has ended, after every status line: the names that "list" prints
@@ -214,6 +234,58 @@ bool restore(wf::Session &session, const QStringList &args, CommandOutput &out)
     return loggedOn(session, false, [&] { sent = session.restoreBackup(number); }) && sent;
 }
 
+// The options of release (its files come as the arguments), as main() read
+// them before the command runs.
+wf::ReleaseRequest &releaseOptions()
+{
+    static wf::ReleaseRequest request;
+    return request;
+}
+
+QString itemLine(const wf::FileItem &item)
+{
+    QStringList parts{QStringLiteral("Title \"%1\"").arg(item.title)};
+    if (!item.version.isEmpty())
+        parts << QStringLiteral("Version \"%1\"").arg(item.version);
+    parts << QStringLiteral("Size %1").arg(item.size) << QStringLiteral("Date %1").arg(item.date);
+    if (!item.section.isEmpty())
+        parts << QStringLiteral("Section \"%1\"").arg(item.section);
+    if (!item.notes.isEmpty())
+        parts << QStringLiteral("Notes \"%1\"").arg(item.notes);
+    parts << QStringLiteral("SHA-256 %1").arg(item.checksum);
+    return QStringLiteral("  ") + wf::escapedControls(item.fileName) + QStringLiteral(": ") +
+           wf::escapedControls(parts.join(QStringLiteral(", "))) + QLatin1Char('\n');
+}
+
+// release FILE...: see Session::release(). A dry run prints what it would do.
+bool release(wf::Session &session, const QStringList &files, CommandOutput &out)
+{
+    wf::ReleaseRequest request = releaseOptions();
+    request.files = files;
+    wf::ReleaseReport report;
+    const bool done = session.release(request, report);
+    const bool dry = request.dryRun;
+    out.hold((dry ? QStringLiteral("Items to add (%1):\n") : QStringLiteral("Items added (%1):\n"))
+                 .arg(report.items.size()));
+    for (const wf::FileItem &item : std::as_const(report.items))
+        out.hold(itemLine(item));
+    if (!report.copies.isEmpty())
+        out.hold((dry ? QStringLiteral("To copy into the local folder: %1\n")
+                      : QStringLiteral("Copied into the local folder: %1\n"))
+                     .arg(report.copies.join(QStringLiteral(", "))));
+    out.hold((dry ? QStringLiteral("To upload to %1: %2\n") : QStringLiteral("Uploaded to %1: %2\n"))
+                 .arg(report.uploadFolder, report.uploads.join(QStringLiteral(", "))));
+    if (dry) {
+        if (!report.pageKnown)
+            out.hold(QStringLiteral("No local copy of the page to compare with: get fetches it\n"));
+        else if (report.pageDifference.isEmpty())
+            out.hold(QStringLiteral("The page would not change\n"));
+        else
+            out.hold(report.pageDifference);
+    }
+    return done;
+}
+
 // Whether a command writes the Setup's files or the local page, and so needs
 // the Setup's lock. "restore" writes only with a number.
 enum class Writes { No, Yes, WithArgument };
@@ -264,11 +336,9 @@ const QList<Command> &commands()
         {"show", 0, 0, Writes::No, printing(show)},
         {"get", 0, 0, Writes::Yes, online([](wf::Session &s) { s.getFile(); })},
         {"send", 0, 0, Writes::Yes, sending([](wf::Session &s, const QStringList &) { return s.sendFile(); })},
-        {"publish", 0, 0, Writes::Yes, sending([](wf::Session &s, const QStringList &) {
-             s.getFile();
-             s.changeFile();
-             return s.sendFile();
-         })},
+        {"publish", 0, 0, Writes::Yes,
+         [](wf::Session &s, const QStringList &, CommandOutput &) { return s.publish(); }},
+        {"release", 1, INT_MAX, Writes::Yes, release},
         {"upload", 1, INT_MAX, Writes::No,
          [](wf::Session &s, const QStringList &files, CommandOutput &) {
              return loggedOn(s, true, [&] { s.sendFiles(files); });
@@ -299,6 +369,142 @@ int usageError(const QString &message)
     return kUsage;
 }
 
+// How the command line's options set up a Session.
+struct SessionOptions
+{
+    QString folder;
+    bool writes = false;
+    bool verify = false;
+    bool force = false;
+};
+
+// The status lines of a Session on standard output, and a transfer's (or a
+// checksum's) progress on a terminal.
+class SessionPrinters
+{
+public:
+    explicit SessionPrinters(wf::Session &session)
+        : m_trace(session.lTrace(), stdout), m_ftpTrace(session.lFTPTrace(), stdout), m_progress(stderr)
+    {
+        m_progress.watch(session.ftpGet());
+        m_progress.watch(session.ftpSend());
+        m_progress.watch(session.hasher());
+        m_trace.setBeforeWrite([this] { m_progress.clearLine(); });
+        m_ftpTrace.setBeforeWrite([this] { m_progress.clearLine(); });
+    }
+    void flush()
+    {
+        m_trace.flush();
+        m_ftpTrace.flush();
+    }
+
+private:
+    wf::LogPrinter m_trace;
+    wf::LogPrinter m_ftpTrace;
+    // Progress out of the way of the status lines that share the terminal.
+    wf::TerminalProgress m_progress;
+};
+
+void applyOptions(wf::Session &session, const SessionOptions &options)
+{
+    // The window's stored choice does not count here: only the options do.
+    session.setVerifyAfterSending(options.verify);
+    session.setSendEvenIfChanged(options.force);
+    session.setReplaceChangedItems(options.force);
+}
+
+// SIGINT and SIGTERM cancel the action under way: the command then fails
+// at that step, undoes what it started on the server and logs off.
+void cancelOnInterrupt(wf::InterruptSignals &interrupts, wf::Session &session)
+{
+    QObject::connect(&interrupts, &wf::InterruptSignals::interrupted, &session, [&session] {
+        session.ftpGet().cancel();
+        session.ftpSend().cancel();
+        session.hasher().cancel();
+    });
+}
+
+// The last status line that tells why a command failed, for a summary.
+QString lastProblem(wf::Session &session)
+{
+    const QStringList lines = session.lTrace().lines();
+    for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
+        if (line->startsWith(QLatin1String("EXCEPTION: ")) || line->startsWith(QLatin1String("Warning: ")) ||
+            line->startsWith(QLatin1String("Not sent: ")))
+            return *line;
+    }
+    return QStringLiteral("see the lines above");
+}
+
+// publish --all, check --all: the command for every Setup of the folder in
+// turn, each in a Session of its own (and with its own lock), then one
+// summary line per Setup. A Setup that fails does not stop the others.
+bool runEverySetup(const QString &commandName, const SessionOptions &options, wf::ConsolePrompts &prompts,
+                   wf::InterruptSignals &interrupts)
+{
+    const bool publish = commandName == QLatin1String("publish");
+    QStringList names;
+    const QStringList files =
+        QDir(options.folder).entryList({QStringLiteral("*.wfs")}, QDir::Files | QDir::NoSymLinks, QDir::Name);
+    for (const QString &file : files) {
+        const QString name = QFileInfo(file).completeBaseName();
+        if (wf::setupNameProblem(name).isEmpty())
+            names << name;
+    }
+    if (names.isEmpty()) {
+        prompts.message(wf::MessageIcon::Error,
+                        QStringLiteral("The folder %1 holds no Setup").arg(QDir::toNativeSeparators(options.folder)),
+                        wf::MessageButtons::Ok);
+        return false;
+    }
+    QStringList summary;
+    bool allWell = true;
+    for (const QString &name : std::as_const(names)) {
+        std::fprintf(stdout, "== %s\n", qPrintable(wf::escapedControls(name)));
+        std::fflush(stdout);
+        wf::Session session(options.folder, prompts);
+        session.setLocking(options.writes);
+        SessionPrinters printers(session);
+        cancelOnInterrupt(interrupts, session);
+        QString outcome;
+        bool well = false;
+        try {
+            session.startUpWith(name);
+            applyOptions(session, options);
+            if (publish) {
+                bool sent = false;
+                const bool live = session.publish(true, nullptr, &sent);
+                well = live && session.failedWrites() == 0;
+                if (!live)
+                    outcome = QStringLiteral("failed: ") + lastProblem(session);
+                else if (session.failedWrites() > 0)
+                    outcome = QStringLiteral("failed: a file could not be written (see the warnings)");
+                else
+                    outcome = sent ? QStringLiteral("published") : QStringLiteral("up to date");
+            } else {
+                bool current = false;
+                QString difference;
+                const bool checked = loggedOn(session, false, [&] { current = session.checkPage(difference); });
+                well = checked && current;
+                outcome = !checked  ? QStringLiteral("failed: ") + lastProblem(session)
+                          : current ? QStringLiteral("up to date")
+                                    : QStringLiteral("not up to date: the page does not carry the list");
+            }
+        } catch (const std::exception &e) {
+            outcome = QStringLiteral("failed: ") + wf::messageOf(e);
+        }
+        printers.flush();
+        allWell = allWell && well;
+        summary << wf::escapedControls(name) + QStringLiteral(": ") + wf::escapedControls(outcome);
+        if (wf::InterruptSignals::received())
+            break;
+    }
+    const QByteArray text = (summary.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
+    std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stdout);
+    std::fflush(stdout);
+    return allWell;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -314,7 +520,14 @@ int main(int argc, char *argv[])
     const QCommandLineOption helpOption(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     const QCommandLineOption forceOption(QStringLiteral("force"));
     const QCommandLineOption verifyOption(QStringLiteral("verify"));
-    parser.addOptions({folderOption, setupOption, trustOption, helpOption, forceOption, verifyOption});
+    const QCommandLineOption allOption(QStringLiteral("all"));
+    const QCommandLineOption titleOption(QStringLiteral("title"), QString(), QStringLiteral("T"));
+    const QCommandLineOption versionOption(QStringLiteral("version"), QString(), QStringLiteral("V"));
+    const QCommandLineOption notesOption(QStringLiteral("notes"), QString(), QStringLiteral("N"));
+    const QCommandLineOption sectionOption(QStringLiteral("section"), QString(), QStringLiteral("S"));
+    const QCommandLineOption dryRunOption(QStringLiteral("dry-run"));
+    parser.addOptions({folderOption, setupOption, trustOption, helpOption, forceOption, verifyOption, allOption,
+                       titleOption, versionOption, notesOption, sectionOption, dryRunOption});
     if (!parser.parse(QCoreApplication::arguments()))
         return usageError(parser.errorText());
     const QStringList args = parser.positionalArguments();
@@ -331,59 +544,98 @@ int main(int argc, char *argv[])
     }
     if (!command)
         return usageError(QStringLiteral("unknown command \"%1\"").arg(args.first()));
+    const QString name = args.first();
     const QStringList commandArgs = args.mid(1);
     if (commandArgs.size() < command->minArgs)
-        return usageError(QStringLiteral("the command \"%1\" needs at least one file name").arg(args.first()));
+        return usageError(QStringLiteral("the command \"%1\" needs at least one file name").arg(name));
     if (commandArgs.size() > command->maxArgs)
-        return usageError(command->maxArgs == 0
-                              ? QStringLiteral("the command \"%1\" takes no arguments").arg(args.first())
-                              : QStringLiteral("the command \"%1\" takes one argument").arg(args.first()));
-    const bool sends = QStringList{"send", "publish", "restore"}.contains(args.first()) &&
-                       (args.first() != QLatin1String("restore") || !commandArgs.isEmpty());
-    if (parser.isSet(forceOption) && !sends && args.first() != QLatin1String("save"))
-        return usageError(QStringLiteral("--force goes with send, publish, restore N and save"));
+        return usageError(command->maxArgs == 0 ? QStringLiteral("the command \"%1\" takes no arguments").arg(name)
+                                                : QStringLiteral("the command \"%1\" takes one argument").arg(name));
+    const bool isRelease = name == QLatin1String("release");
+    const bool dryRun = parser.isSet(dryRunOption);
+    const bool sends = (QStringList{"send", "publish", "restore"}.contains(name) &&
+                        (name != QLatin1String("restore") || !commandArgs.isEmpty())) ||
+                       (isRelease && !dryRun);
+    if (parser.isSet(forceOption) && !sends && name != QLatin1String("save"))
+        return usageError(QStringLiteral("--force goes with send, publish, release, restore N and save"));
     if (parser.isSet(verifyOption) && !sends)
-        return usageError(QStringLiteral("--verify goes with send, publish and restore N"));
-    const bool writes =
-        command->writes == Writes::Yes || (command->writes == Writes::WithArgument && !commandArgs.isEmpty());
-    if (args.first() == QLatin1String("restore") && !commandArgs.isEmpty() && commandArgs.first().toInt() < 1)
+        return usageError(QStringLiteral("--verify goes with send, publish, release and restore N"));
+    if (parser.isSet(allOption) && name != QLatin1String("publish") && name != QLatin1String("check"))
+        return usageError(QStringLiteral("--all goes with publish and check"));
+    if (parser.isSet(allOption) && parser.isSet(setupOption))
+        return usageError(QStringLiteral("--all runs every Setup: it does not go with --setup"));
+    for (const QCommandLineOption *option :
+         {&titleOption, &versionOption, &notesOption, &sectionOption, &dryRunOption}) {
+        if (parser.isSet(*option) && !isRelease)
+            return usageError(QStringLiteral("--%1 goes with release").arg(option->names().first()));
+    }
+    const bool writes = (command->writes == Writes::Yes && !(isRelease && dryRun)) ||
+                        (command->writes == Writes::WithArgument && !commandArgs.isEmpty());
+    if (name == QLatin1String("restore") && !commandArgs.isEmpty() && commandArgs.first().toInt() < 1)
         return usageError(QStringLiteral("restore takes the number of a backup, 1 for the newest"));
     for (const QString &file : commandArgs) {
         // Files are sent from the local folder under their own names.
-        if (file.contains(QLatin1Char('/')) || file.contains(QLatin1Char('\\')))
+        if (!isRelease && (file.contains(QLatin1Char('/')) || file.contains(QLatin1Char('\\'))))
             return usageError(QStringLiteral("\"%1\" is a path: upload takes the names of files in the local folder "
                                              "(LocalFileDirectory)")
                                   .arg(file));
     }
+    wf::ReleaseRequest &request = releaseOptions();
+    const auto optional = [&](const QCommandLineOption &option) -> std::optional<QString> {
+        if (!parser.isSet(option))
+            return std::nullopt;
+        return parser.value(option);
+    };
+    request.title = optional(titleOption);
+    request.version = optional(versionOption);
+    request.notes = optional(notesOption);
+    request.section = optional(sectionOption);
+    request.dryRun = dryRun;
 
     const wf::CurlGlobal curl;
     wf::ConsolePrompts prompts;
     prompts.setTrustedFingerprint(parser.value(trustOption));
-    QString folder = wf::defaultProgramFolder();
+    SessionOptions options;
+    options.folder = wf::defaultProgramFolder();
+    options.writes = writes;
+    options.verify = parser.isSet(verifyOption);
+    options.force = parser.isSet(forceOption);
     if (parser.isSet(folderOption)) {
-        folder = parser.value(folderOption);
-        if (!QFileInfo(folder).isDir()) {
-            prompts.message(wf::MessageIcon::Error,
-                            QStringLiteral("The folder %1 does not exist.").arg(QDir::toNativeSeparators(folder)),
-                            wf::MessageButtons::Ok);
+        options.folder = parser.value(folderOption);
+        if (!QFileInfo(options.folder).isDir()) {
+            prompts.message(
+                wf::MessageIcon::Error,
+                QStringLiteral("The folder %1 does not exist.").arg(QDir::toNativeSeparators(options.folder)),
+                wf::MessageButtons::Ok);
             return kFailed;
         }
-        folder = QFileInfo(folder).absoluteFilePath();
+        options.folder = QFileInfo(options.folder).absoluteFilePath();
     }
 
-    wf::Session session(folder, prompts);
+    wf::InterruptSignals interrupts;
+    const auto interrupted = [] {
+        if (const int signal = wf::InterruptSignals::received()) {
+            std::fprintf(stderr,
+                         "Interrupted: %s stopped the command; the transfer under way was cancelled and Wrenfold "
+                         "logged off (the status lines tell what was undone)\n",
+                         signal == SIGINT ? "SIGINT" : "SIGTERM");
+            return kSignalled + signal;
+        }
+        return 0;
+    };
+
+    if (parser.isSet(allOption)) {
+        const bool allWell = runEverySetup(name, options, prompts, interrupts);
+        if (const int code = interrupted())
+            return code;
+        return allWell ? kSuccess : kFailed;
+    }
+
+    wf::Session session(options.folder, prompts);
     // A command that only reads may run while another Wrenfold works on the
     // Setup.
     session.setLocking(writes);
-    wf::LogPrinter trace(session.lTrace(), stdout);
-    wf::LogPrinter ftpTrace(session.lFTPTrace(), stdout);
-    // A running transfer's progress, on a terminal only, out of the way of
-    // the status lines that share it.
-    wf::TerminalProgress progress(stderr);
-    progress.watch(session.ftpGet());
-    progress.watch(session.ftpSend());
-    trace.setBeforeWrite([&progress] { progress.clearLine(); });
-    ftpTrace.setBeforeWrite([&progress] { progress.clearLine(); });
+    SessionPrinters printers(session);
 
     bool opened = false;
     if (parser.isSet(setupOption))
@@ -392,33 +644,16 @@ int main(int argc, char *argv[])
         opened = session.startUp();
     if (!opened)
         return kFailed;
-    // The window's stored choice does not count here: only the options do.
-    session.setVerifyAfterSending(parser.isSet(verifyOption));
-    session.setSendEvenIfChanged(parser.isSet(forceOption));
-    session.setReplaceChangedItems(parser.isSet(forceOption));
+    applyOptions(session, options);
 
-    // SIGINT and SIGTERM cancel the action under way: the command then fails
-    // at that step, undoes what it started on the server and logs off.
-    wf::InterruptSignals interrupts;
-    QObject::connect(&interrupts, &wf::InterruptSignals::interrupted, &session, [&session] {
-        session.ftpGet().cancel();
-        session.ftpSend().cancel();
-    });
+    cancelOnInterrupt(interrupts, session);
 
     bool succeeded = false;
-    CommandOutput out([&] {
-        trace.flush();
-        ftpTrace.flush();
-    });
+    CommandOutput out([&] { printers.flush(); });
     const bool ok = wf::runCommand(prompts, [&] { succeeded = command->run(session, commandArgs, out); });
     out.finish();
-    if (const int signal = wf::InterruptSignals::received()) {
-        std::fprintf(stderr,
-                     "Interrupted: %s stopped the command; the transfer under way was cancelled and Wrenfold logged "
-                     "off (the status lines tell what was undone)\n",
-                     signal == SIGINT ? "SIGINT" : "SIGTERM");
-        return kSignalled + signal;
-    }
+    if (const int code = interrupted())
+        return code;
     // A write that failed along the way was warned of; the command does not
     // count as done.
     if (ok && succeeded && session.failedWrites() > 0) {

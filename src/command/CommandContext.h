@@ -8,6 +8,7 @@ class QStringListModel;
 namespace wf {
 
 class DataTable;
+class FileHasher;
 class FtpClient;
 class SessionLog;
 class UserPrompts;
@@ -62,6 +63,8 @@ struct CommandContext
     // The upload's client and its server listing.
     FtpClient &ftpSend;
     QStringListModel &lbSentFiles;
+    // The checksums of local files, with their progress.
+    FileHasher &hasher;
     CommandHost &host;
 };
 

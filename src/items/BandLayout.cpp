@@ -26,7 +26,8 @@ const QList<GridColumn> &BandLayout::columns()
         {QStringLiteral("Notes"), QStringLiteral("Notes"), 2, 0, 3, 234},
         {QStringLiteral("Version"), QStringLiteral("Version"), 3, 0, 1, 200},
         {QStringLiteral("Date"), QStringLiteral("Date"), 3, 1, 1, 200},
-        {QStringLiteral("Size"), QStringLiteral("Size"), 3, 2, 1, 200},
+        {QStringLiteral("Size"), QStringLiteral("Size"), 3, 2, 1, 70},
+        {QStringLiteral("Checksum"), QStringLiteral("Checksum"), 3, 2, 1, 130},
     };
     return list;
 }

@@ -33,8 +33,9 @@ struct GridColumn
 //
 // Within a band, the columns that share a text row fill the band's width
 // between them, each in proportion to its declared width: a column alone in
-// its row takes the whole band, and "File/Link" (200) and "Full" (30) share
-// the Titles band's 200 pixels.
+// its row takes the whole band, "File/Link" (200) and "Full" (30) share
+// the Titles band's 200 pixels, and "Size" (70) and "Checksum" (130) the
+// bottom row of the Details band.
 class BandLayout
 {
 public:

@@ -1,10 +1,42 @@
 #include "items/ItemCommands.h"
 
+#include "base/Error.h"
+#include "base/FolderPaths.h"
+#include "base/SaveFile.h"
 #include "base/UserPrompts.h"
+#include "command/FileHasher.h"
+#include "items/FileItems.h"
+#include "items/ItemWizard.h"
 #include "model/DataTable.h"
 #include "model/SetupDefaults.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+#include <filesystem>
+#include <limits>
+
 namespace wf {
+
+namespace {
+
+QString shown(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+// Whether `path` names a file directly inside `folder` (both as the system
+// resolves them).
+bool isInFolder(const QString &path, const QString &folder)
+{
+    const QString canonicalFolder = QDir(folder).canonicalPath();
+    return !canonicalFolder.isEmpty() &&
+           QFileInfo(QFileInfo(path).absolutePath()).canonicalFilePath() == canonicalFolder;
+}
+
+} // namespace
 
 void ItemCommands::openWizard(bool editing, const ShowItemWizard &showItemWizard)
 {
@@ -29,6 +61,188 @@ void ItemCommands::deleteItem()
         MessageIcon::Question, QStringLiteral("Are you sure you wish to delete this item?"), MessageButtons::OkCancel);
     if (answer == Answer::Ok)
         m_context.tFiles.remove();
+}
+
+int ItemCommands::addFromFiles(const QLocale &locale)
+{
+    PostPendingEdits(m_context.tSettings, m_context.tFiles);
+    const QString folder = m_context.tSettings.text(setting::LocalFileDirectory);
+    const QStringList paths = m_context.prompts.openFileNames({QStringLiteral("All files (*)"), folder, QString()});
+    return addFiles(paths, locale);
+}
+
+int ItemCommands::addFiles(const QStringList &paths, const QLocale &locale)
+{
+    if (paths.isEmpty())
+        return 0;
+    QList<FileItem> items = examineFiles(paths, locale);
+    if (!confirmItems(items))
+        return 0;
+    placeInLocalFolder(items);
+    PostPendingEdits(m_context.tSettings, m_context.tFiles);
+    insertItems(items, m_context.tFiles);
+    return static_cast<int>(items.size());
+}
+
+QList<FileItem> ItemCommands::examineFiles(const QStringList &paths, const QLocale &locale)
+{
+    DataTable &files = m_context.tFiles;
+    PostPendingEdits(m_context.tSettings, files);
+    const int nameWidth = files.fields().at(files.field(item::FileName)).width;
+    const QString section = files.text(item::Section);
+    QList<FileItem> items;
+    QSet<QString> names;
+    for (const QString &path : paths) {
+        const QFileInfo info(path);
+        // Checked before anything is read: a link could bring in another
+        // file than the one named, a folder is no download.
+        refuseLink(path);
+        if (!info.exists())
+            throw Error(QStringLiteral("Cannot add %1: there is no such file").arg(shown(path)));
+        if (!info.isFile())
+            throw Error(QStringLiteral("Cannot add %1: it is not a file").arg(shown(path)));
+        const QString name = info.fileName();
+        // A cut name would link to a file that is not there.
+        if (cutToWidth(name, nameWidth) != name)
+            throw Error(QStringLiteral("Cannot add %1: an item holds a file name of at most %2 characters")
+                            .arg(shown(path))
+                            .arg(nameWidth));
+        // Both would land in the local folder, and on the server, as one file.
+        if (names.contains(name))
+            throw Error(QStringLiteral("Cannot add two files named %1 at once").arg(name));
+        names.insert(name);
+        const std::optional<BrowsedFile> browsed = ItemWizard::examineFile(path, locale);
+        if (!browsed)
+            throw Error(QStringLiteral("Cannot add %1: there is no such file").arg(shown(path)));
+        FileItem item;
+        item.path = path;
+        item.fileName = browsed->fileName;
+        item.title = titleFromFileName(name);
+        item.version = versionFromFileName(name);
+        item.size = browsed->size;
+        item.date = browsed->date;
+        item.section = section;
+        items.append(item);
+    }
+    // The checksums last: they take long for large files, and every other
+    // reason to refuse the files has been found by then.
+    for (FileItem &item : items)
+        item.checksum = m_context.hasher.sha256(item.path);
+    return items;
+}
+
+bool ItemCommands::confirmItems(QList<FileItem> &items)
+{
+    RowChoice choice;
+    choice.title = QStringLiteral("Add from Files");
+    choice.text =
+        items.size() == 1
+            ? QStringLiteral("This item will be added. Double-click a title to change it.")
+            : QStringLiteral("These %1 items will be added. Double-click a title to change it.").arg(items.size());
+    choice.columns =
+        QStringList{QStringLiteral("Title"), QStringLiteral("Version"), QStringLiteral("Size"), QStringLiteral("File")};
+    choice.editableColumn = 0;
+    for (const FileItem &item : std::as_const(items))
+        choice.rows.append({item.title, item.version, item.size, item.fileName});
+    if (!m_context.prompts.confirmRows(choice))
+        return false;
+    for (qsizetype i = 0; i < items.size() && i < choice.rows.size(); ++i) {
+        // A title emptied in the list keeps the one taken from the name: an
+        // item is never without a title.
+        const QString title = choice.rows.at(i).value(0);
+        if (!title.trimmed().isEmpty())
+            items[i].title = title;
+    }
+    return true;
+}
+
+QStringList ItemCommands::filesToCopy(const QList<FileItem> &items) const
+{
+    const QString folder = m_context.tSettings.text(setting::LocalFileDirectory);
+    QStringList names;
+    for (const FileItem &item : items) {
+        if (!isInFolder(item.path, folder))
+            names << item.fileName;
+    }
+    return names;
+}
+
+void ItemCommands::placeInLocalFolder(QList<FileItem> &items)
+{
+    const QString folder = m_context.tSettings.text(setting::LocalFileDirectory);
+    for (FileItem &item : items) {
+        if (isInFolder(item.path, folder))
+            continue;
+        if (folder.isEmpty() || !QFileInfo(folder).isDir())
+            throw Error(QStringLiteral("Cannot copy %1 into the local folder: the folder %2 does not exist")
+                            .arg(shown(item.path), shown(folder)));
+        const QString target = QDir(folder).filePath(item.fileName);
+        refuseLink(target);
+        const QFileInfo existing(target);
+        // A copy made before (a release run again) is taken as it is.
+        if (existing.isFile() && existing.size() == QFileInfo(item.path).size() &&
+            m_context.hasher.sha256(target) == item.checksum) {
+            item.path = target;
+            continue;
+        }
+        if (existing.exists()) {
+            const Answer answer = m_context.prompts.message(
+                MessageIcon::Warning,
+                QStringLiteral("The local folder %1 already holds a file named %2. Replace it with %3?")
+                    .arg(shown(folder), item.fileName, shown(item.path)),
+                MessageButtons::YesNo);
+            if (answer != Answer::Yes)
+                throw Error(QStringLiteral("Nothing was added: %1 in the local folder was kept").arg(item.fileName));
+        }
+        try {
+            copyWholeFile(item.path, target);
+        } catch (const CopyError &e) {
+            throw Error(QStringLiteral("Cannot copy %1 into the local folder: %2").arg(shown(item.path), e.reason()));
+        }
+        // The copy shows the date of the file it came from, as the item does.
+        std::error_code error;
+        const auto changed = std::filesystem::last_write_time(QFile(item.path).filesystemFileName(), error);
+        if (!error)
+            std::filesystem::last_write_time(QFile(target).filesystemFileName(), changed, error);
+        item.path = target;
+    }
+}
+
+void ItemCommands::insertItems(const QList<FileItem> &items, DataTable &files)
+{
+    qint64 highest = 0;
+    const int order = files.field(item::Order);
+    for (int row = 0; row < files.rowCount(); ++row) {
+        const QVariant value = files.rowValue(row, order);
+        if (!value.isNull())
+            highest = std::max<qint64>(highest, value.toInt());
+    }
+    const qint64 count = items.size();
+    if (highest + count > std::numeric_limits<qint32>::max())
+        throw Error(
+            QStringLiteral("Cannot add the items: the highest Order is %1, and no Order can follow it").arg(highest));
+    const bool descending = files.sortDescending();
+    files.beginUpdate();
+    for (qsizetype i = 0; i < count; ++i) {
+        const FileItem &item = items.at(i);
+        // Shown from first to last in the order given: counting up after the
+        // last item, or down to just above the first one.
+        const auto number = static_cast<qint32>(descending ? highest + count - i : highest + 1 + i);
+        files.insert();
+        files.setInteger(item::Order, number);
+        files.setText(item::Title, item.title);
+        files.setText(item::Notes, item.notes);
+        files.setText(item::FileName, item.fileName);
+        files.setYesNo(item::Full, false);
+        files.setText(item::Size, item.size);
+        files.setText(item::Date, item.date);
+        files.setText(item::Version, item.version);
+        files.setInteger(item::OldOrder, number);
+        files.setText(item::Section, item.section);
+        files.setText(item::Checksum, item.checksum);
+        files.post();
+    }
+    files.endUpdate();
 }
 
 } // namespace wf

@@ -2,7 +2,10 @@
 
 #include "command/CommandContext.h"
 
+#include <QList>
+#include <QLocale>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -10,13 +13,28 @@ namespace wf {
 
 class DataTable;
 
+// One item to be made from a file: where the file is, and the values the
+// item gets (see ItemCommands::examineFiles()).
+struct FileItem
+{
+    QString path;     // the file as it was given, perhaps outside the local folder
+    QString fileName; // its name, the item's FileName
+    QString title;
+    QString version;
+    QString size;
+    QString date;
+    QString checksum;
+    QString section;
+    QString notes;
+};
+
 // The commands of the Items tab over the Setup in force: New, Edit (also a
-// double-click on the grid) and Delete. Adding and changing an item is left
-// to the item wizard, which the front end hands to New and Edit as
-// `showItemWizard`; it is called with the editing flag, tFiles and the
-// Setup's LocalFileDirectory, and its result is not used. Failures are thrown
-// as wf::Error for the front end to show. The context's references must
-// outlive the commands.
+// double-click on the grid), Delete and Add from Files. Adding and changing
+// one item is left to the item wizard, which the front end hands to New and
+// Edit as `showItemWizard`; it is called with the editing flag, tFiles and
+// the Setup's LocalFileDirectory, and its result is not used. Failures are
+// thrown as wf::Error for the front end to show. The context's references
+// must outlive the commands.
 class ItemCommands
 {
 public:
@@ -35,8 +53,43 @@ public:
     // "tFiles: Cannot perform this operation on an empty dataset".
     void deleteItem();
 
+    // "Add from Files...": asks for files in LocalFileDirectory (several at
+    // once) and adds them as addFiles() does. Returns how many were added.
+    int addFromFiles(const QLocale &locale = QLocale::system());
+    // Adds an item for each file of `paths`: examineFiles(), then the list
+    // of the new items to confirm (their titles can be changed there; Cancel
+    // adds nothing), then placeInLocalFolder() and insertItems(). Nothing is
+    // added when a file cannot be used. Returns how many were added.
+    int addFiles(const QStringList &paths, const QLocale &locale = QLocale::system());
+
+    // The items the files of `paths` make, in their order, after pending
+    // edits are posted: the name as FileName, the name without its
+    // extension as Title, the version the name holds (see
+    // versionFromFileName()), Size and Date as the wizard's Browse finds
+    // them, the file's SHA-256 as Checksum (large files on a worker thread,
+    // see FileHasher), and the Section of the current item. Changes
+    // nothing. Throws wf::Error for a file that is missing, not a file, a
+    // symbolic link, cannot be read, or whose name is longer than FileName
+    // holds, and for two files of one name.
+    QList<FileItem> examineFiles(const QStringList &paths, const QLocale &locale = QLocale::system());
+    // The names of the items' files that are outside LocalFileDirectory and
+    // so are copied into it by placeInLocalFolder().
+    QStringList filesToCopy(const QList<FileItem> &items) const;
+    // Copies each file that is outside LocalFileDirectory into it, so that
+    // the upload finds it; the copy keeps the file's modification time. A
+    // file of the same name there is replaced only when the user agrees;
+    // otherwise nothing more is copied and wf::Error says which file was
+    // kept. Each item's path then names the file in the local folder.
+    void placeInLocalFolder(QList<FileItem> &items);
+    // Adds the items to `files` (tFiles, or a copy of it), with Orders after
+    // the highest one, so that in the order the list is shown they stand
+    // after its last item (ascending) or before its first one (descending),
+    // in the order given. The last one added becomes current.
+    static void insertItems(const QList<FileItem> &items, DataTable &files);
+
 private:
     void openWizard(bool editing, const ShowItemWizard &showItemWizard);
+    bool confirmItems(QList<FileItem> &items);
 
     CommandContext m_context;
 };

@@ -44,6 +44,7 @@ ItemPage ItemWizard::initialPage() const
     page.date = m_table.text(item::Date);
     page.version = m_table.text(item::Version);
     page.section = m_table.text(item::Section);
+    page.checksum = m_table.text(item::Checksum);
     return page;
 }
 
@@ -70,6 +71,7 @@ void ItemWizard::store(const ItemPage &page)
     m_table.setText(item::Version, page.version);
     m_table.setInteger(item::OldOrder, page.order);
     m_table.setText(item::Section, page.section);
+    m_table.setText(item::Checksum, page.checksum);
     m_table.post();
 }
 
@@ -78,7 +80,17 @@ std::optional<BrowsedFile> ItemWizard::browse(UserPrompts &prompts, const QLocal
     const QString chosen = prompts.openFileName({QStringLiteral("All files (*)"), m_startFolder, QString()});
     if (chosen.isEmpty())
         return std::nullopt;
-    return examineFile(chosen, locale);
+    std::optional<BrowsedFile> found = examineFile(chosen, locale);
+    if (found)
+        m_browsed = chosen;
+    return found;
+}
+
+QString ItemWizard::localFileOf(const QString &fileName) const
+{
+    if (!m_browsed.isEmpty() && QFileInfo(m_browsed).fileName() == fileName)
+        return m_browsed;
+    return QDir(m_startFolder).filePath(fileName);
 }
 
 std::optional<BrowsedFile> ItemWizard::examineFile(const QString &path, const QLocale &locale)
@@ -107,6 +119,7 @@ std::optional<BrowsedFile> ItemWizard::examineFile(const QString &path, const QL
     const QDate day = QDateTime::fromMSecsSinceEpoch(ms).toLocalTime().date();
 
     BrowsedFile found;
+    found.path = path;
     found.date = locale.toString(day, QLocale::ShortFormat);
     found.size = QString::number(static_cast<quint64>(size));
     found.fileName = QFileInfo(path).fileName();

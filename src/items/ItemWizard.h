@@ -23,6 +23,7 @@ struct ItemPage
     QString fileName;
     bool full = false;
     QString size;
+    QString checksum; // read-only on the page: Browse and Compute fill it
 
     bool operator==(const ItemPage &) const = default;
 };
@@ -30,6 +31,7 @@ struct ItemPage
 // What "Browse for file" fills in for a chosen file.
 struct BrowsedFile
 {
+    QString path;     // the file chosen
     QString fileName; // without its folder
     QString size;     // bytes, in decimal digits without separators
     QString date;     // the day of the last change, in the short date format
@@ -70,8 +72,8 @@ public:
     // Finish: stores the page into tFiles, as a new row for a new item (and
     // for a changed item when the table is empty), else over the current
     // row. The fields are written in the order Order, Title, Notes, FileName,
-    // Full, Size, Date, Version, OldOrder (equal to Order), Section, each cut
-    // to its width, and the row is posted: it takes its place in the table's
+    // Full, Size, Date, Version, OldOrder (equal to Order), Section,
+    // Checksum, each cut to its width, and the row is posted: it takes its place in the table's
     // order, and no other item changes.
     void store(const ItemPage &page);
 
@@ -82,12 +84,17 @@ public:
     std::optional<BrowsedFile> browse(UserPrompts &prompts, const QLocale &locale = QLocale::system()) const;
     // The details of the file at `path`, as browse() finds them.
     static std::optional<BrowsedFile> examineFile(const QString &path, const QLocale &locale);
+    // The local file that the File / Link `fileName` stands for, for its
+    // checksum: the file Browse chose last, when it has that name, else
+    // the file of that name in the start folder.
+    QString localFileOf(const QString &fileName) const;
 
 private:
     DataTable &m_table;
     bool m_editing;
     QString m_startFolder;
     bool m_pageFilled = false;
+    mutable QString m_browsed; // the path Browse chose last
 };
 
 } // namespace wf

@@ -49,6 +49,9 @@ const QList<FieldDef> &settingsFields()
         {QStringLiteral("SectionTagEnd"), FieldKind::Text, 100},
         {QStringLiteral("SectionTagShow"), FieldKind::YesNo, 0},
         {QStringLiteral("FileURLPrefix"), FieldKind::Text, 100},
+        {QStringLiteral("ChecksumTagStart"), FieldKind::Text, 100},
+        {QStringLiteral("ChecksumTagEnd"), FieldKind::Text, 100},
+        {QStringLiteral("ChecksumTagShow"), FieldKind::YesNo, 0},
     };
     return fields;
 }
@@ -56,11 +59,18 @@ const QList<FieldDef> &settingsFields()
 const QList<FieldDef> &itemFields()
 {
     static const QList<FieldDef> fields = {
-        {QStringLiteral("Order"), FieldKind::Integer, 0},    {QStringLiteral("Title"), FieldKind::Text, 150},
-        {QStringLiteral("Notes"), FieldKind::Text, 1000},    {QStringLiteral("FileName"), FieldKind::Text, 150},
-        {QStringLiteral("Full"), FieldKind::YesNo, 0},       {QStringLiteral("Size"), FieldKind::Text, 150},
-        {QStringLiteral("Date"), FieldKind::Text, 150},      {QStringLiteral("Version"), FieldKind::Text, 150},
-        {QStringLiteral("OldOrder"), FieldKind::Integer, 0}, {QStringLiteral("Section"), FieldKind::Text, 120},
+        {QStringLiteral("Order"), FieldKind::Integer, 0},
+        {QStringLiteral("Title"), FieldKind::Text, 150},
+        {QStringLiteral("Notes"), FieldKind::Text, 1000},
+        {QStringLiteral("FileName"), FieldKind::Text, 150},
+        {QStringLiteral("Full"), FieldKind::YesNo, 0},
+        {QStringLiteral("Size"), FieldKind::Text, 150},
+        {QStringLiteral("Date"), FieldKind::Text, 150},
+        {QStringLiteral("Version"), FieldKind::Text, 150},
+        {QStringLiteral("OldOrder"), FieldKind::Integer, 0},
+        {QStringLiteral("Section"), FieldKind::Text, 120},
+        // The SHA-256 of the item's file, in 64 hex digits.
+        {QStringLiteral("Checksum"), FieldKind::Text, 64},
     };
     return fields;
 }

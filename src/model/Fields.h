@@ -69,6 +69,9 @@ inline constexpr QStringView SectionTagStart = u"SectionTagStart";
 inline constexpr QStringView SectionTagEnd = u"SectionTagEnd";
 inline constexpr QStringView SectionTagShow = u"SectionTagShow";
 inline constexpr QStringView FileURLPrefix = u"FileURLPrefix";
+inline constexpr QStringView ChecksumTagStart = u"ChecksumTagStart";
+inline constexpr QStringView ChecksumTagEnd = u"ChecksumTagEnd";
+inline constexpr QStringView ChecksumTagShow = u"ChecksumTagShow";
 } // namespace setting
 
 namespace item {
@@ -82,6 +85,7 @@ inline constexpr QStringView Date = u"Date";
 inline constexpr QStringView Version = u"Version";
 inline constexpr QStringView OldOrder = u"OldOrder";
 inline constexpr QStringView Section = u"Section";
+inline constexpr QStringView Checksum = u"Checksum";
 } // namespace item
 
 // Cuts a text to at most `width` characters. Characters are counted as

@@ -14,7 +14,9 @@ namespace {
 
 enum class Stored {
     Always,
-    WhenNotEmpty, // the Section heading, which most items do not have
+    // The Section heading and the Checksum, which many items do not have: a
+    // file without them is byte for byte what Wrenfold wrote before them.
+    WhenNotEmpty,
 };
 
 struct ItemValue
@@ -28,11 +30,17 @@ struct ItemValue
 const QList<ItemValue> &itemLayout()
 {
     static const QList<ItemValue> layout = {
-        {"Order", "Order"}, {"Title", "Title"},
-        {"Notes", "Notes"}, {"FileName", "FileName"},
-        {"Full", "Full"},   {"Size", "Size"},
-        {"Date", "Date"},   {"Version", "Version"},
-        {"Image", nullptr}, {"Section", "Section", Stored::WhenNotEmpty},
+        {"Order", "Order"},
+        {"Title", "Title"},
+        {"Notes", "Notes"},
+        {"FileName", "FileName"},
+        {"Full", "Full"},
+        {"Size", "Size"},
+        {"Date", "Date"},
+        {"Version", "Version"},
+        {"Image", nullptr},
+        {"Section", "Section", Stored::WhenNotEmpty},
+        {"Checksum", "Checksum", Stored::WhenNotEmpty},
     };
     return layout;
 }

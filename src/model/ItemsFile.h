@@ -11,7 +11,8 @@ class UserPrompts;
 // there: the root "Links" with one "Link" per item, in the table's order. A
 // pending edit of tFiles ends first (a changed row is posted, an unchanged new
 // row dropped); afterwards the last item is current. An item's Section is
-// written, after "Image", only when it is not empty. A failure is shown in a
+// written, after "Image", only when it is not empty, and so is its Checksum
+// after that. A failure is shown in a
 // warning box through `prompts` and not passed on; the file that was there
 // stays as it was.
 bool SaveItemsFile(const QString &path, DataTable &tFiles, UserPrompts &prompts);

@@ -62,6 +62,9 @@ QList<Default> defaultSettings()
         {"FTPPassword", QString::fromLatin1(kPlaceholderPassword)},
         {"FTPHost", QString::fromLatin1(kExampleFtpHost)},
         {"FTPPassive", true},
+        {"ChecksumTagShow", false},
+        {"ChecksumTagStart", QStringLiteral("SHA-256: ")},
+        {"ChecksumTagEnd", QStringLiteral("<br />")},
     };
 }
 
@@ -80,6 +83,15 @@ void SetDefaultSettings(DataTable &tSettings, const QString &programFolder)
         tSettings.setValue(tSettings.field(name), isLocalFolder ? QVariant(localFiles) : d.value);
     }
     tSettings.post();
+}
+
+QVariant defaultSetting(QStringView field)
+{
+    for (const Default &d : defaultSettings()) {
+        if (field.compare(QLatin1String(d.field), Qt::CaseInsensitive) == 0)
+            return d.value;
+    }
+    return QVariant();
 }
 
 void PostPendingEdits(DataTable &tSettings, DataTable &tFiles)

@@ -22,6 +22,11 @@ inline constexpr char kPlaceholderPassword[] = "password";
 // LocalFileDirectory becomes its folder "Files". tFiles is not touched.
 void SetDefaultSettings(DataTable &tSettings, const QString &programFolder);
 
+// The default of the setting `field` in a new Setup (a null value for a
+// field without one, and for LocalFileDirectory, which depends on the
+// ProgramFolder).
+QVariant defaultSetting(QStringView field);
+
 // Posts the pending row of tSettings, then that of tFiles; a table that is
 // neither editing nor inserting is left alone.
 void PostPendingEdits(DataTable &tSettings, DataTable &tFiles);

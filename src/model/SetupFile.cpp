@@ -4,6 +4,7 @@
 #include "base/UserPrompts.h"
 #include "base/Windows1252.h"
 #include "model/DataTable.h"
+#include "model/SetupDefaults.h"
 #include "model/XmlReader.h"
 #include "model/XmlWriter.h"
 
@@ -19,6 +20,10 @@ enum class Stored {
     Always,
     WhenYes,   // written only when yes; a file without it means no
     Scrambled, // the FTP password
+    // Written only when it differs from a new Setup's default; a file
+    // without it means the default. The Checksum tag pair: the files of a
+    // Setup that does not use it stay as Wrenfold wrote them before it.
+    WhenNotDefault,
 };
 
 struct SetupValue
@@ -85,7 +90,10 @@ const QList<SetupGroup> &setupLayout()
           {"PreTagStart", "PreTagStart"},
           {"PreTagShow", "PreTagShow"},
           {"PostTagStart", "PostTagStart"},
-          {"PostTagShow", "PostTagShow"}}},
+          {"PostTagShow", "PostTagShow"},
+          {"ChecksumTagStart", "ChecksumTagStart", Stored::WhenNotDefault},
+          {"ChecksumTagEnd", "ChecksumTagEnd", Stored::WhenNotDefault},
+          {"ChecksumTagShow", "ChecksumTagShow", Stored::WhenNotDefault}}},
     };
     return layout;
 }
@@ -148,6 +156,16 @@ QString unscrambledPassword(const QString &elementText)
     return scramblePasswordText(cutToWidth(elementText, kPasswordBuffer));
 }
 
+// Whether `stored` is a new Setup's default of `field`: a yes/no that is no
+// (or without value) where the default is no, a text equal to the default's.
+bool isDefault(const char *field, const QVariant &stored)
+{
+    const QVariant standard = defaultSetting(QString::fromLatin1(field));
+    if (standard.typeId() == QMetaType::Bool)
+        return stored.toBool() == standard.toBool();
+    return DataTable::textOf(stored) == standard.toString();
+}
+
 const SetupGroup *groupNamed(pugi::xml_node element)
 {
     for (const SetupGroup &group : setupLayout()) {
@@ -172,6 +190,8 @@ void applyGroup(const XmlReader &xml, pugi::xml_node element, const SetupGroup &
         const int field = staged.field(QString::fromLatin1(value.field));
         if (firstTime && value.stored == Stored::WhenYes)
             staged.setValue(field, false);
+        if (firstTime && value.stored == Stored::WhenNotDefault)
+            staged.setValue(field, defaultSetting(QString::fromLatin1(value.field)));
         const pugi::xml_node node = XmlReader::findChild(element, value.element);
         if (!node)
             continue;
@@ -195,6 +215,8 @@ bool SaveSetupFile(const QString &path, const DataTable &tSettings, UserPrompts 
                 if (value.stored == Stored::WhenYes && !stored.toBool())
                     continue;
                 const QString text = DataTable::textOf(stored);
+                if (value.stored == Stored::WhenNotDefault && isDefault(value.field, stored))
+                    continue;
                 xml.textElement(QString::fromLatin1(value.element),
                                 value.stored == Stored::Scrambled ? scrambledPassword(text) : text);
             }

@@ -19,7 +19,10 @@ inline constexpr char kNotSettingsMessage[] = "The chosen file does not contain 
 // setup file at `path`, replacing any file there: the root "Settings" with the
 // groups "LinkFileSetup", "FTPSetup", "LinkedItemsSetup" and "TagSetup", the
 // FTP password scrambled. UseAltText and SortDescend are written only when
-// yes, as the last values of "LinkFileSetup". The file is created readable
+// yes, as the last values of "LinkFileSetup"; the Checksum tag pair only
+// where it differs from a new Setup's defaults, as the last values of
+// "TagSetup", so that a Setup that does not use it is written as before
+// it existed. The file is created readable
 // and writable by its owner only, since it holds the password. A failure is
 // shown in a warning box through `prompts` and not passed on; the file that
 // was there stays as it was.
@@ -33,7 +36,9 @@ bool SaveSetupFile(const QString &path, const DataTable &tSettings, UserPrompts 
 // - Otherwise the groups are applied in document order onto the row in force
 //   (a new row when tSettings has none): a value missing from the file keeps
 //   the value it had, a group given twice wins with its last values, and
-//   UseAltText and SortDescend are yes only when "LinkFileSetup" says so.
+//   UseAltText and SortDescend are yes only when "LinkFileSetup" says so,
+//   and the Checksum tag pair is a new Setup's unless "TagSetup" says
+//   otherwise.
 //   Returns true.
 // Throws wf::Error when the file cannot be read, is not well-formed, or holds
 // a value its field cannot take (the message names the value and the field);

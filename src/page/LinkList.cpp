@@ -67,9 +67,9 @@ struct ItemFieldIndex
     explicit ItemFieldIndex(const DataTable &t)
         : title(t.field(item::Title)), notes(t.field(item::Notes)), fileName(t.field(item::FileName)),
           full(t.field(item::Full)), size(t.field(item::Size)), date(t.field(item::Date)),
-          version(t.field(item::Version)), section(t.field(item::Section))
+          version(t.field(item::Version)), section(t.field(item::Section)), checksum(t.field(item::Checksum))
     {}
-    int title, notes, fileName, full, size, date, version, section;
+    int title, notes, fileName, full, size, date, version, section, checksum;
 };
 
 } // namespace
@@ -85,6 +85,7 @@ LinkListSettings LinkListSettings::fromTable(const DataTable &t)
     s.notes = tagPair(t, setting::NotesTagStart, setting::NotesTagEnd, setting::NotesTagShow);
     s.fileName = tagPair(t, setting::FileNameTagStart, setting::FileNameTagEnd, setting::FileNameTagShow);
     s.size = tagPair(t, setting::SizeTagStart, setting::SizeTagEnd, setting::SizeTagShow);
+    s.checksum = tagPair(t, setting::ChecksumTagStart, setting::ChecksumTagEnd, setting::ChecksumTagShow);
     s.post = tagPair(t, setting::PostTagStart, QStringView(), setting::PostTagShow);
     s.bulletItems = t.yesNo(setting::BulletItems);
     s.linksInTitle = t.yesNo(setting::LinksInTitle);
@@ -174,6 +175,10 @@ void writeLinkList(const LinkListSettings &s, const DataTable &tFiles, const Lin
         }
         if (s.size.show)
             tagged(s.size, f.size);
+        // An item without a checksum (a link, an item from before checksums)
+        // gets no empty "SHA-256: " line.
+        if (s.checksum.show && !text(f.checksum).isEmpty())
+            tagged(s.checksum, f.checksum);
         if (s.bulletItems)
             sink(u"</li>");
     }
@@ -187,7 +192,7 @@ void writeLinkList(const LinkListSettings &s, const DataTable &tFiles, const Lin
 QStringList buildLinkList(const LinkListSettings &s, const DataTable &tFiles)
 {
     QStringList lines;
-    lines.reserve(tFiles.rowCount() * 9 + 4);
+    lines.reserve(tFiles.rowCount() * 10 + 4);
     writeLinkList(s, tFiles, [&](QStringView line) { lines.append(line.toString()); });
     return lines;
 }

@@ -28,7 +28,8 @@ struct LinkListSettings
     TagPair notes;
     TagPair fileName;
     TagPair size;
-    TagPair post; // start and show only
+    TagPair checksum; // after Size, for an item that has a checksum
+    TagPair post;     // start and show only
     bool bulletItems = false;
     bool linksInTitle = false;
     bool useAltText = false;

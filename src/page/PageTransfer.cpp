@@ -150,8 +150,10 @@ void PageTransfer::fetchItemsFile()
     m_context.host.noteItemsMatchFile();
 }
 
-bool PageTransfer::sendFile()
+bool PageTransfer::sendFile(bool *pageSent)
 {
+    if (pageSent)
+        *pageSent = false;
     // Checked before the questions and the writing of the items file:
     // answering them for nothing is no help.
     if (!m_context.ftpGet.isLoggedOn())
@@ -176,6 +178,8 @@ bool PageTransfer::sendFile()
     const QString page = settings.text(setting::Filename);
     if (!page.isEmpty() && !sendPage(page))
         return false;
+    if (pageSent)
+        *pageSent = !page.isEmpty();
     if (settings.yesNo(setting::FileOnServer))
         replaceOnServer(m_context.ftpGet, m_context.host.itemsFilePath(name), name + QStringLiteral(".wfi"),
                         m_context.lTrace);

@@ -32,7 +32,9 @@ public:
     void getFile();
     // Returns false when the user chose not to send, or when the check after
     // sending found the page at URL without the new list; both are reported.
-    bool sendFile();
+    // `pageSent` (when given) tells whether the page on the server was
+    // replaced, also when a later step failed.
+    bool sendFile(bool *pageSent = nullptr);
     void logOff();
     // Opens URL in the web browser; nothing when it is empty or blank. Throws
     // wf::Error when the system has no program that takes the address.

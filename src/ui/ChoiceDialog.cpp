@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -20,8 +21,24 @@ ChoiceDialog::ChoiceDialog(const RowChoice &choice, QWidget *parent) : QDialog(p
     m_rows->setUniformRowHeights(true);
     m_rows->setAllColumnsShowFocus(true);
     m_rows->setHeaderLabels(choice.columns);
-    for (const QStringList &row : choice.rows)
-        m_rows->addTopLevelItem(new QTreeWidgetItem(row));
+    for (const QStringList &row : choice.rows) {
+        auto *item = new QTreeWidgetItem(row);
+        if (choice.editableColumn >= 0)
+            item->setFlags(item->flags() | Qt::ItemIsEditable);
+        m_rows->addTopLevelItem(item);
+    }
+    if (choice.editableColumn >= 0) {
+        // Only the one column can be edited: the others are what was found.
+        const int editable = choice.editableColumn;
+        m_rows->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        connect(m_rows, &QTreeWidget::itemDoubleClicked, this,
+                [this, editable](QTreeWidgetItem *item, int) { m_rows->editItem(item, editable); });
+        auto *edit = new QShortcut(QKeySequence(Qt::Key_F2), m_rows);
+        connect(edit, &QShortcut::activated, this, [this, editable] {
+            if (QTreeWidgetItem *item = m_rows->currentItem())
+                m_rows->editItem(item, editable);
+        });
+    }
     for (int column = 0; column < choice.columns.size(); ++column)
         m_rows->resizeColumnToContents(column);
     if (m_rows->topLevelItemCount() > 0)
@@ -31,13 +48,27 @@ ChoiceDialog::ChoiceDialog(const RowChoice &choice, QWidget *parent) : QDialog(p
     buttons->button(QDialogButtonBox::Ok)->setEnabled(m_rows->topLevelItemCount() > 0);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(m_rows, &QTreeWidget::itemDoubleClicked, this, &QDialog::accept);
+    if (choice.editableColumn < 0)
+        connect(m_rows, &QTreeWidget::itemDoubleClicked, this, &QDialog::accept);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(text);
     layout->addWidget(m_rows, 1);
     layout->addWidget(buttons);
     resize(420, 360);
+}
+
+QList<QStringList> ChoiceDialog::rows() const
+{
+    QList<QStringList> rows;
+    for (int i = 0; i < m_rows->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *item = m_rows->topLevelItem(i);
+        QStringList row;
+        for (int column = 0; column < m_rows->columnCount(); ++column)
+            row << item->text(column);
+        rows << row;
+    }
+    return rows;
 }
 
 int ChoiceDialog::chosenRow() const

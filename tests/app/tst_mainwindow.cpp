@@ -76,6 +76,7 @@ private slots:
     void newSetupDialog();
     void closeDuringTransfer();
     void commandsWaitForARunningOne();
+    void publishRunsTheFiveSteps();
     void progressBarFollowsATransfer();
 };
 
@@ -640,7 +641,7 @@ void TestMainWindow::commandsWaitForARunningOne()
         [&] {
             checked = true;
             QVERIFY(w.session.isBusy());
-            for (const char *name : {"mnuNew", "mnuOpen", "mnuRestore"})
+            for (const char *name : {"mnuNew", "mnuOpen", "mnuRestore", "mnuPublish", "mnuAddFromFiles"})
                 QVERIFY2(!w.window.findChild<QAction *>(name)->isEnabled(), name);
             QVERIFY(!w.window.actions()->button("btnChangeFile")->isEnabled());
             QVERIFY(!w.find<QPushButton>("btnDelete")->isEnabled());
@@ -675,6 +676,48 @@ void TestMainWindow::commandsWaitForARunningOne()
     QVERIFY(w.session.lTrace().lines().contains("Finished download"));
     QCOMPARE(testfiles::readBytes(w.dir.filePath("Files.html")), QByteArray(100 * 1000, 'p'));
     QVERIFY(w.prompts.verifyAllUsed());
+}
+
+// Publish: Log On, Get File, Change File, Send File and Log Off in one go,
+// the page in the File View afterwards; a failing step ends it, with the
+// error shown and the server logged off.
+void TestMainWindow::publishRunsTheFiveSteps()
+{
+    const wf::CurlGlobal curl;
+    FtpTestServer server;
+    QVERIFY2(server.start(), qPrintable(server.errorString()));
+    const QByteArray stale = "<html>\n<!-- LINKSTART -->\nold\n<!-- LINKEND -->\n</html>\n";
+    QVERIFY(testfiles::writeBytes(server.filePath("Files.html"), stale));
+    Window w;
+    w.pointAt(server.host(), FtpTestServer::kUser, FtpTestServer::kPassword);
+    w.session.tFiles().insert();
+    w.session.tFiles().setInteger(u"Order", 1);
+    w.session.tFiles().setText(u"Title", QStringLiteral("Alpha"));
+    w.session.tFiles().post();
+    auto *publish = w.window.findChild<QAction *>("mnuPublish");
+    QCOMPARE(publish->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
+
+    publish->trigger();
+    const QStringList lines = w.session.lTrace().lines();
+    for (const char *line : {"Finished download", "File change completed.: ", "Finished upload", "CLIENT: QUIT"})
+        QVERIFY2(lines.contains(QString::fromLatin1(line)), line);
+    QVERIFY(lines.indexOf("Finished download") < lines.indexOf("Finished upload"));
+    QVERIFY(!w.session.ftpGet().isLoggedOn());
+    QVERIFY(testfiles::readBytes(server.filePath("Files.html")).contains("<strong>Alpha</strong>"));
+    QVERIFY(w.window.memo1()->text().contains("<strong>Alpha</strong>"));
+
+    w.session.tSettings().edit();
+    w.session.tSettings().setText(u"Filename", QStringLiteral("missing.html"));
+    w.session.tSettings().post();
+    const qsizetype before = w.session.lTrace().lines().size();
+    w.prompts.expectAnyMessage(MessageIcon::Error);
+    publish->trigger();
+    QVERIFY(w.prompts.verifyAllUsed());
+    const QStringList after = w.session.lTrace().lines().mid(before);
+    QVERIFY(!after.contains("Finished download"));
+    QVERIFY(!after.contains("Finished upload"));
+    QVERIFY(after.contains("CLIENT: QUIT"));
+    QVERIFY(!w.session.ftpGet().isLoggedOn());
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -202,6 +202,10 @@ private slots:
     void interruptedSendLeavesTheOldPage();
     void serverTextNeverActsOnTheTerminal();
     void noCoreDumps();
+    void releaseEndToEnd();
+    void releaseWhenThePageStepFails();
+    void releaseDryRunChangesNothing();
+    void publishAllWithOneFailing();
 };
 
 void TestCli::saveOnEmptyFolderWritesDefaultSetup()
@@ -259,9 +263,10 @@ void TestCli::failuresAndUsage_data()
     QTest::newRow("restore of two") << QStringList{"restore", "1", "2"} << 2
                                     << "wrenfold-cli: the command \"restore\" takes one argument";
     QTest::newRow("--force without sending")
-        << QStringList{"--force", "check"} << 2 << "wrenfold-cli: --force goes with send, publish, restore N and save";
-    QTest::newRow("--verify with a listing")
-        << QStringList{"--verify", "restore"} << 2 << "wrenfold-cli: --verify goes with send, publish and restore N";
+        << QStringList{"--force", "check"} << 2
+        << "wrenfold-cli: --force goes with send, publish, release, restore N and save";
+    QTest::newRow("--verify with a listing") << QStringList{"--verify", "restore"} << 2
+                                             << "wrenfold-cli: --verify goes with send, publish, release and restore N";
     QTest::newRow("restore of a missing backup")
         << QStringList{"restore", "1"} << 1 << "error: There is no backup of Files.html";
 }
@@ -738,6 +743,165 @@ void TestCli::noCoreDumps()
     sending.process.waitForFinished(60000);
     const QRegularExpression noCore(QStringLiteral("\\nMax core file size +0 +0 +bytes"));
     QVERIFY2(noCore.match(QString::fromUtf8(limits)).hasMatch(), limits.constData());
+}
+
+// release: the file copied into the local folder and uploaded, the page live
+// with the new item, the Setup saved with it.
+void TestCli::releaseEndToEnd()
+{
+    Site site;
+    QVERIFY(QDir().mkpath(site.server.filePath("Files")));
+    const QTemporaryDir elsewhere;
+    const QString file = elsewhere.filePath("tool-1.2.3.zip");
+    QVERIFY(testfiles::writeBytes(file, "abc"));
+
+    const Run run = runCli({"--folder", site.dir.path(), "release", file, "--notes", "First <i>public</i> release"});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.out + run.err));
+    QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
+    const QString sum = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+    QVERIFY2(run.out.contains("Items added (1):\n  tool-1.2.3.zip: Title \"tool-1.2.3\", Version \"1.2.3\", Size 3, "),
+             qPrintable(run.out));
+    QVERIFY(run.out.contains("Uploaded to Files: tool-1.2.3.zip\n"));
+    QVERIFY(run.out.contains("Copied into the local folder: tool-1.2.3.zip\n"));
+    QCOMPARE(testfiles::readBytes(site.server.filePath("Files/tool-1.2.3.zip")), QByteArray("abc"));
+    QCOMPARE(testfiles::readBytes(site.dir.filePath("Files/tool-1.2.3.zip")), QByteArray("abc"));
+    const QByteArray page = testfiles::readBytes(site.server.filePath("Files.html"));
+    QVERIFY2(page.contains("<strong>tool-1.2.3</strong>\r\n   1.2.3\r\n"), page.constData());
+    QVERIFY(page.contains("First <i>public</i> release<br />"));
+    QVERIFY(page.contains("<strong>Alpha</strong>"));
+    const QByteArray items = testfiles::readBytes(site.dir.filePath("WFDefault.wfi"));
+    QVERIFY(items.contains("<Title>tool-1.2.3</Title>"));
+    QVERIFY(items.contains("<Checksum>" + sum.toLatin1() + "</Checksum></Link>"));
+    QVERIFY(items.contains("<Title>Alpha</Title>"));
+
+    // The checksums on the page, once the Setup shows them.
+    ScriptedPrompts prompts;
+    {
+        wf::Session session(site.dir.path(), prompts);
+        session.startUp();
+        session.tSettings().edit();
+        session.tSettings().setYesNo(u"ChecksumTagShow", true);
+        session.tSettings().post();
+        prompts.expectMessage(wf::MessageIcon::Warning, "Settings file \"WFDefault\" saved successfully.");
+        QVERIFY(session.saveSetup());
+    }
+    QCOMPARE(runCli({"--folder", site.dir.path(), "publish"}).exitCode, 0);
+    QVERIFY(testfiles::readBytes(site.server.filePath("Files.html"))
+                .contains("3<br /><br />\r\nSHA-256: " + sum.toLatin1() + "<br />\r\n"));
+}
+
+// The page step fails after the upload: before the items file was written
+// (a page without its markers), and after (the server refuses to put the
+// sent page in place). The message names the file on the server, the
+// Setup's files are as they were, and running the release again finishes it.
+void TestCli::releaseWhenThePageStepFails()
+{
+    const QTemporaryDir elsewhere;
+    const QString file = elsewhere.filePath("tool-2.0.zip");
+    QVERIFY(testfiles::writeBytes(file, "two"));
+    const QString uploaded = "The files tool-2.0.zip are on the server in Files already, and the Setup is as it was: "
+                             "run the release again to finish it";
+    struct Case
+    {
+        QStringList serverArguments;
+        QByteArray page;
+        QString reason;
+    };
+    const QList<Case> cases = {
+        {{}, "<html>no list here</html>\n", "The page was not updated: The start marker \"<!-- LINKSTART -->\""},
+        {{"--refuse-rename", ".Files.html.*.wrenfold-part"}, kStalePage, "The page was not updated: "}};
+    for (const Case &c : cases) {
+        Site site(c.serverArguments);
+        QVERIFY(QDir().mkpath(site.server.filePath("Files")));
+        QVERIFY(testfiles::writeBytes(site.server.filePath("Files.html"), c.page));
+        const QByteArray setup = testfiles::readBytes(site.dir.filePath("WFDefault.wfs"));
+        const QByteArray items = testfiles::readBytes(site.dir.filePath("WFDefault.wfi"));
+
+        const Run failed = runCli({"--folder", site.dir.path(), "release", file});
+        QCOMPARE(failed.exitCode, 1);
+        QVERIFY2(failed.err.startsWith("error: " + c.reason) && failed.err.contains(uploaded), qPrintable(failed.err));
+        QCOMPARE(testfiles::readBytes(site.server.filePath("Files/tool-2.0.zip")), QByteArray("two"));
+        QCOMPARE(testfiles::readBytes(site.server.filePath("Files.html")), c.page);
+        QCOMPARE(testfiles::readBytes(site.dir.filePath("WFDefault.wfs")), setup);
+        QCOMPARE(testfiles::readBytes(site.dir.filePath("WFDefault.wfi")), items);
+        if (!c.serverArguments.isEmpty())
+            continue;
+
+        QVERIFY(testfiles::writeBytes(site.server.filePath("Files.html"), kStalePage));
+        const Run again = runCli({"--folder", site.dir.path(), "release", file});
+        QVERIFY2(again.exitCode == 0, qPrintable(again.out + again.err));
+        QVERIFY(testfiles::readBytes(site.server.filePath("Files.html")).contains("<strong>tool-2.0</strong>"));
+        QCOMPARE(testfiles::readBytes(site.dir.filePath("WFDefault.wfi")).count("<Title>tool-2.0</Title>"), 1);
+    }
+}
+
+// A dry run prints the items, the uploads and the page's difference, and
+// leaves the folder, the server and the file to release as they were.
+void TestCli::releaseDryRunChangesNothing()
+{
+    Site site;
+    QVERIFY(QDir().mkpath(site.server.filePath("Files")));
+    QVERIFY(testfiles::writeBytes(site.dir.filePath("Files.html"), kStalePage));
+    const QTemporaryDir elsewhere;
+    const QString file = elsewhere.filePath("tool_v2.0-beta.tar.gz");
+    QVERIFY(testfiles::writeBytes(file, "beta"));
+    const QByteArray folderBefore = treeDigest(site.dir.path());
+    const QByteArray serverBefore = treeDigest(site.server.filePath(""));
+    const QByteArray fileBefore = treeDigest(elsewhere.path());
+
+    const Run run =
+        runCli({"--folder", site.dir.path(), "release", file, "--dry-run", "--title", "Tool", "--section", "Betas"});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.out + run.err));
+    QVERIFY2(run.out.contains("Items to add (1):\n  tool_v2.0-beta.tar.gz: Title \"Tool\", Version \"2.0-beta\", "
+                              "Size 4, "),
+             qPrintable(run.out));
+    QVERIFY(run.out.contains(", Section \"Betas\", SHA-256 "));
+    QVERIFY(run.out.contains("To copy into the local folder: tool_v2.0-beta.tar.gz\n"));
+    QVERIFY(run.out.contains("To upload to Files: tool_v2.0-beta.tar.gz\n"));
+    QVERIFY(run.out.contains("--- Files.html\n+++ Files.html (after the release)\n"));
+    QVERIFY(run.out.contains("\n+<strong>Tool</strong>\n"));
+    QVERIFY(!run.out.contains("CLIENT:"));
+    QCOMPARE(treeDigest(site.dir.path()), folderBefore);
+    QCOMPARE(treeDigest(site.server.filePath("")), serverBefore);
+    QCOMPARE(treeDigest(elsewhere.path()), fileBefore);
+
+    const Run usage = runCli({"--folder", site.dir.path(), "publish", "--dry-run"});
+    QCOMPARE(usage.exitCode, 2);
+    QVERIFY(usage.err.startsWith("wrenfold-cli: --dry-run goes with release"));
+}
+
+// publish --all and check --all: every Setup in turn, a summary line each,
+// and exit status 1 because one of the three fails; the others are done.
+void TestCli::publishAllWithOneFailing()
+{
+    Site site;
+    const QDir dir(site.dir.path());
+    for (const QString &name : {QStringLiteral("Beta"), QStringLiteral("Gamma")}) {
+        QVERIFY(QFile::copy(dir.filePath("WFDefault.wfs"), dir.filePath(name + ".wfs")));
+        QVERIFY(QFile::copy(dir.filePath("WFDefault.wfi"), dir.filePath(name + ".wfi")));
+    }
+    // Gamma's page is not on the server.
+    QByteArray gamma = testfiles::readBytes(dir.filePath("Gamma.wfs"));
+    gamma.replace("<FileName>Files.html</FileName>", "<FileName>missing.html</FileName>");
+    QVERIFY(testfiles::writeBytes(dir.filePath("Gamma.wfs"), gamma));
+
+    const Run run = runCli({"--folder", site.dir.path(), "publish", "--all"});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(QRegularExpression("\nBeta: published\nGamma: failed: [^\n]*missing.html[^\n]*\nWFDefault: up to date\n$")
+                 .match(run.out)
+                 .hasMatch(),
+             qPrintable(run.out));
+    QVERIFY(testfiles::readBytes(site.server.filePath("Files.html")).contains("<strong>Alpha</strong>"));
+
+    const Run check = runCli({"--folder", site.dir.path(), "check", "--all"});
+    QCOMPARE(check.exitCode, 1);
+    QVERIFY2(QRegularExpression("\nBeta: up to date\nGamma: failed: [^\n]+\nWFDefault: up to date\n$")
+                 .match(check.out)
+                 .hasMatch(),
+             qPrintable(check.out));
+
+    QCOMPARE(runCli({"--folder", site.dir.path(), "--setup", "Beta", "check", "--all"}).exitCode, 2);
+    QCOMPARE(runCli({"--folder", site.dir.path(), "list", "--all"}).exitCode, 2);
 }
 
 QTEST_GUILESS_MAIN(TestCli)

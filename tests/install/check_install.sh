@@ -22,7 +22,7 @@ cli_commands() {
     "$prefix/bin/wrenfold-cli" --help | sed -n '/^Commands:/,/^$/p' | sed -n 's/^  \([a-z][a-z]*\).*/\1/p' | sort -u
 }
 cli_options() {
-    "$prefix/bin/wrenfold-cli" --help | sed -n 's/^  \(-h, \)\{0,1\}\(--[a-z][a-z]*\).*/\2/p' | sort -u
+    "$prefix/bin/wrenfold-cli" --help | sed -n 's/^  \(-h, \)\{0,1\}\(--[a-z][a-z-]*\).*/\2/p' | sort -u
 }
 
 check=$1

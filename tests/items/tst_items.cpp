@@ -1,8 +1,12 @@
 #include "ScriptedPrompts.h"
 #include "TableContents.h"
 #include "TestErrors.h"
+#include "TestFiles.h"
 
+#include "app/Session.h"
+#include "command/FileHasher.h"
 #include "items/BandLayout.h"
+#include "items/FileItems.h"
 #include "items/ItemTableModel.h"
 #include "items/ItemWizard.h"
 #include "items/NotesText.h"
@@ -11,6 +15,8 @@
 #include "model/SetupDefaults.h"
 
 #include <QAbstractItemModelTester>
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -18,10 +24,12 @@
 
 #include <memory>
 
+using wf::Answer;
 using wf::DataTable;
 using wf::Emphasis;
 using wf::ItemPage;
 using wf::ItemWizard;
+using wf::MessageIcon;
 
 namespace {
 
@@ -87,6 +95,12 @@ private slots:
     void browseFileThatCannotBeExamined();
     void gridModelFollowsTable();
     void bandLayout();
+    void namesOfFiles_data();
+    void namesOfFiles();
+    void checksumOfKnownFiles();
+    void addFromFiles_data();
+    void addFromFiles();
+    void addFromFilesAsksAndRefuses();
 };
 
 void TestItems::wrapSelection_data()
@@ -241,8 +255,8 @@ void TestItems::storingCutsWidthsAndKeepsEqualOrders()
     ItemWizard(*t, false, QString()).store(page);
 
     // Written in the wizard's order, then posted (-1).
-    const QStringList order = {"Order", "Title", "Notes",   "FileName", "Full",
-                               "Size",  "Date",  "Version", "OldOrder", "Section"};
+    const QStringList order = {"Order", "Title",   "Notes",    "FileName", "Full",    "Size",
+                               "Date",  "Version", "OldOrder", "Section",  "Checksum"};
     QList<int> expected{-1}; // the new row buffer
     for (const QString &field : order)
         expected << t->field(field);
@@ -347,8 +361,8 @@ void TestItems::gridModelFollowsTable()
     QStringList headers;
     for (int c = 0; c < model.columnCount(); ++c)
         headers << model.headerData(c, Qt::Horizontal).toString();
-    QCOMPARE(headers,
-             (QStringList{"Order", "Title", "Section", "File/Link", "Full", "Notes", "Version", "Date", "Size"}));
+    QCOMPARE(headers, (QStringList{"Order", "Title", "Section", "File/Link", "Full", "Notes", "Version", "Date", "Size",
+                                   "Checksum"}));
     QCOMPARE(titles(), (QStringList{"One", "Two"}));
     QVERIFY(!(model.flags(model.index(0, 1)) & Qt::ItemIsEditable));
 
@@ -397,7 +411,8 @@ void TestItems::bandLayout()
     QList<QRect> cells;
     for (int c = 0; c < wf::BandLayout::columns().size(); ++c)
         cells << layout.cellRect(c);
-    // Order | Titles (File/Link and Full share row 3) | Notes | Details.
+    // Order | Titles (File/Link and Full share row 3) | Notes | Details (Size
+    // and Checksum share row 3).
     QCOMPARE(cells, (QList<QRect>{{0, 0, 37, 30},
                                   {37, 0, 200, 10},
                                   {37, 10, 200, 10},
@@ -406,9 +421,230 @@ void TestItems::bandLayout()
                                   {237, 0, 300, 30},
                                   {537, 0, 200, 10},
                                   {537, 10, 200, 10},
-                                  {537, 20, 200, 10}}));
+                                  {537, 20, 70, 10},
+                                  {607, 20, 130, 10}}));
     QCOMPARE(layout.width(), 737);
     QCOMPARE(layout.recordHeight(), 30);
+}
+
+// What an item takes from a file's name: its title and its version.
+void TestItems::namesOfFiles_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("version");
+    QTest::newRow("dotted") << "tool-1.2.3.zip"
+                            << "tool-1.2.3"
+                            << "1.2.3";
+    QTest::newRow("v and a mark, tar.gz") << "tool_v2.0-beta.tar.gz"
+                                          << "tool_v2.0-beta"
+                                          << "2.0-beta";
+    QTest::newRow("none") << "setup.exe"
+                          << "setup"
+                          << "";
+    QTest::newRow("v and one number") << "app-v3.exe"
+                                      << "app-v3"
+                                      << "3";
+    QTest::newRow("one number is no version") << "app-3.exe"
+                                              << "app-3"
+                                              << "";
+    QTest::newRow("a date is none") << "report-2024-05-01.pdf"
+                                    << "report-2024-05-01"
+                                    << "";
+    QTest::newRow("platform after it") << "tool-1.2.3-linux-x86_64.tar.xz"
+                                       << "tool-1.2.3-linux-x86_64"
+                                       << "1.2.3";
+    QTest::newRow("letter mark") << "tool-1.0rc1.zip"
+                                 << "tool-1.0rc1"
+                                 << "1.0rc1";
+    QTest::newRow("at the start, blank") << "1.4 Manual.pdf"
+                                         << "1.4 Manual"
+                                         << "1.4";
+    QTest::newRow("glued to a word") << "lib2.0.zip"
+                                     << "lib2.0"
+                                     << "";
+    QTest::newRow("word after the number") << "tool-1.2linux.zip"
+                                           << "tool-1.2linux"
+                                           << "";
+    QTest::newRow("capital V") << "Tool V10.04.1.iso"
+                               << "Tool V10.04.1"
+                               << "10.04.1";
+    QTest::newRow("no extension") << "README"
+                                  << "README"
+                                  << "";
+    QTest::newRow("all extension") << ".profile"
+                                   << ".profile"
+                                   << "";
+    QTest::newRow("tar alone") << "tool-2.1.tar"
+                               << "tool-2.1"
+                               << "2.1";
+}
+
+void TestItems::namesOfFiles()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, title);
+    QFETCH(QString, version);
+    QCOMPARE(wf::titleFromFileName(name), title);
+    QCOMPARE(wf::versionFromFileName(name), version);
+}
+
+// A small file is hashed at once; a large one on the worker thread, with its
+// progress ending at its size. A link is refused.
+void TestItems::checksumOfKnownFiles()
+{
+    QTemporaryDir dir;
+    const QString small = dir.filePath("abc.txt");
+    QVERIFY(testfiles::writeBytes(small, "abc"));
+    wf::FileHasher hasher;
+    QSignalSpy started(&hasher, &wf::FileHasher::started);
+    QSignalSpy progress(&hasher, &wf::FileHasher::progress);
+    QSignalSpy ended(&hasher, &wf::FileHasher::ended);
+    QCOMPARE(hasher.sha256(small), QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
+    QCOMPARE(started.size(), 0);
+
+    QByteArray bytes;
+    for (int i = 0; bytes.size() < 3 * wf::FileHasher::kWorkerThreshold + 17; ++i)
+        bytes += QByteArray::number(i) + ' ';
+    const QString large = dir.filePath("large.bin");
+    QVERIFY(testfiles::writeBytes(large, bytes));
+    QCOMPARE(hasher.sha256(large),
+             QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
+    QCOMPARE(started.size(), 1);
+    QCOMPARE(started.first().first().toString(), QStringLiteral("large.bin"));
+    QVERIFY(!progress.isEmpty());
+    QCOMPARE(progress.last().at(0).toLongLong(), qint64(bytes.size()));
+    QCOMPARE(progress.last().at(1).toLongLong(), qint64(bytes.size()));
+    QCOMPARE(ended.size(), 1);
+
+    const QString link = dir.filePath("link.txt");
+    QVERIFY(QFile::link(small, link));
+    QVERIFY(errorOf([&] { hasher.sha256(link); }).contains("is a symbolic link"));
+    QVERIFY(errorOf([&] {
+                hasher.sha256(dir.filePath("missing"));
+            }).startsWith("Cannot compute the checksum of " + QDir::toNativeSeparators(dir.filePath("missing"))));
+}
+
+void TestItems::addFromFiles_data()
+{
+    QTest::addColumn<bool>("descending");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<QList<int>>("orders");
+    QTest::newRow("ascending: after the last")
+        << false << QStringList{"Old 1", "Old 5", "Tool", "tool_v2.0-beta"} << QList<int>{1, 5, 6, 7};
+    QTest::newRow("descending: before the first")
+        << true << QStringList{"Tool", "tool_v2.0-beta", "Old 5", "Old 1"} << QList<int>{7, 6, 5, 1};
+}
+
+// Add from Files: a file of the local folder and one from elsewhere (copied
+// in, with its date), titles editable in the confirmation list, the
+// version from the name, the Section of the current item, and the new
+// items where the user sees the list end.
+void TestItems::addFromFiles()
+{
+    QFETCH(bool, descending);
+    QFETCH(QStringList, shown);
+    QFETCH(QList<int>, orders);
+    QTemporaryDir dir;
+    QTemporaryDir elsewhere;
+    ScriptedPrompts prompts;
+    wf::Session session(dir.path(), prompts);
+    session.startUp();
+    session.setSortDescending(descending);
+    for (const auto &[order, section] : {std::pair{1, "Tools"}, std::pair{5, ""}}) {
+        session.tFiles().insert();
+        session.tFiles().setInteger(u"Order", order);
+        session.tFiles().setText(u"Title", QStringLiteral("Old %1").arg(order));
+        session.tFiles().setText(u"Section", QString::fromLatin1(section));
+        session.tFiles().post();
+    }
+    session.tFiles().setCurrentRow(descending ? 1 : 0); // Old 1, in section Tools
+    const QString local = session.tSettings().text(u"LocalFileDirectory");
+    const QString inFolder = QDir(local).filePath("tool-1.2.3.zip");
+    const QString outside = elsewhere.filePath("tool_v2.0-beta.tar.gz");
+    QVERIFY(testfiles::writeBytes(inFolder, "abc"));
+    QVERIFY(testfiles::writeBytes(outside, QByteArray(1000, 'x')));
+    const QDateTime old(QDate(2021, 6, 1), QTime(12, 0));
+    {
+        QFile file(outside);
+        QVERIFY(file.open(QIODevice::Append));
+        QVERIFY(file.setFileTime(old, QFileDevice::FileModificationTime));
+    }
+
+    prompts.expectOpenFiles({inFolder, outside});
+    QList<QStringList> listed;
+    prompts.expectConfirmRows(true, [&](QList<QStringList> &rows) {
+        listed = rows;
+        rows[0][0] = QStringLiteral("Tool");
+    });
+    QCOMPARE(session.addItemsFromFiles(), 2);
+    QVERIFY(prompts.verifyAllUsed());
+    QCOMPARE(prompts.shown().first().options.folder, local);
+    QCOMPARE(listed, (QList<QStringList>{{"tool-1.2.3", "1.2.3", "3", "tool-1.2.3.zip"},
+                                         {"tool_v2.0-beta", "2.0-beta", "1000", "tool_v2.0-beta.tar.gz"}}));
+
+    const DataTable &t = session.tFiles();
+    QStringList titles;
+    QList<int> numbers;
+    for (int row = 0; row < t.rowCount(); ++row) {
+        titles << t.rowText(row, t.field(u"Title")).toString();
+        numbers << t.rowValue(row, t.field(u"Order")).toInt();
+    }
+    QCOMPARE(titles, shown);
+    QCOMPARE(numbers, orders);
+    const int tool = static_cast<int>(shown.indexOf("Tool"));
+    const int beta = static_cast<int>(shown.indexOf("tool_v2.0-beta"));
+    const auto text = [&](int row, const char16_t *field) { return t.rowText(row, t.field(field)).toString(); };
+    QCOMPARE(text(tool, u"FileName"), QStringLiteral("tool-1.2.3.zip"));
+    QCOMPARE(text(tool, u"Version"), QStringLiteral("1.2.3"));
+    QCOMPARE(text(tool, u"Size"), QStringLiteral("3"));
+    QCOMPARE(text(tool, u"Checksum"),
+             QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
+    QCOMPARE(text(tool, u"Section"), QStringLiteral("Tools"));
+    QCOMPARE(t.rowValue(tool, t.field(u"OldOrder")).toInt(), orders.at(tool));
+    QCOMPARE(text(beta, u"Version"), QStringLiteral("2.0-beta"));
+    QCOMPARE(text(beta, u"Date"), QLocale::system().toString(old.date(), QLocale::ShortFormat));
+    // The copy in the local folder: the same bytes, and the same date.
+    const QString copy = QDir(local).filePath("tool_v2.0-beta.tar.gz");
+    QCOMPARE(testfiles::readBytes(copy), QByteArray(1000, 'x'));
+    QCOMPARE(QFileInfo(copy).lastModified(), old);
+}
+
+// One Cancel of the list adds nothing; a file of the same name in the local
+// folder is replaced only when the user says so; a folder is no file.
+void TestItems::addFromFilesAsksAndRefuses()
+{
+    QTemporaryDir dir;
+    QTemporaryDir elsewhere;
+    ScriptedPrompts prompts;
+    wf::Session session(dir.path(), prompts);
+    session.startUp();
+    const QString local = session.tSettings().text(u"LocalFileDirectory");
+    const QString outside = elsewhere.filePath("a-1.0.zip");
+    QVERIFY(testfiles::writeBytes(outside, "new"));
+    QVERIFY(testfiles::writeBytes(QDir(local).filePath("a-1.0.zip"), "old"));
+
+    prompts.expectConfirmRows(false);
+    QCOMPARE(session.addItems({outside}), 0);
+    const QString question = QStringLiteral("The local folder %1 already holds a file named a-1.0.zip. Replace it "
+                                            "with %2?")
+                                 .arg(QDir::toNativeSeparators(local), QDir::toNativeSeparators(outside));
+    prompts.expectConfirmRows(true);
+    prompts.expectMessage(MessageIcon::Warning, question, Answer::No);
+    QCOMPARE(errorOf([&] { session.addItems({outside}); }),
+             QStringLiteral("Nothing was added: a-1.0.zip in the local folder was kept"));
+    QCOMPARE(session.tFiles().rowCount(), 0);
+    QCOMPARE(testfiles::readBytes(QDir(local).filePath("a-1.0.zip")), QByteArray("old"));
+
+    prompts.expectConfirmRows(true);
+    prompts.expectMessage(MessageIcon::Warning, question, Answer::Yes);
+    QCOMPARE(session.addItems({outside}), 1);
+    QCOMPARE(testfiles::readBytes(QDir(local).filePath("a-1.0.zip")), QByteArray("new"));
+
+    QCOMPARE(errorOf([&] { session.addItems({elsewhere.path()}); }),
+             "Cannot add " + QDir::toNativeSeparators(elsewhere.path()) + ": it is not a file");
+    QVERIFY(prompts.verifyAllUsed());
+    QCOMPARE(session.tFiles().rowCount(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestItems)

@@ -1,5 +1,6 @@
 #include "ScriptedPrompts.h"
 #include "TableContents.h"
+#include "TestFiles.h"
 #include "TestWindow.h"
 
 #include "app/ui/TfmMain.h"
@@ -16,6 +17,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -112,6 +114,7 @@ private slots:
     void keysRunTheToolBarCommands();
     void notesButtonsAndPreview();
     void browseFillsFileFields();
+    void dropOntoGridAddsItems();
 };
 
 void TestItemsTab::newThroughFinishAddsItemAtItsPlace()
@@ -178,6 +181,7 @@ void TestItemsTab::editKeepsWhatItDoesNotTouch()
     w.tFiles().setText(u"Version", QStringLiteral("1.0"));
     w.tFiles().setInteger(u"OldOrder", 1);
     w.tFiles().setText(u"Section", QStringLiteral("Tools"));
+    w.tFiles().setText(u"Checksum", QString(64, QLatin1Char('a')));
     w.tFiles().post();
     const QList<QVariantList> before = tableContents(w.tFiles());
 
@@ -210,7 +214,7 @@ void TestItemsTab::wizardOpensInTitleAndTabsInOrder()
             return widget ? widget->objectName() : QString();
         };
         walked << focused();
-        for (int step = 0; step < 15; ++step) {
+        for (int step = 0; step < 17; ++step) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             walked << focused();
         }
@@ -228,8 +232,8 @@ void TestItemsTab::wizardOpensInTitleAndTabsInOrder()
     QCOMPARE(w.opened, 1);
     // Back is disabled and skipped; after Cancel the walk starts again.
     QCOMPARE(walked, (QStringList{"edtTitle", "edtVersion", "edtDate", "edtSection", "edtOrder", "edtFilename",
-                                  "btnBrowse", "cbFull", "edtSize", "edtNotes", "btnBold", "btnItalic", "btnUnderscore",
-                                  "Finish", "Cancel", "edtTitle", "Cancel"}));
+                                  "btnBrowse", "cbFull", "edtSize", "edtChecksum", "btnCompute", "edtNotes", "btnBold",
+                                  "btnItalic", "btnUnderscore", "Finish", "Cancel", "edtTitle", "Cancel"}));
 }
 
 // The Section label and the Browse button stand apart from the fields
@@ -502,6 +506,16 @@ void TestItemsTab::browseFillsFileFields()
         QCOMPARE(in<QLineEdit>(wizard, "edtSize")->text(), QStringLiteral("3"));
         QCOMPARE(in<QLineEdit>(wizard, "edtDate")->text(), QLocale::system().toString(changed, QLocale::ShortFormat));
         QCOMPARE(in<QLineEdit>(wizard, "edtVersion")->text(), QStringLiteral("1.0"));
+        // Browse fills the checksum too; Compute finds the same, the field is read-only.
+        auto *checksum = in<QLineEdit>(wizard, "edtChecksum");
+        const QString abc = QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+        QCOMPARE(checksum->text(), abc);
+        QVERIFY(checksum->isReadOnly());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("abcd");
+        file.close();
+        QTest::mouseClick(in<QAbstractButton>(wizard, "btnCompute"), Qt::LeftButton);
+        QCOMPARE(checksum->text(), QStringLiteral("88d4266fd4e6338d13b845fcf289579d209c897823b9217da3e161936f031589"));
 
         w.prompts.expectOpen(gone);
         w.prompts.expectAnyMessage(MessageIcon::Error);
@@ -511,6 +525,39 @@ void TestItemsTab::browseFillsFileFields()
     w.click("btnNew");
     QVERIFY(w.prompts.verifyAllUsed());
     QCOMPARE(w.prompts.shown().first().options.folder, w.tSettings().text(u"LocalFileDirectory"));
+}
+
+// Files dropped from a file manager become items, after the confirmation
+// list; a drop of anything but local files is refused.
+void TestItemsTab::dropOntoGridAddsItems()
+{
+    Window w;
+    w.add(1, "One");
+    const QString local = w.tSettings().text(u"LocalFileDirectory");
+    const QString first = QDir(local).filePath("app-1.0.zip");
+    const QString second = QDir(local).filePath("app-1.0.tar.gz");
+    QVERIFY(testfiles::writeBytes(first, "zip"));
+    QVERIFY(testfiles::writeBytes(second, "tar"));
+    const auto drop = [&](const QList<QUrl> &urls) {
+        QMimeData data;
+        data.setUrls(urls);
+        const QPoint at = w.grid()->viewport()->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w.grid()->viewport(), &enter);
+        QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w.grid()->viewport(), &dropped);
+        return enter.isAccepted() && dropped.isAccepted();
+    };
+
+    QVERIFY(!drop({QUrl("https://example.com/app.zip")}));
+    QCOMPARE(w.tFiles().rowCount(), 1);
+    w.prompts.expectConfirmRows(true);
+    QVERIFY(drop({QUrl::fromLocalFile(first), QUrl::fromLocalFile(second)}));
+    QVERIFY(w.prompts.verifyAllUsed());
+    QCOMPARE(w.shown(), (QStringList{"One", "app-1.0", "app-1.0"}));
+    QCOMPARE(w.shown(6), (QStringList{"", "1.0", "1.0"}));
+    QCOMPARE(w.tFiles().currentRow(), 2);
+    QCOMPARE(w.grid()->currentIndex().row(), 2);
 }
 
 QTEST_MAIN(TestItemsTab)

@@ -69,6 +69,7 @@ private slots:
     void itemsAreWrittenExactly();
     void emptyTableIsWrittenExactly();
     void itemsReadBack();
+    void checksumsRoundTrip();
     void pendingEditIsWritten();
     void letterCaseAndOtherChildren();
     void linkWithoutOrder();
@@ -118,6 +119,34 @@ void TestItemsFile::itemsReadBack()
     }
     QCOMPARE(column(*read, u"OldOrder"), column(*read, u"Order"));
     QCOMPARE(column(*read, u"Notes").at(1), QStringLiteral("Line one\r\nLine <br />two\r\n  indented"));
+}
+
+// A Checksum follows the Section (or "Image") and only an item that has one
+// carries it; two_items.wfi above shows a file without any stays as it was.
+void TestItemsFile::checksumsRoundTrip()
+{
+    ScriptedPrompts prompts;
+    const QString sum(64, QLatin1Char('e'));
+    auto items = newItems();
+    items->setSortDescending(false);
+    addItem(*items, {"Order=1", "Title=A", "Section=Tools", "Checksum=" + sum});
+    addItem(*items, {"Order=2", "Title=B", "Checksum=" + sum});
+    addItem(*items, {"Order=3", "Title=C"});
+    QVERIFY(wf::SaveItemsFile(path(), *items, prompts));
+    const QByteArray tail = "<Size/><Date/><Version/><Image/>";
+    const QByteArray checksum = "<Checksum>" + sum.toLatin1() + "</Checksum>";
+    QCOMPARE(testfiles::readBytes(path()),
+             "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<Links>"
+             "<Link><Order>1</Order><Title>A</Title><Notes/><FileName/><Full/>" +
+                 tail + "<Section>Tools</Section>" + checksum +
+                 "</Link><Link><Order>2</Order><Title>B</Title><Notes/><FileName/><Full/>" + tail + checksum +
+                 "</Link><Link><Order>3</Order><Title>C</Title><Notes/><FileName/><Full/>" + tail + "</Link></Links>");
+
+    auto read = newItems();
+    read->setSortDescending(false);
+    wf::LoadItemsFile(path(), *read);
+    QCOMPARE(column(*read, u"Checksum"), (QStringList{sum, sum, QString()}));
+    QCOMPARE(column(*read, u"Section"), (QStringList{"Tools", QString(), QString()}));
 }
 
 void TestItemsFile::pendingEditIsWritten()

@@ -118,6 +118,7 @@ private slots:
     void indentedFileReadsAsCompact();
     void missingValuesKeepTheirValues();
     void linkChoiceAndListOrderAreKept();
+    void checksumTagPairOnlyWhenChanged();
     void textOutsideWindows1252RoundTrips();
     void failedReadChangesNothing_data();
     void failedReadChangesNothing();
@@ -400,6 +401,41 @@ void TestSetupFile::linkChoiceAndListOrderAreKept()
     QCOMPARE(read->yesNo(u"SortDescend"), true);
     QVERIFY(wf::LoadSetupFile(QStringLiteral(WF_TEST_DATA "/files/new_setup.wfs"), *read, *items, prompts));
     QCOMPARE(read->yesNo(u"SortDescend"), false);
+}
+
+// The Checksum tag pair stands at the end of "TagSetup" only where it differs
+// from a new Setup's (new_setup.wfs above shows a file without it), and a
+// file without it gives the defaults, whatever the row held before.
+void TestSetupFile::checksumTagPairOnlyWhenChanged()
+{
+    auto settings = defaultSettings();
+    QCOMPARE(settings->text(u"ChecksumTagStart"), QStringLiteral("SHA-256: "));
+    QCOMPARE(settings->text(u"ChecksumTagEnd"), QStringLiteral("<br />"));
+    QCOMPARE(settings->yesNo(u"ChecksumTagShow"), false);
+
+    setField(*settings, QStringLiteral("ChecksumTagShow"), true);
+    ScriptedPrompts prompts;
+    wf::SaveSetupFile(path(), *settings, prompts);
+    QVERIFY(testfiles::readBytes(path()).endsWith(
+        "<PostTagShow>False</PostTagShow><ChecksumTagShow>True</ChecksumTagShow></TagSetup></Settings>"));
+    setField(*settings, QStringLiteral("ChecksumTagStart"), QString());
+    setField(*settings, QStringLiteral("ChecksumTagEnd"), QStringLiteral("</p>"));
+    wf::SaveSetupFile(path(), *settings, prompts);
+    QVERIFY(testfiles::readBytes(path()).endsWith("<PostTagShow>False</PostTagShow><ChecksumTagStart/><ChecksumTagEnd>"
+                                                  "&lt;/p&gt;</ChecksumTagEnd><ChecksumTagShow>True</ChecksumTagShow>"
+                                                  "</TagSetup></Settings>"));
+    auto read = writtenAndRead(*settings);
+    QCOMPARE(read->text(u"ChecksumTagStart"), QString());
+    QCOMPARE(read->text(u"ChecksumTagEnd"), QStringLiteral("</p>"));
+    QCOMPARE(read->yesNo(u"ChecksumTagShow"), true);
+
+    // A file without them: the defaults, not what the row held.
+    auto items = itemsWithOne();
+    QVERIFY(wf::LoadSetupFile(QStringLiteral(WF_TEST_DATA "/files/new_setup.wfs"), *read, *items, prompts));
+    QCOMPARE(read->text(u"ChecksumTagStart"), QStringLiteral("SHA-256: "));
+    QCOMPARE(read->text(u"ChecksumTagEnd"), QStringLiteral("<br />"));
+    QCOMPARE(read->yesNo(u"ChecksumTagShow"), false);
+    QVERIFY(prompts.verifyAllUsed());
 }
 
 void TestSetupFile::textOutsideWindows1252RoundTrips()

@@ -29,6 +29,8 @@ private slots:
     void linkTarget();
     void conditions_data();
     void conditions();
+    void checksumLine_data();
+    void checksumLine();
     void sections_data();
     void sections();
     void itemsFollowTableOrder();
@@ -144,6 +146,38 @@ void TestLinkList::conditions()
     TestSetup s(settings);
     if (withItem)
         s.add(kPlainItem);
+    QCOMPARE(s.list(), expected);
+}
+
+// The Checksum line follows the Size line, only when it is shown and the
+// item has a checksum: a new Setup's list stays as it was.
+void TestLinkList::checksumLine_data()
+{
+    QTest::addColumn<Values>("settings");
+    QTest::addColumn<QString>("checksum");
+    QTest::addColumn<QStringList>("expected");
+    const QString sum(64, QLatin1Char('c'));
+    QStringList withLine = kPlainLines;
+    withLine << "SHA-256: " + sum + "<br />";
+    QStringList afterFile = withLine;
+    afterFile.removeAt(5);
+    QTest::newRow("new Setup, checksum") << Values{} << sum << kPlainLines;
+    QTest::newRow("shown, checksum") << Values{{"ChecksumTagShow", true}} << sum << withLine;
+    QTest::newRow("shown, none") << Values{{"ChecksumTagShow", true}} << QString() << kPlainLines;
+    QTest::newRow("shown, size off") << Values{{"ChecksumTagShow", true}, {"SizeTagShow", false}} << sum << afterFile;
+    QTest::newRow("own tags") << Values{{"ChecksumTagShow", true}, {"ChecksumTagStart", "<tt>"}, {"ChecksumTagEnd", ""}}
+                              << sum << (QStringList(kPlainLines) << "<tt>" + sum);
+}
+
+void TestLinkList::checksumLine()
+{
+    QFETCH(Values, settings);
+    QFETCH(QString, checksum);
+    QFETCH(QStringList, expected);
+    TestSetup s(settings);
+    Values item = kPlainItem;
+    item.append({"Checksum", checksum});
+    s.add(item);
     QCOMPARE(s.list(), expected);
 }
 

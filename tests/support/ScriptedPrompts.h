@@ -6,6 +6,8 @@
 #include <QList>
 #include <QTest>
 
+#include <functional>
+
 // A UserPrompts for tests: every prompt a command shows must have been
 // scripted beforehand, in order, with its answer. An unexpected prompt fails
 // the test; verifyAllUsed() fails it when a scripted answer was never asked for.
@@ -14,7 +16,8 @@ class ScriptedPrompts : public wf::UserPrompts
 public:
     struct Prompt
     {
-        QString kind; // "message", "open", "save", "folder", "new setup", "trust", "choice", "print"
+        QString kind; // "message", "open", "open files", "save", "folder", "new setup", "trust", "choice",
+                      // "confirm rows", "print"
         wf::MessageIcon icon = wf::MessageIcon::Information;
         QString text;
         wf::MessageButtons buttons = wf::MessageButtons::Ok;
@@ -44,6 +47,13 @@ public:
     void expectOpen(const QString &chosen) { m_script.append(makeStep(QStringLiteral("open"), chosen)); }
     void expectSave(const QString &chosen) { m_script.append(makeStep(QStringLiteral("save"), chosen)); }
     void expectFolder(const QString &chosen) { m_script.append(makeStep(QStringLiteral("folder"), chosen)); }
+    // Expects the open dialog for several files, answered with `chosen` (none: cancelled).
+    void expectOpenFiles(const QStringList &chosen)
+    {
+        Step step = makeStep(QStringLiteral("open files"));
+        step.files = chosen;
+        m_script.append(step);
+    }
     // Expects the new-setup dialog, in which the names are typed and OK pressed
     // one after the other; the dialog is cancelled after the last one unless a
     // name was accepted before.
@@ -59,6 +69,16 @@ public:
     {
         Step step = makeStep(QStringLiteral("choice"));
         step.row = chosen;
+        m_script.append(step);
+    }
+
+    // Expects rows to confirm: `edit` changes them as the user would (it may
+    // be empty), then OK is pressed, or Cancel when `accept` is false.
+    void expectConfirmRows(bool accept, std::function<void(QList<QStringList> &rows)> edit = {})
+    {
+        Step step = makeStep(QStringLiteral("confirm rows"));
+        step.accept = accept;
+        step.edit = std::move(edit);
         m_script.append(step);
     }
 
@@ -151,6 +171,29 @@ public:
         const Step *step = take(p.kind, QString());
         return step ? step->row : -1;
     }
+    bool confirmRows(wf::RowChoice &choice) override
+    {
+        Prompt p;
+        p.kind = QStringLiteral("confirm rows");
+        p.text = choice.text;
+        p.choice = choice;
+        m_shown.append(p);
+        const Step *step = take(p.kind, QString());
+        if (!step || !step->accept)
+            return false;
+        if (step->edit)
+            step->edit(choice.rows);
+        return true;
+    }
+    QStringList openFileNames(const wf::FileDialogOptions &options) override
+    {
+        Prompt p;
+        p.kind = QStringLiteral("open files");
+        p.options = options;
+        m_shown.append(p);
+        const Step *step = take(p.kind, QString());
+        return step ? step->files : QStringList();
+    }
     bool printLog(const QStringList &lines, const QDateTime &now) override
     {
         Prompt p;
@@ -189,6 +232,9 @@ private:
         bool anyText = false;
         QStringList typed;
         int row = -1;
+        QStringList files;
+        bool accept = false;
+        std::function<void(QList<QStringList> &)> edit;
         wf::TrustAnswer trust = wf::TrustAnswer::Cancel;
     };
 

@@ -83,6 +83,16 @@ QString QtPrompts::openFileName(const FileDialogOptions &options)
     return dialog.selectedFiles().first();
 }
 
+QStringList QtPrompts::openFileNames(const FileDialogOptions &options)
+{
+    QFileDialog dialog(m_parent, QString(), options.folder, options.filter);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles();
+}
+
 QString QtPrompts::saveFileName(const FileDialogOptions &options)
 {
     QFileDialog dialog(m_parent, QString(), options.folder, options.filter);
@@ -113,6 +123,15 @@ int QtPrompts::chooseRow(const RowChoice &choice)
 {
     ChoiceDialog dialog(choice, m_parent);
     return dialog.exec() == QDialog::Accepted ? dialog.chosenRow() : -1;
+}
+
+bool QtPrompts::confirmRows(RowChoice &choice)
+{
+    ChoiceDialog dialog(choice, m_parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    choice.rows = dialog.rows();
+    return true;
 }
 
 TrustAnswer QtPrompts::askTrust(const PeerIdentity &peer)

@@ -19,7 +19,8 @@ const QList<TagsTab::TagRow> &TagsTab::tagRows()
     static const QList<TagRow> rows = {
         {"Pre", "Pre", false},           {"Section", "Section", true}, {"Title", "Title", true},
         {"Version", "Version", true},    {"Date", "Date", true},       {"Notes", "Notes", true},
-        {"File/Link", "FileName", true}, {"Size", "Size", true},       {"Post", "Post", false},
+        {"File/Link", "FileName", true}, {"Size", "Size", true},       {"Checksum", "Checksum", true},
+        {"Post", "Post", false},
     };
     return rows;
 }

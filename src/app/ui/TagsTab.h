@@ -8,7 +8,7 @@ class FieldBinder;
 
 // The Tags tab: one row per item property, top to bottom in the order the
 // list is generated (Pre, Section, Title, Version, Date, Notes, File/Link,
-// Size, Post), each with its Show check box and its "Start" and "End"
+// Size, Checksum, Post), each with its Show check box and its "Start" and "End"
 // editors (Pre and Post have only a start text), bound to the SettingsRecord;
 // beside them the fixed "Common HTML Tags" reference panel.
 class TagsTab : public QWidget

@@ -6,11 +6,13 @@
 #include "app/ui/TagsTab.h"
 #include "app/ui/TransferBar.h"
 #include "base/CommandErrors.h"
+#include "command/FileHasher.h"
 #include "items/ui/ItemsTab.h"
 #include "log/SessionLog.h"
 #include "log/ui/StatusList.h"
 #include "model/DataTable.h"
 #include "net/FtpClient.h"
+#include "page/LineDiff.h"
 #include "page/ui/ActionsPanel.h"
 #include "page/ui/PageEditor.h"
 #include "ui/FieldBinder.h"
@@ -25,6 +27,7 @@
 #include <QListView>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStringListModel>
@@ -53,6 +56,7 @@ TfmMain::TfmMain(Session &session, QWidget *parent)
     m_pcMain->addTab(buildMainTab(), QStringLiteral("Main"));
     auto *items = new ItemsTab(m_session, *m_settingsBinder, m_pcMain);
     m_pcMain->addTab(items, QStringLiteral("Items"));
+    m_itemsTab = items;
     auto *tags = new TagsTab(*m_settingsBinder, m_pcMain);
     m_pcMain->addTab(tags, QStringLiteral("Tags"));
     m_busyDisabled << items << tags;
@@ -67,11 +71,13 @@ TfmMain::TfmMain(Session &session, QWidget *parent)
     m_transferBar = new TransferBar(this);
     m_transferBar->watch(m_session.ftpGet());
     m_transferBar->watch(m_session.ftpSend());
+    m_transferBar->watch(m_session.hasher());
     statusBar()->addWidget(m_transferBar, 1);
     // A message in the status bar would hide the progress: a transfer that
     // starts takes the bar over.
     for (FtpClient *client : {&m_session.ftpGet(), &m_session.ftpSend()})
         connect(client, &FtpClient::transferStarted, statusBar(), &QStatusBar::clearMessage);
+    connect(&m_session.hasher(), &FileHasher::started, statusBar(), &QStatusBar::clearMessage);
     buildMenus();
 
     connect(&m_session, &Session::captionChanged, this, &QWidget::setWindowTitle);
@@ -113,11 +119,21 @@ void TfmMain::buildMenus()
     QAction *saveAs = file->addAction(QStringLiteral("Save &As"), QKeySequence::SaveAs, this,
                                       [this] { run([this] { m_session.saveSetupAs(); }); });
     file->addSeparator();
+    QAction *publish = file->addAction(QStringLiteral("&Publish"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P), this,
+                                       &TfmMain::mnuPublishClick);
+    publish->setObjectName(QStringLiteral("mnuPublish"));
+    publish->setToolTip(QStringLiteral("Log On, Get File, Change File, Send File and Log Off in one go"));
     QAction *restore = file->addAction(QStringLiteral("&Restore Previous Page..."), this, &TfmMain::mnuRestoreClick);
     restore->setObjectName(QStringLiteral("mnuRestore"));
-    m_busyDisabledActions << newSetup << open << save << saveAs << restore;
+    m_busyDisabledActions << newSetup << open << save << saveAs << publish << restore;
     file->addSeparator();
     file->addAction(QStringLiteral("E&xit"), QKeySequence::Quit, this, &QWidget::close);
+
+    QMenu *items = menuBar()->addMenu(QStringLiteral("&Items"));
+    QAction *addFromFiles =
+        items->addAction(QStringLiteral("Add from &Files..."), this, &TfmMain::mnuAddFromFilesClick);
+    addFromFiles->setObjectName(QStringLiteral("mnuAddFromFiles"));
+    m_busyDisabledActions << addFromFiles;
 
     QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
     QAction *guide =
@@ -195,6 +211,29 @@ QWidget *TfmMain::buildMainTab()
 SessionLog &TfmMain::activeLog() const
 {
     return m_pcMain->currentWidget() == m_tsUpLoad ? m_session.lFTPTrace() : m_session.lTrace();
+}
+
+void TfmMain::mnuPublishClick()
+{
+    // The steps' status lines are on the Main tab, and the File View shows
+    // the page as it was sent.
+    m_pcMain->setCurrentIndex(0);
+    run([this] {
+        LineDiff changes;
+        const auto show = qScopeGuard([&] {
+            if (!changes.isEmpty()) {
+                m_memo1->setPageText(m_session.pageText());
+                m_memo1->markChanges(changes);
+            }
+        });
+        m_session.publish(false, &changes);
+    });
+}
+
+void TfmMain::mnuAddFromFilesClick()
+{
+    m_pcMain->setCurrentWidget(m_itemsTab);
+    m_itemsTab->btnAddFromFilesClick();
 }
 
 void TfmMain::mnuRestoreClick()

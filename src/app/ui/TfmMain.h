@@ -11,6 +11,7 @@ namespace wf {
 
 class ActionsPanel;
 class FieldBinder;
+class ItemsTab;
 class PageEditor;
 class Session;
 class SessionLog;
@@ -45,6 +46,11 @@ public:
 
     // The commands of the window, as the buttons and menus run them. Save
     // says in the status bar where it wrote the log.
+    // Publish (Ctrl+Shift+P): the five page steps in one go; the File View
+    // then shows the page as Change File made it.
+    void mnuPublishClick();
+    // Items > "Add from Files...": the Items tab's command.
+    void mnuAddFromFilesClick();
     void mnuRestoreClick();
     void btnLogSaveClick();
     void btnLogPrintClick();
@@ -72,6 +78,7 @@ private:
     QListView *m_lFiles = nullptr;
     TransferBar *m_transferBar = nullptr;
     UploadTab *m_tsUpLoad = nullptr;
+    ItemsTab *m_itemsTab = nullptr;
     // What a running command disables (see applyBusy()).
     QList<QWidget *> m_busyDisabled;
     QList<QAction *> m_busyDisabledActions;

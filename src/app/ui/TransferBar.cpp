@@ -1,5 +1,6 @@
 #include "app/ui/TransferBar.h"
 
+#include "command/FileHasher.h"
 #include "net/FtpClient.h"
 
 #include <QHBoxLayout>
@@ -25,10 +26,18 @@ TransferBar::TransferBar(QWidget *parent) : QWidget(parent), m_label(new QLabel(
 
 void TransferBar::watch(FtpClient &client)
 {
-    connect(&client, &FtpClient::transferStarted, this, [this, &client] { started(client); });
+    connect(&client, &FtpClient::transferStarted, this, [this, &client] { started(client.transferName()); });
     connect(&client, &FtpClient::transferProgress, this, &TransferBar::progressed);
     connect(&client, &FtpClient::transferEnded, this, &TransferBar::ended);
     connect(&client, &FtpClient::error, this, &TransferBar::ended);
+}
+
+void TransferBar::watch(FileHasher &hasher)
+{
+    connect(&hasher, &FileHasher::started, this,
+            [this](const QString &name) { started(QStringLiteral("Checksum of ") + name); });
+    connect(&hasher, &FileHasher::progress, this, &TransferBar::progressed);
+    connect(&hasher, &FileHasher::ended, this, &TransferBar::ended);
 }
 
 QString TransferBar::text() const
@@ -36,9 +45,9 @@ QString TransferBar::text() const
     return m_label->text();
 }
 
-void TransferBar::started(const FtpClient &client)
+void TransferBar::started(const QString &name)
 {
-    m_meter.start(client.transferName(), m_clock.elapsed());
+    m_meter.start(name, m_clock.elapsed());
     m_label->setText(m_meter.text());
     // Busy until the first count tells whether the total is known.
     m_bar->setRange(0, 0);

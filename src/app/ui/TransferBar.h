@@ -10,6 +10,7 @@ class QProgressBar;
 
 namespace wf {
 
+class FileHasher;
 class FtpClient;
 
 // The progress of the running download or upload, for the window's status
@@ -24,6 +25,8 @@ public:
 
     // Follows the transfers of `client`.
     void watch(FtpClient &client);
+    // Follows the checksums `hasher` computes on its worker thread.
+    void watch(FileHasher &hasher);
 
     // What the bar says, as shown in its label.
     QString text() const;
@@ -31,7 +34,7 @@ public:
     int percent() const { return m_meter.percent(); }
 
 private:
-    void started(const FtpClient &client);
+    void started(const QString &name);
     void progressed(qint64 bytes, qint64 total);
     void ended();
 

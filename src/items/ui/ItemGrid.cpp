@@ -5,10 +5,13 @@
 #include "items/ui/ItemGridHeader.h"
 #include "items/ui/ItemRecordDelegate.h"
 
+#include <QDropEvent>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QUrl>
 
 namespace wf {
 
@@ -29,7 +32,10 @@ ItemGrid::ItemGrid(ItemTableModel &model, QWidget *parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setDragEnabled(false);
-    setAcceptDrops(false);
+    // Files only, from outside: the grid's own records cannot be dragged.
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    setDropIndicatorShown(false);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
 
     QPalette yellow = palette();
@@ -120,6 +126,56 @@ void ItemGrid::keyPressEvent(QKeyEvent *event)
         }
     }
     QListView::keyPressEvent(event);
+}
+
+} // namespace wf
+
+namespace wf {
+
+namespace {
+
+// The local files a drag carries; none when it carries anything else too
+// (a web address, text), which the grid then refuses as a whole.
+QStringList droppedFiles(const QMimeData *data)
+{
+    if (!data || !data->hasUrls())
+        return {};
+    QStringList paths;
+    for (const QUrl &url : data->urls()) {
+        if (!url.isLocalFile())
+            return {};
+        paths << url.toLocalFile();
+    }
+    return paths;
+}
+
+} // namespace
+
+void ItemGrid::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (droppedFiles(event->mimeData()).isEmpty())
+        event->ignore();
+    else
+        event->acceptProposedAction();
+}
+
+void ItemGrid::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (droppedFiles(event->mimeData()).isEmpty())
+        event->ignore();
+    else
+        event->acceptProposedAction();
+}
+
+void ItemGrid::dropEvent(QDropEvent *event)
+{
+    const QStringList paths = droppedFiles(event->mimeData());
+    if (paths.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    emit filesDropped(paths);
 }
 
 } // namespace wf

@@ -17,7 +17,9 @@ class ItemTableModel;
 // The grid's current record is the table's current row, both ways: the
 // front end calls showRecord() when the table's current row changes, and the
 // grid reports recordFocused() when the user makes another record current.
-// Nothing can be edited, dragged, sorted or regrouped in the grid.
+// Nothing can be edited, dragged, sorted or regrouped in the grid. Files
+// dropped on it from a file manager are reported with filesDropped(), to be
+// added as items.
 //
 // The keys of a list stand for the tool bar's commands: Enter (and Return)
 // asks to edit the current item, Delete to delete it, Insert for a new one.
@@ -46,6 +48,9 @@ signals:
     void editKeyPressed();
     void deleteKeyPressed();
     void insertKeyPressed();
+    // Local files were dropped on the grid: their full paths, in the order
+    // the drop gave them.
+    void filesDropped(const QStringList &paths);
 
 protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
@@ -54,6 +59,9 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     void updateGeometries() override;
     void changeEvent(QEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void applyFont();

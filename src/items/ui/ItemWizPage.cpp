@@ -1,16 +1,22 @@
 #include "items/ui/ItemWizPage.h"
 
 #include "base/CommandErrors.h"
+#include "base/Error.h"
+#include "command/FileHasher.h"
 #include "items/ui/MarkupViewer.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
@@ -69,7 +75,7 @@ ItemWizPage::ItemWizPage(ItemWizard &wizard, UserPrompts &prompts, QWidget *pare
       m_cbFull(new QCheckBox(QStringLiteral("Full URL ( Hint : Also ensure file/link starts with ...   http://www    "
                                             "... etc, if using full URL )"),
                              this)),
-      m_edtSize(lineEdit("edtSize", this))
+      m_edtSize(lineEdit("edtSize", this)), m_edtChecksum(lineEdit("edtChecksum", this)), m_hasher(new FileHasher(this))
 {
     setObjectName(QStringLiteral("Firstpage"));
     m_edtOrder->setObjectName(QStringLiteral("edtOrder"));
@@ -81,6 +87,12 @@ ItemWizPage::ItemWizPage(ItemWizard &wizard, UserPrompts &prompts, QWidget *pare
         new QPushButton(style()->standardIcon(QStyle::SP_DialogOpenButton), QStringLiteral("Browse for file"), this);
     btnBrowse->setObjectName(QStringLiteral("btnBrowse"));
     btnBrowse->setAutoDefault(false);
+    m_edtChecksum->setReadOnly(true);
+    m_edtChecksum->setPlaceholderText(QStringLiteral("SHA-256 of the file"));
+    auto *btnCompute = new QPushButton(QStringLiteral("Compute"), this);
+    btnCompute->setObjectName(QStringLiteral("btnCompute"));
+    btnCompute->setToolTip(QStringLiteral("Compute the SHA-256 checksum of the file"));
+    btnCompute->setAutoDefault(false);
 
     auto *grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
@@ -125,20 +137,26 @@ ItemWizPage::ItemWizPage(ItemWizard &wizard, UserPrompts &prompts, QWidget *pare
     // The check box's long hint takes the whole width, labels' column included.
     grid->addWidget(m_cbFull, row++, 0, 1, 2);
     addRow(fieldLabel(QStringLiteral("Size"), QStyle::SP_DriveHDIcon, m_edtSize), single(m_edtSize));
+    auto *checksumRow = new QHBoxLayout;
+    checksumRow->setSpacing(gap);
+    checksumRow->addWidget(m_edtChecksum, 1);
+    checksumRow->addWidget(btnCompute);
+    addRow(fieldLabel(QStringLiteral("Checksum"), QStyle::SP_DialogApplyButton, m_edtChecksum), checksumRow);
     grid->setColumnStretch(1, 1);
 
     // Tab goes through the fields in the order they are usually filled in,
     // from the Title, which the wizard opens in; the notes' Editor and
     // Preview tabs are reached by their accelerators (Alt+E, Alt+P).
-    const QList<QWidget *> tabOrder = {m_edtTitle,    m_edtVersion, m_edtDate,      m_edtSection, m_edtOrder,
-                                       m_edtFilename, btnBrowse,    m_cbFull,       m_edtSize,    m_edtNotes,
-                                       m_btnBold,     m_btnItalic,  m_btnUnderscore};
+    const QList<QWidget *> tabOrder = {m_edtTitle,    m_edtVersion, m_edtDate, m_edtSection, m_edtOrder,
+                                       m_edtFilename, btnBrowse,    m_cbFull,  m_edtSize,    m_edtChecksum,
+                                       btnCompute,    m_edtNotes,   m_btnBold, m_btnItalic,  m_btnUnderscore};
     for (qsizetype i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder.at(i - 1), tabOrder.at(i));
 
     connect(m_edtTitle, &QLineEdit::textChanged, this, &ItemWizPage::edtTitleChange);
     connect(m_edtSection, &QLineEdit::textChanged, this, &ItemWizPage::edtTitleChange);
     connect(btnBrowse, &QPushButton::clicked, this, &ItemWizPage::btnBrowseClick);
+    connect(btnCompute, &QPushButton::clicked, this, &ItemWizPage::btnComputeClick);
 }
 
 QWidget *ItemWizPage::fieldLabel(const QString &text, QStyle::StandardPixmap icon, QWidget *buddy)
@@ -253,6 +271,7 @@ void ItemWizPage::showValues(const ItemPage &page)
     m_edtDate->setText(page.date);
     m_edtVersion->setText(page.version);
     m_edtSection->setText(page.section);
+    m_edtChecksum->setText(page.checksum);
 }
 
 QString ItemWizPage::notes() const
@@ -273,6 +292,7 @@ ItemPage ItemWizPage::values() const
     page.date = m_edtDate->text();
     page.version = m_edtVersion->text();
     page.section = m_edtSection->text();
+    page.checksum = m_edtChecksum->text();
     return page;
 }
 
@@ -285,7 +305,51 @@ void ItemWizPage::btnBrowseClick()
         m_edtFilename->setText(file->fileName);
         m_edtSize->setText(file->size);
         m_edtDate->setText(file->date);
+        // The old checksum was another file's.
+        m_edtChecksum->clear();
+        computeChecksum(file->path);
     });
+}
+
+void ItemWizPage::btnComputeClick()
+{
+    runCommand(m_prompts, [this] {
+        const QString name = m_edtFilename->text();
+        if (name.isEmpty() || m_cbFull->isChecked())
+            throw Error(
+                QStringLiteral("A checksum is computed for a file of the local folder: File / Link names none"));
+        const QString path = m_wizard.localFileOf(name);
+        if (!QFileInfo::exists(path))
+            throw Error(
+                QStringLiteral("Cannot compute the checksum: there is no file %1").arg(QDir::toNativeSeparators(path)));
+        computeChecksum(path);
+    });
+}
+
+void ItemWizPage::computeChecksum(const QString &path)
+{
+    // Only a large file, read on the worker thread, reports progress.
+    QProgressDialog progress(this);
+    progress.setWindowTitle(QStringLiteral("Checksum"));
+    progress.setMinimumDuration(0);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    const QMetaObject::Connection started =
+        connect(m_hasher, &FileHasher::started, &progress, [&](const QString &name) {
+            progress.setLabelText(QStringLiteral("Computing the SHA-256 checksum of %1...").arg(name));
+            progress.setRange(0, 100);
+            progress.setValue(0);
+            progress.show();
+        });
+    const QMetaObject::Connection moved =
+        connect(m_hasher, &FileHasher::progress, &progress,
+                [&](qint64 bytes, qint64 total) { progress.setValue(total > 0 ? int(bytes * 100 / total) : 0); });
+    connect(&progress, &QProgressDialog::canceled, m_hasher, &FileHasher::cancel);
+    const auto done = qScopeGuard([&] {
+        disconnect(started);
+        disconnect(moved);
+    });
+    m_edtChecksum->setText(m_hasher->sha256(path));
 }
 
 void ItemWizPage::wrapSelection(Emphasis emphasis)

@@ -15,13 +15,15 @@ class QToolButton;
 
 namespace wf {
 
+class FileHasher;
 class MarkupViewer;
 class UserPrompts;
 
 // The item wizard's only page (Firstpage): every field of an item, top to
 // bottom Order and Section, Title, Version, Date, the notes area (an
 // "Editor" tab with the Bold, Italic and Underscore buttons, and a "Preview"
-// tab), File / Link with "Browse for file", "Full URL", and Size. It binds its
+// tab), File / Link with "Browse for file", "Full URL", Size, and Checksum
+// (read-only, with "Compute"). It binds its
 // controls to an ItemWizard and forwards the user's actions to it; failures
 // are shown in the error box through `prompts`.
 //
@@ -46,6 +48,10 @@ public:
     bool FirstpageCompleted() const;
     void edtTitleChange();
     void btnBrowseClick();
+    // Computes the SHA-256 of the file that File / Link names (see
+    // ItemWizard::localFileOf()) into Checksum; a large file with a
+    // progress box whose Cancel stops it.
+    void btnComputeClick();
     void btnBoldClick();
     void btnItalicClick();
     void btnUnderscoreClick();
@@ -57,6 +63,7 @@ private:
     void showValues(const ItemPage &page);
     QString notes() const;
     void wrapSelection(Emphasis emphasis);
+    void computeChecksum(const QString &path);
 
     ItemWizard &m_wizard;
     UserPrompts &m_prompts;
@@ -75,6 +82,8 @@ private:
     QLineEdit *m_edtFilename;
     QCheckBox *m_cbFull;
     QLineEdit *m_edtSize;
+    QLineEdit *m_edtChecksum;
+    FileHasher *m_hasher;
 };
 
 } // namespace wf

@@ -39,6 +39,7 @@ ItemsTab::ItemsTab(Session &session, FieldBinder &settingsBinder, QWidget *paren
     connect(m_grdFiles, &ItemGrid::editKeyPressed, this, &ItemsTab::btnEditClick);
     connect(m_grdFiles, &ItemGrid::deleteKeyPressed, this, &ItemsTab::btnDeleteClick);
     connect(m_grdFiles, &ItemGrid::insertKeyPressed, this, &ItemsTab::btnNewClick);
+    connect(m_grdFiles, &ItemGrid::filesDropped, this, &ItemsTab::addFiles);
     connect(&m_session, &Session::sortDirectionApplied, this, &ItemsTab::showSortDirection);
     m_grdFiles->showRecord(tFiles.currentRow());
 }
@@ -54,11 +55,14 @@ QWidget *ItemsTab::buildToolBar(FieldBinder &settingsBinder)
         b->setObjectName(QString::fromLatin1(name));
         return b;
     };
-    // Alt+N, Alt+E and Alt+D: letters that the menu bar (File, Help, Exit)
-    // leaves free.
+    // Alt+N, Alt+E, Alt+D and Alt+R: letters that the menu bar (File,
+    // Items, Help, Exit) leaves free.
     QPushButton *btnNew = button("btnNew", "&New");
     QPushButton *btnEdit = button("btnEdit", "&Edit");
     QPushButton *btnDelete = button("btnDelete", "&Delete");
+    QPushButton *btnAddFromFiles = button("btnAddFromFiles", "Add f&rom Files...");
+    btnAddFromFiles->setToolTip(QStringLiteral("Add an item for each of several files; files can also be dropped on "
+                                               "the list"));
     m_rbAscend = new QRadioButton(QStringLiteral("Ascending"), bar);
     m_rbAscend->setObjectName(QStringLiteral("rbAscend"));
     m_rbDescend = new QRadioButton(QStringLiteral("Descending"), bar);
@@ -70,12 +74,19 @@ QWidget *ItemsTab::buildToolBar(FieldBinder &settingsBinder)
     bulletItems->setObjectName(QStringLiteral("cbBulletItems"));
     settingsBinder.bind(bulletItems, QStringLiteral("BulletItems"));
 
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(btnNew);
-    row->addWidget(btnEdit);
-    row->addWidget(btnDelete);
-    row->addSpacing(16);
+    // Two rows, so that the window keeps its width: the commands, then the
+    // order and the list-wide options.
+    auto *rows = new QVBoxLayout(bar);
+    rows->setContentsMargins(0, 0, 0, 0);
+    auto *commands = new QHBoxLayout;
+    commands->addWidget(btnNew);
+    commands->addWidget(btnEdit);
+    commands->addWidget(btnDelete);
+    commands->addWidget(btnAddFromFiles);
+    commands->addStretch(1);
+    rows->addLayout(commands);
+    auto *row = new QHBoxLayout;
+    rows->addLayout(row);
     row->addWidget(m_rbAscend);
     row->addWidget(m_rbDescend);
     row->addSpacing(16);
@@ -86,6 +97,7 @@ QWidget *ItemsTab::buildToolBar(FieldBinder &settingsBinder)
     connect(btnNew, &QPushButton::clicked, this, &ItemsTab::btnNewClick);
     connect(btnEdit, &QPushButton::clicked, this, &ItemsTab::btnEditClick);
     connect(btnDelete, &QPushButton::clicked, this, &ItemsTab::btnDeleteClick);
+    connect(btnAddFromFiles, &QPushButton::clicked, this, &ItemsTab::btnAddFromFilesClick);
     // Only a change of the checked button counts: clicking the radio button
     // that is already checked does nothing.
     connect(m_rbAscend, &QRadioButton::toggled, this, [this](bool checked) {
@@ -127,6 +139,16 @@ void ItemsTab::grdFilesViewDblClick()
 void ItemsTab::btnDeleteClick()
 {
     run([this] { m_session.deleteItem(); });
+}
+
+void ItemsTab::btnAddFromFilesClick()
+{
+    run([this] { m_session.addItemsFromFiles(); });
+}
+
+void ItemsTab::addFiles(const QStringList &paths)
+{
+    run([this, &paths] { m_session.addItems(paths); });
 }
 
 void ItemsTab::rbAscendClick()

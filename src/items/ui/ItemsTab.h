@@ -13,12 +13,13 @@ class ItemGrid;
 class ItemTableModel;
 class Session;
 
-// The Items tab (tsItems): the tool bar plToolBar (New, Edit, Delete, the
-// radio buttons "Ascending" / "Descending", the check boxes "Use Title as
+// The Items tab (tsItems): the tool bar plToolBar (New, Edit, Delete, "Add
+// from Files...", the radio buttons "Ascending" / "Descending", the check boxes "Use Title as
 // link" and "Bullet Items" bound to the SettingsRecord) over the item grid
 // grdFiles. It binds and forwards to the Session's item commands and sort
 // direction; any failure is shown in the error box. New, Edit and Delete
-// answer Alt+N, Alt+E and Alt+D, and in the grid Insert, Enter and Delete.
+// answer Alt+N, Alt+E and Alt+D, and in the grid Insert, Enter and Delete;
+// "Add from Files..." Alt+R. Files dropped on the grid are added as items.
 class ItemsTab : public QWidget
 {
     Q_OBJECT
@@ -38,6 +39,9 @@ public:
     void btnNewClick();
     void btnEditClick();
     void btnDeleteClick();
+    void btnAddFromFilesClick();
+    // Adds the files of `paths` as items (a drop on the grid).
+    void addFiles(const QStringList &paths);
     void rbAscendClick();
     void rbDescendClick();
     void grdFilesViewDblClick();

@@ -8,6 +8,7 @@
 #include "upload/ui/LocalFileList.h"
 
 #include <QAction>
+#include <QDir>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,6 +27,8 @@ const QList<UploadTab::Button> &UploadTab::buttons()
         {"btnSLogon", "Log On", "Log on to Server", &UploadTab::btnSLogonClick},
         {"btnSendFiles", "Send Files", "Send the selected files to the server", &UploadTab::btnSendFilesClick},
         {"btnSLogoff", "Log Off", "Log Off Server", &UploadTab::btnSLogoffClick},
+        {"btnAddAsItems", "Add as Items", "Add an item to the Items tab for each selected file",
+         &UploadTab::btnAddAsItemsClick},
     };
     return list;
 }
@@ -131,6 +134,17 @@ void UploadTab::btnSLogonClick()
 void UploadTab::btnSendFilesClick()
 {
     runCommand(m_session.prompts(), [this] { m_session.sendFiles(m_lvLocalFiles->selectedNames()); });
+}
+
+void UploadTab::btnAddAsItemsClick()
+{
+    runCommand(m_session.prompts(), [this] {
+        const QDir folder(m_lvLocalFiles->folder());
+        QStringList paths;
+        for (const QString &name : m_lvLocalFiles->selectedNames())
+            paths << folder.filePath(name);
+        m_session.addItems(paths);
+    });
 }
 
 void UploadTab::btnSLogoffClick()

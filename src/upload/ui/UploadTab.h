@@ -17,7 +17,7 @@ class Session;
 // edtLocalFiles (bound to LocalFileDirectory, with a button that chooses
 // another folder) over the file list lvLocalFiles; on the right "Server
 // Files", edtFilesDir (bound to Directory) over the listing lbSentFiles; at
-// the bottom the buttons Log On, Send Files and Log Off. The tab only binds
+// the bottom the buttons Log On, Send Files and Log Off, and "Add as Items". The tab only binds
 // and forwards: each button runs its Session command, and any failure that
 // leaves a command is shown in the error box.
 class UploadTab : public QWidget
@@ -47,6 +47,8 @@ public:
     void btnSLogonClick();
     void btnSendFilesClick();
     void btnSLogoffClick();
+    // "Add as Items": an item for each selected file (see Session::addItems()).
+    void btnAddAsItemsClick();
 
 private:
     QWidget *buildLocalFiles(FieldBinder &binder);

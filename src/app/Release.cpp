@@ -1,0 +1,233 @@
+#include "app/Release.h"
+
+#include "base/Error.h"
+#include "base/FolderPaths.h"
+#include "base/SaveFile.h"
+#include "log/SessionLog.h"
+#include "model/DataTable.h"
+#include "model/SetupDefaults.h"
+#include "page/PageMerge.h"
+#include "page/PageTransfer.h"
+#include "upload/FileUpload.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <memory>
+
+namespace wf {
+
+namespace {
+
+// A copy of every row of `files`, to put back when the page was not sent.
+std::unique_ptr<DataTable> copyOfRows(DataTable &files)
+{
+    std::unique_ptr<DataTable> copy(newItemsTable());
+    copy->setSortDescending(files.sortDescending());
+    const int current = files.currentRow();
+    copy->beginUpdate();
+    for (int row = 0; row < files.rowCount(); ++row) {
+        files.setCurrentRow(row);
+        copy->insertCopyOfRowInForce(files);
+    }
+    copy->endUpdate();
+    if (current >= 0) {
+        files.setCurrentRow(current);
+        copy->setCurrentRow(current);
+    }
+    return copy;
+}
+
+// The items file as it stands, to put back when the page was not sent.
+struct FileSnapshot
+{
+    QString path;
+    bool existed = false;
+    QByteArray bytes;
+
+    static FileSnapshot of(const QString &path)
+    {
+        FileSnapshot snapshot;
+        snapshot.path = path;
+        QFile file(path);
+        snapshot.existed = file.exists();
+        if (snapshot.existed) {
+            refuseLink(path);
+            if (!file.open(QIODevice::ReadOnly))
+                throw Error(QStringLiteral("Cannot read the items file %1: %2")
+                                .arg(QDir::toNativeSeparators(path), file.errorString()));
+            snapshot.bytes = file.readAll();
+        }
+        return snapshot;
+    }
+
+    void putBack() const
+    {
+        refuseLink(path);
+        if (existed)
+            saveWholeFile(path, bytes);
+        else if (QFileInfo::exists(path) && !QFile::remove(path))
+            throw Error(QStringLiteral("Cannot remove the items file %1").arg(QDir::toNativeSeparators(path)));
+    }
+};
+
+QString joined(const QStringList &names)
+{
+    return names.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+QStringList Release::resolvePaths(const QStringList &files) const
+{
+    const QDir local(m_context.tSettings.text(setting::LocalFileDirectory));
+    QStringList paths;
+    for (const QString &file : files) {
+        const bool bare = !file.contains(QLatin1Char('/')) && !file.contains(QLatin1Char('\\'));
+        if (bare && !local.path().isEmpty() && QFileInfo::exists(local.filePath(file)))
+            paths << local.filePath(file);
+        else
+            paths << QFileInfo(file).absoluteFilePath();
+    }
+    return paths;
+}
+
+bool Release::run(const ReleaseRequest &request, ReleaseReport &report, const std::function<bool()> &saveSetup)
+{
+    DataTable &settings = m_context.tSettings;
+    PostPendingEdits(settings, m_context.tFiles);
+    if (request.files.isEmpty())
+        throw Error(QStringLiteral("A release needs at least one file"));
+    QList<FileItem> items = m_items.examineFiles(resolvePaths(request.files));
+    for (FileItem &item : items) {
+        if (request.title)
+            item.title = *request.title;
+        if (request.version)
+            item.version = *request.version;
+        if (request.notes)
+            item.notes = *request.notes;
+        if (request.section)
+            item.section = *request.section;
+    }
+    report.items = items;
+    report.copies = m_items.filesToCopy(items);
+    for (const FileItem &item : std::as_const(items))
+        report.uploads << item.fileName;
+    report.uploadFolder = settings.text(setting::Directory);
+    if (report.uploadFolder.isEmpty())
+        report.uploadFolder = QStringLiteral("/");
+    if (request.dryRun) {
+        dryRun(report);
+        return true;
+    }
+
+    m_items.placeInLocalFolder(items);
+    report.items = items;
+    if (!uploadFiles(report))
+        return false;
+    return updatePage(report, saveSetup);
+}
+
+void Release::dryRun(ReleaseReport &report)
+{
+    const QString page = m_context.tSettings.text(setting::Filename);
+    const QString local = pagePathIn(m_context.programFolder, page);
+    report.pageKnown = !page.isEmpty() && QFileInfo::exists(local);
+    if (!report.pageKnown)
+        return;
+    // The list with the new items, merged into the local page in memory.
+    std::unique_ptr<DataTable> files = copyOfRows(m_context.tFiles);
+    ItemCommands::insertItems(report.items, *files);
+    SessionLog quiet;
+    const MergedPage merged = mergeLinkList(local, m_context.tSettings, *files, quiet);
+    report.pageDifference = merged.changes.unified(page, page + QStringLiteral(" (after the release)"));
+}
+
+// Logs off `logOff` after a failure, which stays the one reported.
+static void logOffQuietly(SessionLog &log, const std::function<void()> &logOff)
+{
+    try {
+        logOff();
+    } catch (const std::exception &e) {
+        log.AddStatusLine(QStringLiteral("EXCEPTION: ") + messageOf(e));
+    }
+}
+
+bool Release::uploadFiles(const ReleaseReport &report)
+{
+    if (!m_upload.logOn())
+        return false;
+    try {
+        m_upload.sendFiles(report.uploads);
+    } catch (...) {
+        logOffQuietly(m_context.lTrace, [this] { m_upload.logOff(); });
+        throw;
+    }
+    m_upload.logOff();
+    return true;
+}
+
+void Release::failAfterUploads(const ReleaseReport &report, const QString &reason)
+{
+    throw Error(QStringLiteral("The page was not updated: %1. The files %2 are on the server in %3 already, and the "
+                               "Setup is as it was: run the release again to finish it")
+                    .arg(reason, joined(report.uploads), report.uploadFolder));
+}
+
+bool Release::updatePage(const ReleaseReport &report, const std::function<bool()> &saveSetup)
+{
+    CommandHost &host = m_context.host;
+    DataTable &files = m_context.tFiles;
+    SessionLog &log = m_context.lTrace;
+    if (!m_page.logOn())
+        failAfterUploads(report, QStringLiteral("Log On failed (see the status lines)"));
+    std::unique_ptr<DataTable> before;
+    std::optional<FileSnapshot> itemsFile;
+    bool pageSent = false;
+    bool verified = false;
+    try {
+        // Fetched first: with FileOnServer the items come from the server,
+        // and the new ones are added to those.
+        m_page.getFile();
+        before = copyOfRows(files);
+        itemsFile = FileSnapshot::of(host.itemsFilePath(host.currentSetupName()));
+        ItemCommands::insertItems(report.items, files);
+        const MergedPage merged = ChangeFile(m_context.programFolder, m_context.tSettings, files, log);
+        log.AddStatusLine(merged.changes.summary());
+        verified = m_page.sendFile(&pageSent);
+        if (!pageSent && !verified)
+            throw Error(QStringLiteral("the page was not sent (see the status lines)"));
+    } catch (const std::exception &e) {
+        logOffQuietly(log, [this] { m_page.logOff(); });
+        const QString reason = messageOf(e);
+        if (pageSent) {
+            // The page carries the new items: so does the Setup.
+            saveSetup();
+            throw Error(QStringLiteral("The page with the new items was sent, but then: %1").arg(reason));
+        }
+        if (before) {
+            files.takeRowsFrom(*before);
+            try {
+                itemsFile->putBack();
+                host.itemsFileTaken();
+                host.noteItemsMatchFile();
+            } catch (const Error &restore) {
+                host.noteFailedWrite();
+                failAfterUploads(report, reason +
+                                             QStringLiteral("; and the items file could not be put back as it "
+                                                            "was (") +
+                                             restore.message() + QStringLiteral(")"));
+            }
+        }
+        failAfterUploads(report, reason);
+    }
+    m_page.logOff();
+    const bool saved = saveSetup();
+    log.AddStatusLine(QStringLiteral("Released %1: %2")
+                          .arg(joined(report.uploads), verified ? QStringLiteral("the page carries the new items")
+                                                                : QStringLiteral("the page was sent")));
+    return verified && saved;
+}
+
+} // namespace wf
