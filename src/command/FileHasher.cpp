@@ -1,10 +1,10 @@
 #include "command/FileHasher.h"
 
 #include "base/Error.h"
+#include "base/FileHash.h"
 #include "base/FolderPaths.h"
 #include "net/WorkerThread.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -34,7 +34,7 @@ QString FileHasher::sha256(const QString &path)
     m_cancelled = false;
     const qint64 total = file.size();
     const QString name = QFileInfo(path).fileName();
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    Sha256 hash;
     QString failure;
     // Reads the whole file; on the worker thread it reports its progress to
     // this object's thread, queued.
@@ -56,7 +56,7 @@ QString FileHasher::sha256(const QString &path)
             }
             if (got == 0)
                 break;
-            hash.addData(QByteArrayView(block.constData(), got));
+            hash.add(QByteArrayView(block.constData(), got));
             done += got;
             if (report && clock.elapsed() - reported >= kProgressEveryMs) {
                 reported = clock.elapsed();
@@ -79,7 +79,7 @@ QString FileHasher::sha256(const QString &path)
     m_busy = false;
     if (!failure.isEmpty())
         throw Error(failure);
-    return QString::fromLatin1(hash.result().toHex());
+    return QString::fromLatin1(hash.hexResult());
 }
 
 } // namespace wf

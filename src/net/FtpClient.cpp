@@ -299,7 +299,7 @@ RemoteFileInfo FtpClient::download(const QString &remoteName, const QString &loc
     return infoOf(job);
 }
 
-void FtpClient::upload(const QString &localPath, const QString &remoteName)
+void FtpClient::upload(const QString &localPath, const QString &remoteName, QByteArray *sha256)
 {
     const Action action(*this, true);
 
@@ -310,7 +310,12 @@ void FtpClient::upload(const QString &localPath, const QString &remoteName)
     if (!file.open(QIODevice::ReadOnly))
         fail(CURLE_READ_ERROR, QStringLiteral("Cannot read \"%1\": %2").arg(localPath, file.errorString()));
     job.setLocalFile(&file, localPath, file.size());
+    std::optional<Sha256> hash;
+    if (sha256)
+        job.setHash(&hash.emplace());
     execute(job, *m_handle);
+    if (sha256)
+        *sha256 = hash->hexResult();
     finishTransfer(job);
 }
 

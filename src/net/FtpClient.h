@@ -133,8 +133,9 @@ public:
     RemoteFileInfo download(const QString &remoteName, const QString &localPath, QByteArray *sha256 = nullptr);
 
     // Copies the file `localPath` into the working directory as `remoteName`,
-    // replacing a file of that name.
-    void upload(const QString &localPath, const QString &remoteName);
+    // replacing a file of that name. With `sha256`, also the SHA-256 of what
+    // was sent, in hex, taken as the bytes left.
+    void upload(const QString &localPath, const QString &remoteName, QByteArray *sha256 = nullptr);
 
     // Asks for the size and the modification time of the file `name` in the
     // working directory (MDTM and SIZE; over SFTP its attributes). A file

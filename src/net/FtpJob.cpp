@@ -286,6 +286,8 @@ size_t FtpJob::onRead(char *buffer, size_t size, size_t count, void *self)
         job->startTransfer();
         const qint64 read = job->m_device->read(buffer, qint64(size * count));
         if (read >= 0) {
+            if (job->m_hash)
+                job->m_hash->add(QByteArrayView(buffer, read));
             job->m_moved += read;
             return size_t(read);
         }

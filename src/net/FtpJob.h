@@ -49,8 +49,9 @@ public:
     // sent are read from `device`, `size` of them. The device is not owned,
     // must be open for the whole run, and `path` names it in error texts.
     void setLocalFile(QIODevice *device, const QString &path, qint64 size = -1);
-    // Download: `hash` (not owned) is fed every byte written to the local
-    // file, so that the file's SHA-256 is known without reading it again.
+    // `hash` (not owned) is fed every byte written to the local file (a
+    // download) or read from it (an upload), so that the SHA-256 of what was
+    // transferred is known without reading the file again.
     void setHash(Sha256 *hash) { m_hash = hash; }
     // Text that must never leave the job (the password): where it stands as
     // a word of its own in a server's reply, a note or an error detail (a

@@ -36,7 +36,7 @@ public:
         : m_ftp(ftp), m_log(log), m_target(remoteName), m_part(partNameOf(remoteName)), m_aside(asideNameOf(remoteName))
     {}
 
-    RemoteFileInfo run(const QString &localPath)
+    RemoteFileInfo run(const QString &localPath, QByteArray *sha256)
     {
         // A local file that cannot be read sends nothing, so there is nothing
         // to tidy up on the server either.
@@ -52,7 +52,7 @@ public:
         m_log.AddStatusLine(QStringLiteral("Sending %1 as %2").arg(m_target, m_part));
         RemoteFileInfo sent;
         try {
-            m_ftp.upload(localPath, m_part);
+            m_ftp.upload(localPath, m_part, sha256);
             sent = checkSize(size);
             checkNotReplaced(before);
             moveIntoPlace();
@@ -222,9 +222,10 @@ QString asideNameOf(const QString &remoteName)
     return besideName(remoteName, QStringLiteral(".wrenfold-old"));
 }
 
-RemoteFileInfo replaceOnServer(FtpClient &ftp, const QString &localPath, const QString &remoteName, SessionLog &log)
+RemoteFileInfo replaceOnServer(FtpClient &ftp, const QString &localPath, const QString &remoteName, SessionLog &log,
+                               QByteArray *sha256)
 {
-    return Replacement(ftp, remoteName, log).run(localPath);
+    return Replacement(ftp, remoteName, log).run(localPath, sha256);
 }
 
 } // namespace wf

@@ -31,8 +31,10 @@ class SessionLog;
 // aside is put back, and the error is thrown (wf::Error): the file on the
 // server is then as it was, or as the other upload left it. A failure in
 // step 5 throws too: what was sent is not what the server holds. Each step is
-// reported in `log`. Returns what the server tells of the file in place.
-RemoteFileInfo replaceOnServer(FtpClient &ftp, const QString &localPath, const QString &remoteName, SessionLog &log);
+// reported in `log`. Returns what the server tells of the file in place;
+// with `sha256`, also the SHA-256 of what was sent, in hex.
+RemoteFileInfo replaceOnServer(FtpClient &ftp, const QString &localPath, const QString &remoteName, SessionLog &log,
+                               QByteArray *sha256 = nullptr);
 
 // A temporary name for one sending of `remoteName`, in the same server
 // folder: "." + its name + "." + this process's id + "-" + a random part +

@@ -217,7 +217,9 @@ void PageTransfer::replacePage(const QString &page)
 {
     const QString local = pagePathIn(m_context.programFolder, page);
     // The page on the server is now the one sent, as the server tells of it.
-    keepFetchRecord(page, replaceOnServer(m_context.ftpGet, local, page, m_context.lTrace), local);
+    QByteArray sha256;
+    const RemoteFileInfo sent = replaceOnServer(m_context.ftpGet, local, page, m_context.lTrace, &sha256);
+    keepFetchRecord(page, sent, local, sha256);
 }
 
 // A page without its marker lines (an empty file, a page saved over by

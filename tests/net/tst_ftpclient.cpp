@@ -308,11 +308,13 @@ private slots:
         QByteArray sha256;
         client.download("big.bin", downloaded, &sha256);
         client.setWorkingDirectory("incoming");
-        client.upload(toSend, remoteName);
+        QByteArray sentSha256;
+        client.upload(toSend, remoteName, &sentSha256);
 
         QCOMPARE(readFile(downloaded), m_big);
-        // The hash taken as the bytes arrived is the file's.
+        // The hashes taken as the bytes went are the files'.
         QCOMPARE(sha256, QCryptographicHash::hash(m_big, QCryptographicHash::Sha256).toHex());
+        QCOMPARE(sentSha256, QCryptographicHash::hash(sent, QCryptographicHash::Sha256).toHex());
         QCOMPARE(readFile(m_server.filePath("incoming/" + remoteName)), sent);
         QVERIFY(recorder.sent(dataCommand));
         QVERIFY(!recorder.sent(otherCommand));
