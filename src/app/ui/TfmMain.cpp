@@ -227,12 +227,6 @@ PageEditor *TfmMain::memo1() const
     return static_cast<PageEditor *>(m_fileViewPage->content());
 }
 
-UploadTab *TfmMain::tsUpLoad() const
-{
-    m_uploadPage->content();
-    return m_tsUpLoad;
-}
-
 SessionLog &TfmMain::activeLog() const
 {
     return m_pcMain->currentWidget() == m_uploadPage ? m_session.lFTPTrace() : m_session.lTrace();

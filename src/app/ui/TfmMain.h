@@ -35,10 +35,8 @@ public:
     QTabWidget *pcMain() const { return m_pcMain; }
     QTabWidget *pcNotebook() const { return m_pcNotebook; }
     ActionsPanel *actions() const { return m_actions; }
-    // The File View editor and the Upload Files tab, made first when they
-    // are not yet.
+    // The File View editor, made first when it is not yet.
     PageEditor *memo1() const;
-    UploadTab *tsUpLoad() const;
     StatusList *lTrace() const { return m_lTrace; }
     QListView *lFiles() const { return m_lFiles; }
     TransferBar *transferBar() const { return m_transferBar; }
