@@ -4,8 +4,8 @@
 //     bench_startup --folder DIR [--items N]
 //
 // With --items, the exit status is 1 (and a line on standard error says why)
-// unless the item grid holds N rows after the first paint: the figures only
-// count when the Setup's items were really read.
+// unless the Session's item table holds N rows after the first paint: the
+// figures only count when the Setup's items were really read.
 //
 // The run ends right after the first paint, without closing the window, so the
 // close steps (which write the application settings, the setup file and the
@@ -19,9 +19,9 @@
 #include "app/ui/QtPrompts.h"
 #include "app/ui/TfmMain.h"
 #include "app/ui/TfmNewSetup.h"
+#include "model/DataTable.h"
 #include "net/CurlGlobal.h"
 
-#include <QAbstractItemView>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -85,11 +85,12 @@ int main(int argc, char *argv[])
     const wfbench::FirstPaint firstPaint(window, [&] {
         if (expected < 0)
             return 0;
-        const auto *grid = window.findChild<QAbstractItemView *>(QStringLiteral("grdFiles"));
-        const int rows = grid && grid->model() ? grid->model()->rowCount() : -1;
+        // The Items tab makes its grid when it is first opened: the Session's
+        // item table is where the items read stand.
+        const int rows = session.tFiles().rowCount();
         if (rows == expected)
             return 0;
-        std::fprintf(stderr, "bench_startup: the item grid holds %d rows, not %d\n", rows, expected);
+        std::fprintf(stderr, "bench_startup: the item table holds %d rows, not %d\n", rows, expected);
         return 1;
     });
     window.show();

@@ -4,6 +4,8 @@
 #include "app/ui/TfmMain.h"
 #include "app/ui/TfmNewSetup.h"
 #include "app/ui/TransferBar.h"
+#include "items/ui/ItemGrid.h"
+#include "items/ui/ItemsTab.h"
 #include "log/PrintLayout.h"
 #include "log/SessionLog.h"
 #include "log/ui/StatusList.h"
@@ -15,6 +17,8 @@
 #include "page/LinkList.h"
 #include "page/ui/ActionsPanel.h"
 #include "page/ui/PageEditor.h"
+#include "ui/LazyPage.h"
+#include "upload/ui/UploadTab.h"
 
 #include "FtpTestServer.h"
 #include "ScriptedPrompts.h"
@@ -77,6 +81,7 @@ private slots:
     void closeDuringTransfer();
     void commandsWaitForARunningOne();
     void publishRunsTheFiveSteps();
+    void tabsOpenedLateShowTheSame();
     void progressBarFollowsATransfer();
 };
 
@@ -718,6 +723,118 @@ void TestMainWindow::publishRunsTheFiveSteps()
     QVERIFY(!after.contains("Finished upload"));
     QVERIFY(after.contains("CLIENT: QUIT"));
     QVERIFY(!w.session.ftpGet().isLoggedOn());
+}
+
+// The tabs not in front make their controls when first opened. Opened
+// after the settings, the items and the sort direction changed, and while a
+// command runs, they show what tabs made at start-up show: the values of the
+// fields, the current item, the direction, everything a command greys out
+// greyed out (and back once it ends), and each control at its place in the
+// Tab key's order.
+void TestMainWindow::tabsOpenedLateShowTheSame()
+{
+    const wf::CurlGlobal curl;
+    FtpTestServer server;
+    QVERIFY2(server.start({"--write-limit", "50000"}), qPrintable(server.errorString()));
+    QVERIFY(testfiles::writeBytes(server.filePath("Files.html"), QByteArray(100 * 1000, 'p')));
+    Window w;
+    QCOMPARE(w.window.findChild<wf::ItemGrid *>(), nullptr);
+    QCOMPARE(w.window.findChild<wf::UploadTab *>(), nullptr);
+    w.pointAt(server.host(), FtpTestServer::kUser, FtpTestServer::kPassword);
+    for (const char *title : {"one", "two", "three"}) {
+        w.session.tFiles().insert();
+        w.session.tFiles().setText(u"Title", QString::fromLatin1(title));
+        w.session.tFiles().post();
+    }
+    w.session.setSortDescending(true);
+    w.session.tFiles().setCurrentRow(1);
+    const QString localFolder = w.dir.filePath("Files");
+    wf::DataTable &settings = w.session.tSettings();
+    settings.edit();
+    settings.setYesNo(u"LinksInTitle", true);
+    settings.setText(u"PreTagStart", QStringLiteral("<div>"));
+    settings.setText(u"URL", QStringLiteral("http://example.com/files.html"));
+    settings.setText(u"Directory", QStringLiteral("/pub/up"));
+    settings.setText(u"LocalFileDirectory", localFolder);
+    QTest::mouseClick(w.window.actions()->button("btnGLogon"), Qt::LeftButton);
+    QVERIFY(w.session.ftpGet().isLoggedOn());
+
+    // Opens the tab `index` of `tabs` as a click on its tab does, and gives
+    // the control `name` on it.
+    const auto openTab = [&](QTabWidget *tabs, int index, const char *name) {
+        tabs->setCurrentIndex(index);
+        return tabs->currentWidget()->findChild<QWidget *>(QString::fromLatin1(name));
+    };
+    // The controls of a page that the Tab key stops at come right after the
+    // page in the window's focus chain, before any other.
+    const auto inTabOrder = [](const QWidget *page) {
+        bool left = false;
+        for (QWidget *w = page->nextInFocusChain(); w != page; w = w->nextInFocusChain()) {
+            if ((w->focusPolicy() & Qt::TabFocus) != Qt::TabFocus || w->focusProxy())
+                continue;
+            if (!page->isAncestorOf(w))
+                left = true;
+            else if (left)
+                return false;
+        }
+        return true;
+    };
+    bool checked = false;
+    connect(
+        &w.session.ftpGet(), &wf::FtpClient::transferStarted, &w.window,
+        [&] {
+            checked = true;
+            QVERIFY(w.session.isBusy());
+            QTabWidget *main = w.window.pcMain();
+            auto *descend = qobject_cast<QRadioButton *>(openTab(main, 1, "rbDescend"));
+            QVERIFY(descend);
+            QVERIFY(descend->isChecked());
+            QVERIFY(!w.find<QRadioButton>("rbAscend")->isChecked());
+            QVERIFY(w.find<QCheckBox>("cbLinksInTitle")->isChecked());
+            const wf::ItemGrid *grid = w.find<wf::ItemGrid>("grdFiles");
+            QCOMPARE(grid->model()->rowCount(), 3);
+            QCOMPARE(grid->currentIndex().row(), w.session.tFiles().currentRow());
+            QVERIFY(!descend->isEnabled());
+            QVERIFY(!w.find<QPushButton>("btnDelete")->isEnabled());
+            QVERIFY(inTabOrder(main->currentWidget()));
+
+            auto *pre = qobject_cast<QLineEdit *>(openTab(main, 2, "edtPreTagStart"));
+            QVERIFY(pre);
+            QCOMPARE(pre->text(), QStringLiteral("<div>"));
+            QVERIFY(!pre->isEnabled());
+            QVERIFY(inTabOrder(main->currentWidget()));
+
+            auto *directory = qobject_cast<QLineEdit *>(openTab(main, 3, "edtFilesDir"));
+            QVERIFY(directory);
+            QCOMPARE(directory->text(), QStringLiteral("/pub/up"));
+            QCOMPARE(w.find<QLineEdit>("edtLocalFiles")->text(), localFolder);
+            QVERIFY(!directory->isEnabled());
+            QVERIFY(!w.find<QPushButton>("btnSLogon")->isEnabled());
+            QVERIFY(!w.find<QPushButton>("btnFTPLogSave")->isEnabled());
+            QVERIFY(w.find<QPushButton>("btnFTPLogPrint")->isEnabled());
+            QVERIFY(w.find<QWidget>("lFTPTrace")->isEnabled());
+            QCOMPARE(&w.window.activeLog(), &w.session.lFTPTrace());
+            QVERIFY(inTabOrder(main->currentWidget()));
+
+            main->setCurrentIndex(0);
+            QTabWidget *notebook = w.window.pcNotebook();
+            auto *url = qobject_cast<QLineEdit *>(openTab(notebook, 1, "edtURL"));
+            QVERIFY(url);
+            QCOMPARE(url->text(), QStringLiteral("http://example.com/files.html"));
+            QVERIFY(!url->isEnabled());
+            QVERIFY(inTabOrder(notebook->currentWidget()));
+            QVERIFY(openTab(notebook, 2, "Memo1"));
+            QVERIFY(inTabOrder(notebook->currentWidget()));
+        },
+        Qt::SingleShotConnection);
+    QTest::mouseClick(w.window.actions()->button("btnGTransfer"), Qt::LeftButton);
+
+    QVERIFY(checked);
+    QVERIFY(!w.session.isBusy());
+    for (const char *name :
+         {"rbDescend", "btnDelete", "edtPreTagStart", "edtFilesDir", "btnSLogon", "btnFTPLogSave", "edtURL"})
+        QVERIFY2(w.find<QWidget>(name)->isEnabled(), name);
+    QVERIFY(w.prompts.verifyAllUsed());
 }
 
 QTEST_MAIN(TestMainWindow)

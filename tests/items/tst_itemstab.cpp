@@ -40,10 +40,10 @@ namespace {
 // test all the time.
 struct Window : TestWindow
 {
-    wf::ItemsTab *tab = window.findChild<wf::ItemsTab *>();
+    wf::ItemsTab *tab = find<wf::ItemsTab>("tsItems");
     QAbstractItemModelTester tester{tab->model(), QAbstractItemModelTester::FailureReportingMode::QtTest};
 
-    Window() { window.pcMain()->setCurrentWidget(tab); }
+    Window() { open(tab); }
 
     DataTable &tFiles() { return session.tFiles(); }
     DataTable &tSettings() { return session.tSettings(); }

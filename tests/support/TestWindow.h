@@ -3,10 +3,12 @@
 #include "app/Session.h"
 #include "app/ui/TfmMain.h"
 #include "model/DataTable.h"
+#include "ui/LazyPage.h"
 
 #include "EventWait.h"
 #include "ScriptedPrompts.h"
 
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -36,9 +38,30 @@ struct TestWindow
         settings.post();
     }
 
+    // A control of the window. The tabs not in front make their controls
+    // when first opened: they are made first, as if each had been opened.
     template<typename T>
     T *find(const QString &name) const
     {
+        buildAllTabs();
         return window.findChild<T *>(name);
+    }
+
+    void buildAllTabs() const
+    {
+        for (wf::LazyPage *page : window.findChildren<wf::LazyPage *>())
+            page->content();
+    }
+
+    // Brings the tab (of the main window or of its notebook) that holds
+    // `control` to the front.
+    void open(QWidget *control)
+    {
+        for (QTabWidget *tabs : {window.pcMain(), window.pcNotebook()}) {
+            for (int i = 0; i < tabs->count(); ++i) {
+                if (tabs->widget(i)->isAncestorOf(control))
+                    tabs->setCurrentIndex(i);
+            }
+        }
     }
 };

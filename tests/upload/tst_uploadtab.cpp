@@ -49,7 +49,7 @@ struct UploadWindow : TestWindow
         pointAt(server.host(), FtpTestServer::kUser, password);
         for (const auto &[name, size] : kLocalFiles)
             QVERIFY(writeBytes(localFile(name), QByteArray(size, name.at(0).toLatin1())));
-        window.pcMain()->setCurrentWidget(find<wf::UploadTab>("tsUpLoad"));
+        open(find<wf::UploadTab>("tsUpLoad"));
         list = find<wf::LocalFileList>("lvLocalFiles");
         QVERIFY(list);
         QTRY_COMPARE_WITH_TIMEOUT(shownNames().size(), kLocalFiles.size(), kEventWaitMs);
@@ -271,7 +271,7 @@ void TestUploadTab::saveOnThisTab()
     w.click("btnLogSave");
     QVERIFY(readBytes(weblog).endsWith("\r\n  \r\non the Main tab0\r\n"));
 
-    w.window.pcMain()->setCurrentWidget(w.find<wf::UploadTab>("tsUpLoad"));
+    w.open(w.find<wf::UploadTab>("tsUpLoad"));
     w.click("btnFTPLogSave");
     const QByteArray saved = readBytes(weblog);
     QVERIFY(saved.startsWith("Wrenfold Status Log - "));

@@ -16,6 +16,7 @@
 #include "page/ui/ActionsPanel.h"
 #include "page/ui/PageEditor.h"
 #include "ui/FieldBinder.h"
+#include "ui/LazyPage.h"
 #include "ui/VisibleTextDelegate.h"
 #include "upload/ui/UploadTab.h"
 
@@ -54,18 +55,20 @@ TfmMain::TfmMain(Session &session, QWidget *parent)
     m_pcMain = new QTabWidget(this);
     m_pcMain->setObjectName(QStringLiteral("pcMain"));
     m_pcMain->addTab(buildMainTab(), QStringLiteral("Main"));
+    // Only the Main tab is in front at start-up: the other tabs make their
+    // controls when they are first opened. The Items tab makes its tool bar at
+    // once (the widest of the tabs, it sets how narrow the window may be) and
+    // its grid when first shown.
     auto *items = new ItemsTab(m_session, *m_settingsBinder, m_pcMain);
     m_pcMain->addTab(items, QStringLiteral("Items"));
     m_itemsTab = items;
-    auto *tags = new TagsTab(*m_settingsBinder, m_pcMain);
+    auto *tags = new LazyPage([this](QWidget *page) { return new TagsTab(*m_settingsBinder, page); }, m_pcMain);
     m_pcMain->addTab(tags, QStringLiteral("Tags"));
+    // A page made late is greyed out as a whole: its controls, made or not
+    // yet, follow it.
     m_busyDisabled << items << tags;
-    auto *ftpTrace = new StatusList(m_session.lFTPTrace());
-    ftpTrace->setObjectName(QStringLiteral("lFTPTrace"));
-    QWidget *ftpLogPanel = buildLogPanel(ftpTrace, QStringLiteral("btnFTPLogPrint"), QStringLiteral("btnFTPLogSave"));
-    m_tsUpLoad = new UploadTab(m_session, *m_settingsBinder, ftpLogPanel, m_pcMain);
-    m_tsUpLoad->setObjectName(QStringLiteral("tsUpLoad"));
-    m_pcMain->addTab(m_tsUpLoad, QStringLiteral("Upload Files"));
+    m_uploadPage = new LazyPage([this](QWidget *page) { return buildUploadTab(page); }, m_pcMain);
+    m_pcMain->addTab(m_uploadPage, QStringLiteral("Upload Files"));
     setCentralWidget(m_pcMain);
     // Both clients' transfers, whichever tab started them.
     m_transferBar = new TransferBar(this);
@@ -97,7 +100,8 @@ void TfmMain::applyBusy(bool busy)
         widget->setEnabled(!busy);
     for (QAction *action : std::as_const(m_busyDisabledActions))
         action->setEnabled(!busy);
-    m_tsUpLoad->setCommandsEnabled(!busy);
+    if (m_tsUpLoad)
+        m_tsUpLoad->setCommandsEnabled(!busy);
 }
 
 bool TfmMain::run(const std::function<void()> &command)
@@ -186,14 +190,24 @@ QWidget *TfmMain::buildMainTab()
 
     m_pcNotebook = new QTabWidget(tab);
     m_pcNotebook->setObjectName(QStringLiteral("pcNotebook"));
-    m_memo1 = new PageEditor(m_pcNotebook);
-    m_memo1->setObjectName(QStringLiteral("Memo1"));
-    m_actions = new ActionsPanel(m_session, *m_memo1, m_pcNotebook);
+    // The Actions panel is in front at start-up; the File View editor and the
+    // Settings are made when first opened, and the editor also when Change
+    // File shows a page in it.
+    m_fileViewPage = new LazyPage(
+        [](QWidget *page) {
+            auto *editor = new PageEditor(page);
+            editor->setObjectName(QStringLiteral("Memo1"));
+            return editor;
+        },
+        m_pcNotebook);
+    m_actions = new ActionsPanel(
+        m_session, [this]() -> PageEditor & { return *memo1(); }, m_pcNotebook);
     m_pcNotebook->addTab(m_actions, QStringLiteral("Actions"));
-    auto *settings = new SettingsTab(*m_settingsBinder, m_pcNotebook);
+    auto *settings =
+        new LazyPage([this](QWidget *page) { return new SettingsTab(*m_settingsBinder, page); }, m_pcNotebook);
     m_pcNotebook->addTab(settings, QStringLiteral("Settings"));
     m_busyDisabled << m_actions << settings;
-    m_pcNotebook->addTab(m_memo1, QStringLiteral("File View"));
+    m_pcNotebook->addTab(m_fileViewPage, QStringLiteral("File View"));
     m_lFiles = new QListView(m_pcNotebook);
     m_lFiles->setItemDelegate(new VisibleTextDelegate(m_lFiles));
     m_lFiles->setObjectName(QStringLiteral("lFiles"));
@@ -208,9 +222,30 @@ QWidget *TfmMain::buildMainTab()
     return tab;
 }
 
+QWidget *TfmMain::buildUploadTab(QWidget *page)
+{
+    auto *ftpTrace = new StatusList(m_session.lFTPTrace());
+    ftpTrace->setObjectName(QStringLiteral("lFTPTrace"));
+    QWidget *ftpLogPanel = buildLogPanel(ftpTrace, QStringLiteral("btnFTPLogPrint"), QStringLiteral("btnFTPLogSave"));
+    m_tsUpLoad = new UploadTab(m_session, *m_settingsBinder, ftpLogPanel, page);
+    m_tsUpLoad->setObjectName(QStringLiteral("tsUpLoad"));
+    // Lines added before the tab was first opened: the list shows its end,
+    // as it does whenever a line is added.
+    if (ftpTrace->model()->rowCount() > 0)
+        ftpTrace->scrollToBottom();
+    // Opened while a command runs, the tab is greyed out as the rest is.
+    applyBusy(m_session.isBusy());
+    return m_tsUpLoad;
+}
+
+PageEditor *TfmMain::memo1() const
+{
+    return static_cast<PageEditor *>(m_fileViewPage->content());
+}
+
 SessionLog &TfmMain::activeLog() const
 {
-    return m_pcMain->currentWidget() == m_tsUpLoad ? m_session.lFTPTrace() : m_session.lTrace();
+    return m_pcMain->currentWidget() == m_uploadPage ? m_session.lFTPTrace() : m_session.lTrace();
 }
 
 void TfmMain::mnuPublishClick()
@@ -222,8 +257,8 @@ void TfmMain::mnuPublishClick()
         LineDiff changes;
         const auto show = qScopeGuard([&] {
             if (!changes.isEmpty()) {
-                m_memo1->setPageText(m_session.pageText());
-                m_memo1->markChanges(changes);
+                memo1()->setPageText(m_session.pageText());
+                memo1()->markChanges(changes);
             }
         });
         m_session.publish(false, &changes);

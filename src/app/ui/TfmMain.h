@@ -12,6 +12,7 @@ namespace wf {
 class ActionsPanel;
 class FieldBinder;
 class ItemsTab;
+class LazyPage;
 class PageEditor;
 class Session;
 class SessionLog;
@@ -35,7 +36,8 @@ public:
     QTabWidget *pcMain() const { return m_pcMain; }
     QTabWidget *pcNotebook() const { return m_pcNotebook; }
     ActionsPanel *actions() const { return m_actions; }
-    PageEditor *memo1() const { return m_memo1; }
+    // The File View editor, made first when it is not yet.
+    PageEditor *memo1() const;
     StatusList *lTrace() const { return m_lTrace; }
     QListView *lFiles() const { return m_lFiles; }
     TransferBar *transferBar() const { return m_transferBar; }
@@ -66,6 +68,7 @@ private:
     void applyBusy(bool busy);
     QWidget *buildMainTab();
     QWidget *buildLogPanel(StatusList *list, const QString &printName, const QString &saveName);
+    QWidget *buildUploadTab(QWidget *page);
     bool run(const std::function<void()> &command);
 
     Session &m_session;
@@ -73,11 +76,12 @@ private:
     QTabWidget *m_pcMain = nullptr;
     QTabWidget *m_pcNotebook = nullptr;
     ActionsPanel *m_actions = nullptr;
-    PageEditor *m_memo1 = nullptr;
+    LazyPage *m_fileViewPage = nullptr;
     StatusList *m_lTrace = nullptr;
     QListView *m_lFiles = nullptr;
     TransferBar *m_transferBar = nullptr;
-    UploadTab *m_tsUpLoad = nullptr;
+    LazyPage *m_uploadPage = nullptr;
+    UploadTab *m_tsUpLoad = nullptr; // once the Upload Files tab is made
     ItemsTab *m_itemsTab = nullptr;
     // What a running command disables (see applyBusy()).
     QList<QWidget *> m_busyDisabled;

@@ -7,6 +7,7 @@
 #include "items/ui/TfmItemWiz.h"
 #include "model/DataTable.h"
 #include "ui/FieldBinder.h"
+#include "ui/LazyPage.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -21,14 +22,38 @@ ItemsTab::ItemsTab(Session &session, FieldBinder &settingsBinder, QWidget *paren
     : QWidget(parent), m_session(session),
       m_showItemWizard([this](bool editing, DataTable &tFiles, const QString &startFolder) {
           ShowItemWizard(editing, tFiles, startFolder, m_session.prompts(), window());
-      }),
-      m_model(new ItemTableModel(session.tFiles(), this)), m_grdFiles(new ItemGrid(*m_model, this))
+      })
 {
     setObjectName(QStringLiteral("tsItems"));
+    // The grid of a large Setup takes a while to make, and the tab is not in
+    // front at start-up: the grid is made when the tab is first shown (or the
+    // grid asked for), showing the items and the current one as they stand
+    // then.
+    m_gridPage = new LazyPage([this](QWidget *page) { return buildGrid(page); }, this);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(buildToolBar(settingsBinder));
-    layout->addWidget(m_grdFiles, 1);
+    layout->addWidget(m_gridPage, 1);
+    connect(&m_session, &Session::sortDirectionApplied, this, &ItemsTab::showSortDirection);
+}
 
+ItemsTab::~ItemsTab() = default;
+
+ItemGrid *ItemsTab::grdFiles() const
+{
+    m_gridPage->content();
+    return m_grdFiles;
+}
+
+ItemTableModel *ItemsTab::model() const
+{
+    m_gridPage->content();
+    return m_model;
+}
+
+QWidget *ItemsTab::buildGrid(QWidget *page)
+{
+    m_model = new ItemTableModel(m_session.tFiles(), this);
+    m_grdFiles = new ItemGrid(*m_model, page);
     DataTable &tFiles = m_session.tFiles();
     connect(&tFiles, &DataTable::currentRowChanged, m_grdFiles, &ItemGrid::showRecord);
     connect(m_model, &QAbstractItemModel::modelReset, this,
@@ -40,11 +65,9 @@ ItemsTab::ItemsTab(Session &session, FieldBinder &settingsBinder, QWidget *paren
     connect(m_grdFiles, &ItemGrid::deleteKeyPressed, this, &ItemsTab::btnDeleteClick);
     connect(m_grdFiles, &ItemGrid::insertKeyPressed, this, &ItemsTab::btnNewClick);
     connect(m_grdFiles, &ItemGrid::filesDropped, this, &ItemsTab::addFiles);
-    connect(&m_session, &Session::sortDirectionApplied, this, &ItemsTab::showSortDirection);
     m_grdFiles->showRecord(tFiles.currentRow());
+    return m_grdFiles;
 }
-
-ItemsTab::~ItemsTab() = default;
 
 QWidget *ItemsTab::buildToolBar(FieldBinder &settingsBinder)
 {

@@ -11,6 +11,7 @@ namespace wf {
 class FieldBinder;
 class ItemGrid;
 class ItemTableModel;
+class LazyPage;
 class Session;
 
 // The Items tab (tsItems): the tool bar plToolBar (New, Edit, Delete, "Add
@@ -33,8 +34,9 @@ public:
     // Replaces what New and Edit open, so that tests can drive the wizard.
     void setShowItemWizard(ItemCommands::ShowItemWizard showItemWizard);
 
-    ItemGrid *grdFiles() const { return m_grdFiles; }
-    ItemTableModel *model() const { return m_model; }
+    // The grid and its model, made first when they are not yet.
+    ItemGrid *grdFiles() const;
+    ItemTableModel *model() const;
 
     void btnNewClick();
     void btnEditClick();
@@ -47,14 +49,16 @@ public:
     void grdFilesViewDblClick();
 
 private:
+    QWidget *buildGrid(QWidget *page);
     QWidget *buildToolBar(FieldBinder &settingsBinder);
     void showSortDirection(bool descending);
     bool run(const std::function<void()> &command);
 
     Session &m_session;
     ItemCommands::ShowItemWizard m_showItemWizard;
-    ItemTableModel *m_model;
-    ItemGrid *m_grdFiles;
+    LazyPage *m_gridPage;
+    ItemTableModel *m_model = nullptr;
+    ItemGrid *m_grdFiles = nullptr;
     QRadioButton *m_rbAscend = nullptr;
     QRadioButton *m_rbDescend = nullptr;
 };

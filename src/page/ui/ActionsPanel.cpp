@@ -50,8 +50,9 @@ const QList<ActionsPanel::Action> &ActionsPanel::actions()
     return list;
 }
 
-ActionsPanel::ActionsPanel(Session &session, PageEditor &fileView, QWidget *parent)
-    : QWidget(parent), m_session(session), m_fileView(fileView), m_title(new QLabel(QStringLiteral("Wrenfold"), this)),
+ActionsPanel::ActionsPanel(Session &session, std::function<PageEditor &()> fileView, QWidget *parent)
+    : QWidget(parent), m_session(session), m_fileView(std::move(fileView)),
+      m_title(new QLabel(QStringLiteral("Wrenfold"), this)),
       m_verify(new QCheckBox(QStringLiteral("Verify after sending"), this))
 {
     m_verify->setObjectName(QStringLiteral("cbVerifyAfterSending"));
@@ -106,8 +107,9 @@ void ActionsPanel::btnChangeFileClick()
 {
     run([this] {
         const LineDiff changes = m_session.changeFile();
-        m_fileView.setPageText(m_session.pageText());
-        m_fileView.markChanges(changes);
+        PageEditor &fileView = m_fileView();
+        fileView.setPageText(m_session.pageText());
+        fileView.markChanges(changes);
     });
 }
 

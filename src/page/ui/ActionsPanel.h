@@ -26,8 +26,9 @@ class ActionsPanel : public QWidget
     Q_OBJECT
 
 public:
-    // The Session and the File View must outlive the panel.
-    ActionsPanel(Session &session, PageEditor &fileView, QWidget *parent = nullptr);
+    // The Session must outlive the panel. `fileView` gives the File View
+    // editor, made first when it is not yet; Change File shows the page in it.
+    ActionsPanel(Session &session, std::function<PageEditor &()> fileView, QWidget *parent = nullptr);
 
     struct Action
     {
@@ -57,7 +58,7 @@ private:
     void run(const std::function<void()> &command);
 
     Session &m_session;
-    PageEditor &m_fileView;
+    std::function<PageEditor &()> m_fileView;
     int m_buttonSize; // the buttons' diameter, wide enough for every caption
     QList<QPushButton *> m_buttons;
     QLabel *m_title;
