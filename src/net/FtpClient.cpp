@@ -269,7 +269,7 @@ void FtpClient::listDirectory()
     execute(job, *m_handle);
 }
 
-RemoteFileInfo FtpClient::download(const QString &remoteName, const QString &localPath, QByteArray *sha256)
+RemoteFileInfo FtpClient::download(const QString &remoteName, const QString &localPath, DownloadSide *side)
 {
     const Action action(*this, true);
 
@@ -288,13 +288,17 @@ RemoteFileInfo FtpClient::download(const QString &remoteName, const QString &loc
         fail(CURLE_WRITE_ERROR, QStringLiteral("Cannot write \"%1\": %2").arg(localPath, file.errorString()));
     job.setLocalFile(&file, localPath);
     std::optional<Sha256> hash;
-    if (sha256)
+    if (side && side->hash)
         job.setHash(&hash.emplace());
+    if (side && side->copy)
+        job.setCopy(side->copy);
     execute(job, *m_handle);
     if (!file.commit())
         fail(CURLE_WRITE_ERROR, QStringLiteral("Cannot replace \"%1\": %2").arg(localPath, file.errorString()));
-    if (sha256)
-        *sha256 = hash->hexResult();
+    if (hash)
+        side->sha256 = hash->hexResult();
+    if (side)
+        side->copyError = job.copyError();
     finishTransfer(job);
     return infoOf(job);
 }

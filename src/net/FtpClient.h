@@ -14,6 +14,8 @@
 #include <memory>
 #include <optional>
 
+class QIODevice;
+
 namespace wf {
 
 class CurlHandle;
@@ -45,6 +47,18 @@ struct RemoteFileInfo
     QDateTime modified; // UTC; invalid when the server does not tell
 
     bool operator==(const RemoteFileInfo &) const = default;
+};
+
+// What a download does beside writing the local file (see
+// FtpClient::download()).
+struct DownloadSide
+{
+    bool hash = false;         // take the SHA-256 of the bytes as they arrive
+    QIODevice *copy = nullptr; // also write every byte here (open; not owned)
+    QByteArray sha256;         // the hash, in hex, when `hash`
+    // Why the copy stopped when it did ("Cannot write <file>: <reason>"); the
+    // download itself goes on.
+    QString copyError;
 };
 
 // How long a client waits on the network. The defaults suit real servers.
@@ -128,9 +142,8 @@ public:
     // only when the transfer has completed: after a failure the local file is
     // as it was. Returns the file's size and modification time as the server
     // told them just before it sent the file (as fileInfo() does, in the
-    // same request). With `sha256`, also the SHA-256 of the file written,
-    // in hex, taken as the bytes arrived.
-    RemoteFileInfo download(const QString &remoteName, const QString &localPath, QByteArray *sha256 = nullptr);
+    // same request). With `side`, also its hash and copy of the bytes.
+    RemoteFileInfo download(const QString &remoteName, const QString &localPath, DownloadSide *side = nullptr);
 
     // Copies the file `localPath` into the working directory as `remoteName`,
     // replacing a file of that name. With `sha256`, also the SHA-256 of what

@@ -5,6 +5,7 @@
 #include "net/CurlHandle.h"
 #include "net/FtpClient.h"
 
+#include <QDir>
 #include <QFileDevice>
 #include <QIODevice>
 #include <QMetaObject>
@@ -254,10 +255,29 @@ bool FtpJob::flushLocal()
         }
         written += n;
     }
+    writeCopy();
     m_written += m_pending.size();
     m_pending.resize(0);
     startWriteback();
     return true;
+}
+
+void FtpJob::writeCopy()
+{
+    if (!m_copy)
+        return;
+    for (qsizetype written = 0; written < m_pending.size();) {
+        const qint64 n = m_copy->write(m_pending.constData() + written, m_pending.size() - written);
+        if (n <= 0) {
+            const auto *file = qobject_cast<QFileDevice *>(m_copy);
+            m_copyError =
+                QStringLiteral("Cannot write %1: %2")
+                    .arg(file ? QDir::toNativeSeparators(file->fileName()) : QString(), m_copy->errorString());
+            m_copy = nullptr;
+            return;
+        }
+        written += n;
+    }
 }
 
 // The file is synced to disk once it is whole, before it takes the page's
@@ -268,11 +288,14 @@ void FtpJob::startWriteback()
 {
 #ifdef Q_OS_LINUX
     constexpr qint64 kWritebackStep = 8 << 20;
-    auto *file = qobject_cast<QFileDevice *>(m_device);
-    if (!file || m_written - m_writebackFrom < kWritebackStep)
+    if (m_written - m_writebackFrom < kWritebackStep)
         return;
-    // Only a hint: a system that cannot do it syncs all at the end.
-    sync_file_range(file->handle(), m_writebackFrom, m_written - m_writebackFrom, SYNC_FILE_RANGE_WRITE);
+    // Only a hint: a system that cannot do it syncs all at the end. The copy
+    // holds the same bytes, as far as it got.
+    for (QIODevice *device : {m_device, m_copy}) {
+        if (auto *file = qobject_cast<QFileDevice *>(device))
+            sync_file_range(file->handle(), m_writebackFrom, m_written - m_writebackFrom, SYNC_FILE_RANGE_WRITE);
+    }
     m_writebackFrom = m_written;
 #endif
 }

@@ -53,6 +53,11 @@ public:
     // download) or read from it (an upload), so that the SHA-256 of what was
     // transferred is known without reading the file again.
     void setHash(Sha256 *hash) { m_hash = hash; }
+    // Download: every byte written to the local file is also written to
+    // `copy` (open; not owned). A copy that cannot be written is given up,
+    // with copyError() saying why, and the download goes on.
+    void setCopy(QIODevice *copy) { m_copy = copy; }
+    const QString &copyError() const { return m_copyError; }
     // Text that must never leave the job (the password): where it stands as
     // a word of its own in a server's reply, a note or an error detail (a
     // server that repeats the password it refuses), it is replaced by eight
@@ -147,6 +152,7 @@ private:
     // refused a write (m_localError says why).
     bool writeLocal(const char *data, size_t size);
     bool flushLocal();
+    void writeCopy();
     void startWriteback();
     // False when the listing must be refused (m_localError says why).
     bool takeListing(const char *data, size_t size);
@@ -166,6 +172,8 @@ private:
 
     QIODevice *m_device = nullptr;
     Sha256 *m_hash = nullptr;
+    QIODevice *m_copy = nullptr;
+    QString m_copyError;
     QByteArray m_pending;
     qint64 m_written = 0;       // bytes written to the local file
     qint64 m_writebackFrom = 0; // where the last writeback asked for ended

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSaveFile>
 
 #include <algorithm>
 
@@ -25,7 +26,7 @@ PageBackups::PageBackups(const QString &programFolder)
     : m_programFolder(programFolder), m_folder(programFolder + QStringLiteral("Backups/"))
 {}
 
-QString PageBackups::keep(const QString &pageName, const QString &localPage, const QDateTime &when) const
+QString PageBackups::backupPath(const QString &pageName, const QDateTime &when) const
 {
     // Neither "Backups", a subfolder of it nor the copy may be a link that
     // leads the copy elsewhere.
@@ -34,13 +35,60 @@ QString PageBackups::keep(const QString &pageName, const QString &localPage, con
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder))
         throw Error(QStringLiteral("Cannot create the folder %1").arg(QDir::toNativeSeparators(folder)));
-    // Copied file to file: a page of any size is kept without being read
-    // into memory.
-    copyWholeFile(localPage, path);
+    return path;
+}
+
+void PageBackups::keepNewest(const QString &pageName) const
+{
     const QList<PageBackup> backups = list(pageName);
     for (qsizetype i = kKept; i < backups.size(); ++i)
         QFile::remove(backups.at(i).path);
+}
+
+QString PageBackups::keep(const QString &pageName, const QString &localPage, const QDateTime &when) const
+{
+    const QString path = backupPath(pageName, when);
+    // Copied file to file: a page of any size is kept without being read
+    // into memory.
+    copyWholeFile(localPage, path);
+    keepNewest(pageName);
     return path;
+}
+
+PageBackups::Pending::Pending(const QString &pageName, const QString &path)
+    : m_pageName(pageName), m_path(path), m_file(std::make_unique<QSaveFile>(path))
+{}
+
+PageBackups::Pending::~Pending() = default;
+
+QIODevice *PageBackups::Pending::file() const
+{
+    return m_file.get();
+}
+
+std::unique_ptr<PageBackups::Pending> PageBackups::begin(const QString &pageName, const QDateTime &when) const
+{
+    const QString path = backupPath(pageName, when);
+    const auto cannotWrite = [&](const QString &reason) {
+        return CopyError(QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), reason), reason);
+    };
+    if (const QString link = linkProblem(path); !link.isEmpty())
+        throw cannotWrite(link);
+    std::unique_ptr<Pending> pending(new Pending(pageName, path));
+    // Unbuffered: a write the system refuses is seen when it happens.
+    if (!pending->m_file->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        throw cannotWrite(pending->m_file->errorString());
+    return pending;
+}
+
+QString PageBackups::finish(Pending &pending) const
+{
+    if (!pending.m_file->commit())
+        throw CopyError(QStringLiteral("Cannot write %1: %2")
+                            .arg(QDir::toNativeSeparators(pending.m_path), pending.m_file->errorString()),
+                        pending.m_file->errorString());
+    keepNewest(pending.m_pageName);
+    return pending.m_path;
 }
 
 namespace {

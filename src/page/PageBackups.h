@@ -4,7 +4,11 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
 #include <optional>
+
+class QIODevice;
+class QSaveFile;
 
 namespace wf {
 
@@ -47,6 +51,28 @@ public:
     // backup that cannot be deleted simply stays.
     QString keep(const QString &pageName, const QString &localPage, const QDateTime &when) const;
 
+    // The same backup written while the page arrives, so that it need not be
+    // copied after: begin() opens it (under a temporary name, beside the
+    // others), the download writes to file(), and finish() syncs it, gives
+    // it its name and deletes all but the newest kKept, as keep() does. A
+    // backup not finished leaves nothing behind. Both throw wf::Error as
+    // keep() does.
+    class Pending
+    {
+    public:
+        ~Pending();
+        QIODevice *file() const;
+
+    private:
+        friend class PageBackups;
+        Pending(const QString &pageName, const QString &path);
+        QString m_pageName;
+        QString m_path;
+        std::unique_ptr<QSaveFile> m_file;
+    };
+    std::unique_ptr<Pending> begin(const QString &pageName, const QDateTime &when) const;
+    QString finish(Pending &pending) const;
+
     // The backups of `pageName`, newest first.
     QList<PageBackup> list(const QString &pageName) const;
 
@@ -58,6 +84,10 @@ public:
     void keepFetchRecord(const QString &setupName, const QString &pageName, const FetchRecord &record) const;
 
 private:
+    // Where the backup of `pageName` fetched at `when` goes; makes its folder.
+    QString backupPath(const QString &pageName, const QDateTime &when) const;
+    void keepNewest(const QString &pageName) const;
+
     QString m_programFolder;
     QString m_folder;
 };

@@ -76,10 +76,18 @@ void PageTransfer::getFile()
         // The size and time the server tells just before it sends the page:
         // a change after them shows as a change at Send File.
         const QString local = pagePathIn(m_context.programFolder, page);
-        QByteArray sha256;
-        const RemoteFileInfo info = ftp.download(page, local, &sha256);
-        keepBackup(page, local);
-        keepFetchRecord(page, info, local, sha256);
+        // The backup is written as the page arrives, and its SHA-256 taken,
+        // so that neither reads the page again.
+        // A backup that cannot be made is reported once the page is here,
+        // as a backup made after it would be.
+        QString backupError;
+        std::unique_ptr<PageBackups::Pending> backup = beginBackup(page, backupError);
+        DownloadSide side;
+        side.hash = true;
+        side.copy = backup ? backup->file() : nullptr;
+        const RemoteFileInfo info = ftp.download(page, local, &side);
+        finishBackup(backup.get(), backup ? side.copyError : backupError);
+        keepFetchRecord(page, info, local, side.sha256);
     }
     if (settings.yesNo(setting::FileOnServer))
         fetchItemsFile();
@@ -88,17 +96,36 @@ void PageTransfer::getFile()
 }
 
 // A backup that cannot be written is reported and Get File goes on: the
-// page itself was fetched.
-void PageTransfer::keepBackup(const QString &page, const QString &localPage)
+// page itself is fetched all the same.
+std::unique_ptr<PageBackups::Pending> PageTransfer::beginBackup(const QString &page, QString &error)
 {
     try {
-        const QString path = PageBackups(m_context.programFolder).keep(page, localPage, m_context.host.now());
+        return PageBackups(m_context.programFolder).begin(page, m_context.host.now());
+    } catch (const Error &e) {
+        error = e.message();
+        return nullptr;
+    }
+}
+
+void PageTransfer::finishBackup(PageBackups::Pending *backup, const QString &error)
+{
+    if (!error.isEmpty()) {
+        backupFailed(error);
+        return;
+    }
+    try {
+        const QString path = PageBackups(m_context.programFolder).finish(*backup);
         m_context.lTrace.AddStatusLine(QStringLiteral("Backup kept as ") +
                                        QDir(m_context.programFolder).relativeFilePath(path));
     } catch (const Error &e) {
-        m_context.host.noteFailedWrite();
-        warn(m_context.prompts, QStringLiteral("No backup of the page could be kept: ") + e.message());
+        backupFailed(e.message());
     }
+}
+
+void PageTransfer::backupFailed(const QString &reason)
+{
+    m_context.host.noteFailedWrite();
+    warn(m_context.prompts, QStringLiteral("No backup of the page could be kept: ") + reason);
 }
 
 // What was fetched (or sent), for the change check of any later send. A

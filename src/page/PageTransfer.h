@@ -58,7 +58,11 @@ public:
 private:
     void tidyServerFolder();
     void fetchItemsFile();
-    void keepBackup(const QString &page, const QString &localPage);
+    // A backup written while the page arrives: nothing, with `error`, when
+    // it cannot be begun. finishBackup() reports the error of either step.
+    std::unique_ptr<PageBackups::Pending> beginBackup(const QString &page, QString &error);
+    void finishBackup(PageBackups::Pending *backup, const QString &error);
+    void backupFailed(const QString &reason);
     bool confirmMarkers(const QString &page);
     bool confirmUnchanged(const QString &page);
     bool changedOnServer(const QString &page, const FetchRecord &record);

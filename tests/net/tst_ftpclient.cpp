@@ -305,20 +305,47 @@ private slots:
         Recorder recorder(client);
         client.logOn(account(passive));
 
-        QByteArray sha256;
-        client.download("big.bin", downloaded, &sha256);
+        // The download also hashes the bytes and writes a copy of them.
+        QFile copy(local.filePath("copy.bin"));
+        QVERIFY(copy.open(QIODevice::WriteOnly));
+        wf::DownloadSide side;
+        side.hash = true;
+        side.copy = &copy;
+        client.download("big.bin", downloaded, &side);
+        copy.close();
         client.setWorkingDirectory("incoming");
         QByteArray sentSha256;
         client.upload(toSend, remoteName, &sentSha256);
 
         QCOMPARE(readFile(downloaded), m_big);
         // The hashes taken as the bytes went are the files'.
-        QCOMPARE(sha256, QCryptographicHash::hash(m_big, QCryptographicHash::Sha256).toHex());
+        QCOMPARE(side.sha256, QCryptographicHash::hash(m_big, QCryptographicHash::Sha256).toHex());
+        QCOMPARE(readFile(copy.fileName()), m_big);
+        QVERIFY(side.copyError.isEmpty());
         QCOMPARE(sentSha256, QCryptographicHash::hash(sent, QCryptographicHash::Sha256).toHex());
         QCOMPARE(readFile(m_server.filePath("incoming/" + remoteName)), sent);
         QVERIFY(recorder.sent(dataCommand));
         QVERIFY(!recorder.sent(otherCommand));
-        QCOMPARE(local.files().size(), 2);
+        QCOMPARE(local.files().size(), 3);
+    }
+
+    // A copy that cannot be written is given up, with its reason; the
+    // download itself completes.
+    void downloadGoesOnWithoutItsCopy()
+    {
+        const LocalFolder local;
+        const QString copyPath = local.write("copy.bin", "before");
+        QFile copy(copyPath);
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        FtpClient client;
+        client.logOn(account());
+        wf::DownloadSide side;
+        side.copy = &copy;
+        client.download("big.bin", local.filePath("page.bin"), &side);
+        QCOMPARE(readFile(local.filePath("page.bin")), m_big);
+        QVERIFY2(side.copyError.startsWith("Cannot write " + QDir::toNativeSeparators(copyPath) + ": "),
+                 qPrintable(side.copyError));
+        QCOMPARE(readFile(copyPath), QByteArray("before"));
     }
 
     void transferEvents_data()
