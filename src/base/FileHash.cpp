@@ -38,14 +38,21 @@ QByteArray Sha256::hexResult()
     return QByteArray(reinterpret_cast<const char *>(digest), int(size)).toHex();
 }
 
-std::optional<QByteArray> sha256Of(QFile &file)
+std::optional<QByteArray> sha256OfPath(const QString &path, QString &reason)
 {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        reason = file.errorString();
+        return std::nullopt;
+    }
     Sha256 hash;
     QByteArray block(1 << 20, Qt::Uninitialized);
     for (;;) {
         const qint64 n = file.read(block.data(), block.size());
-        if (n < 0)
+        if (n < 0) {
+            reason = file.errorString();
             return std::nullopt;
+        }
         if (n == 0)
             return hash.hexResult();
         hash.add(QByteArrayView(block.constData(), n));
@@ -54,10 +61,8 @@ std::optional<QByteArray> sha256Of(QFile &file)
 
 QByteArray sha256OfFile(const QString &path)
 {
-    QFile file(path);
-    std::optional<QByteArray> hash;
-    if (file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        hash = sha256Of(file);
+    QString reason;
+    const std::optional<QByteArray> hash = sha256OfPath(path, reason);
     if (!hash)
         throw Error(QStringLiteral("Cannot open file %1").arg(QDir::toNativeSeparators(path)));
     return *hash;

@@ -7,8 +7,6 @@
 #include <memory>
 #include <optional>
 
-class QFile;
-
 namespace wf {
 
 // SHA-256 as the system's crypto library computes it, with the processor's
@@ -32,13 +30,13 @@ private:
     std::unique_ptr<State> m_state;
 };
 
-// The SHA-256 of `file` (open for reading) from where it stands to its end,
-// in lower-case hex, read a megabyte at a time; nothing when a read fails
-// (the file's errorString() then says why).
-std::optional<QByteArray> sha256Of(QFile &file);
+// The SHA-256 of the file at `path`, in lower-case hex, read a megabyte at a
+// time; nothing when it cannot be opened or read, with the system's reason
+// in `reason`.
+std::optional<QByteArray> sha256OfPath(const QString &path, QString &reason);
 
-// The SHA-256 of the file at `path`, as sha256Of() gives it. Throws
-// wf::Error "Cannot open file <path>" when it cannot be read.
+// The same; throws wf::Error "Cannot open file <path>" when the file cannot
+// be read.
 QByteArray sha256OfFile(const QString &path);
 
 } // namespace wf

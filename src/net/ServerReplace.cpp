@@ -119,12 +119,10 @@ private:
     // place and that of the local file; empty when nothing does.
     QString compareHash(const QByteArray &held)
     {
-        QFile local(m_localPath);
-        std::optional<QByteArray> hash;
-        if (local.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-            hash = sha256Of(local);
+        QString reason;
+        const std::optional<QByteArray> hash = sha256OfPath(m_localPath, reason);
         if (!hash)
-            throw Error(QStringLiteral("Cannot read \"%1\": %2").arg(m_localPath, local.errorString()));
+            throw Error(QStringLiteral("Cannot read \"%1\": %2").arg(m_localPath, reason));
         if (*hash != held)
             return QStringLiteral("the SHA-256 of %1 there is not that of the copy sent").arg(m_target);
         m_log.AddStatusLine(QStringLiteral("SHA-256 on the server: as sent"));
