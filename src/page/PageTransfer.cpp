@@ -77,9 +77,8 @@ void PageTransfer::getFile()
         // a change after them shows as a change at Send File.
         const QString local = pagePathIn(m_context.programFolder, page);
         // The backup is written as the page arrives, and its SHA-256 taken,
-        // so that neither reads the page again.
-        // A backup that cannot be made is reported once the page is here,
-        // as a backup made after it would be.
+        // so that neither reads the page again. A backup that cannot be
+        // made is reported once the page is here, as one made after it was.
         QString backupError;
         std::unique_ptr<PageBackups::Pending> backup = beginBackup(page, backupError);
         DownloadSide side;
@@ -113,6 +112,8 @@ void PageTransfer::finishBackup(PageBackups::Pending *backup, const QString &err
         backupFailed(error);
         return;
     }
+    if (!backup)
+        return;
     try {
         const QString path = PageBackups(m_context.programFolder).finish(*backup);
         m_context.lTrace.AddStatusLine(QStringLiteral("Backup kept as ") +
