@@ -45,16 +45,6 @@ void PageBackups::keepNewest(const QString &pageName) const
         QFile::remove(backups.at(i).path);
 }
 
-QString PageBackups::keep(const QString &pageName, const QString &localPage, const QDateTime &when) const
-{
-    const QString path = backupPath(pageName, when);
-    // Copied file to file: a page of any size is kept without being read
-    // into memory.
-    copyWholeFile(localPage, path);
-    keepNewest(pageName);
-    return path;
-}
-
 PageBackups::Pending::Pending(const QString &pageName, const QString &path)
     : m_pageName(pageName), m_path(path), m_file(std::make_unique<QSaveFile>(path))
 {}

@@ -44,19 +44,14 @@ public:
     // `programFolder` ends with a separator.
     explicit PageBackups(const QString &programFolder);
 
-    // Copies the file `localPage` as the backup of `pageName` fetched at
-    // `when`, then deletes all but the newest kKept backups of that page. A
-    // second backup within the same second replaces the first. Returns the
-    // new copy's path. Throws wf::Error when the copy cannot be written; a
-    // backup that cannot be deleted simply stays.
-    QString keep(const QString &pageName, const QString &localPage, const QDateTime &when) const;
-
-    // The same backup written while the page arrives, so that it need not be
-    // copied after: begin() opens it (under a temporary name, beside the
-    // others), the download writes to file(), and finish() syncs it, gives
-    // it its name and deletes all but the newest kKept, as keep() does. A
-    // backup not finished leaves nothing behind. Both throw wf::Error as
-    // keep() does.
+    // The backup of `pageName` fetched at `when`, written while the page
+    // arrives, so that it need not be copied after: begin() opens it (under
+    // a temporary name, beside the others), the download writes to file(),
+    // and finish() syncs it, gives it its name and deletes all but the
+    // newest kKept backups of that page (a backup that cannot be deleted
+    // simply stays). A second backup within the same second replaces the
+    // first; a backup not finished leaves nothing behind. Both throw
+    // wf::Error when the backup cannot be written; finish() returns its path.
     class Pending
     {
     public:

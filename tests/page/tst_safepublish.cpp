@@ -368,11 +368,11 @@ private slots:
     void getFileKeepsTheNewestTwenty()
     {
         SessionOnServer s(m_server.host());
-        const wf::PageBackups backups(s.folder.path() + '/');
-        QVERIFY(writeBytes(s.local("earlier.html"), "earlier"));
+        QVERIFY(QDir().mkpath(s.local("Backups")));
         const QDateTime oldest = s.now.addDays(-30);
         for (int i = 0; i < wf::PageBackups::kKept; ++i)
-            backups.keep("Files.html", s.local("earlier.html"), oldest.addDays(i));
+            QVERIFY(writeBytes(s.local("Backups/Files.html." + oldest.addDays(i).toString("yyyy-MM-dd_HH-mm-ss")),
+                               "earlier"));
         for (const char *other : {"Backups/Files.html.bak", "Backups/Other.html.2020-01-01_00-00-00"})
             QVERIFY(writeBytes(s.local(other), "not ours"));
         putOnServer("fetched");
