@@ -2,15 +2,14 @@
 
 namespace wf {
 
-// Sets libcurl up for the whole program and tears it down again. Exactly one
-// lives at a time: main() and every test program that talks to a server
-// create it first, before any other thread starts and before the first
-// FtpClient, and keep it until the last FtpClient is gone.
+// Tears libcurl's program-wide set-up down at the end. The first network step
+// loads and sets libcurl up (curlLibrary()); main() and every test program
+// that talks to a server create one of these first and keep it until the
+// last FtpClient is gone, so the set-up ends after the last use.
 class CurlGlobal
 {
 public:
-    // Throws wf::Error when libcurl cannot be initialised.
-    CurlGlobal();
+    CurlGlobal() = default;
     ~CurlGlobal();
 
     CurlGlobal(const CurlGlobal &) = delete;

@@ -6,31 +6,31 @@
 
 namespace wf {
 
-CurlHandle::CurlHandle() : CurlHandle(curl_easy_init())
+CurlHandle::CurlHandle() : CurlHandle(curlLibrary().easyInit())
 {}
 
 CurlHandle::CurlHandle(CURL *curl) : m_curl(curl)
 {
     if (!m_curl)
         throw Error(QStringLiteral("Cannot create a network connection handle"));
-    check(curl_easy_setopt(m_curl, CURLOPT_ERRORBUFFER, m_error));
+    check(m_library.easySetopt(m_curl, CURLOPT_ERRORBUFFER, m_error));
 }
 
 CurlHandle::~CurlHandle()
 {
-    curl_easy_cleanup(m_curl);
+    m_library.easyCleanup(m_curl);
 }
 
 std::unique_ptr<CurlHandle> CurlHandle::freshCopy() const
 {
     // The copy's error buffer is its own (the constructor points it there).
-    return std::unique_ptr<CurlHandle>(new CurlHandle(curl_easy_duphandle(m_curl)));
+    return std::unique_ptr<CurlHandle>(new CurlHandle(m_library.easyDuphandle(m_curl)));
 }
 
 CURLcode CurlHandle::perform()
 {
     m_error[0] = '\0';
-    return curl_easy_perform(m_curl);
+    return m_library.easyPerform(m_curl);
 }
 
 QString CurlHandle::errorDetail() const
@@ -40,7 +40,7 @@ QString CurlHandle::errorDetail() const
 
 QString CurlHandle::describe(CURLcode code, const QString &detail)
 {
-    QString text = QString::fromUtf8(curl_easy_strerror(code));
+    QString text = QString::fromUtf8(curlLibrary().easyStrerror(code));
     if (!detail.isEmpty() && detail != text)
         text += QStringLiteral(" (%1)").arg(detail);
     return text;
@@ -49,8 +49,8 @@ QString CurlHandle::describe(CURLcode code, const QString &detail)
 void CurlHandle::check(CURLcode code)
 {
     if (code != CURLE_OK)
-        throw Error(
-            QStringLiteral("Cannot set up the connection: %1").arg(QString::fromUtf8(curl_easy_strerror(code))));
+        throw Error(QStringLiteral("Cannot set up the connection: %1")
+                        .arg(QString::fromUtf8(curlLibrary().easyStrerror(code))));
 }
 
 CurlStringList::CurlStringList(const QList<QByteArray> &lines)
@@ -61,7 +61,8 @@ CurlStringList::CurlStringList(const QList<QByteArray> &lines)
 
 CurlStringList::~CurlStringList()
 {
-    curl_slist_free_all(m_list);
+    if (m_list)
+        curlLibrary().slistFreeAll(m_list);
 }
 
 CurlStringList::CurlStringList(CurlStringList &&other) noexcept : m_list(std::exchange(other.m_list, nullptr))
@@ -70,7 +71,8 @@ CurlStringList::CurlStringList(CurlStringList &&other) noexcept : m_list(std::ex
 CurlStringList &CurlStringList::operator=(CurlStringList &&other) noexcept
 {
     if (this != &other) {
-        curl_slist_free_all(m_list);
+        if (m_list)
+            curlLibrary().slistFreeAll(m_list);
         m_list = std::exchange(other.m_list, nullptr);
     }
     return *this;
@@ -78,7 +80,7 @@ CurlStringList &CurlStringList::operator=(CurlStringList &&other) noexcept
 
 void CurlStringList::append(const char *line)
 {
-    curl_slist *longer = curl_slist_append(m_list, line);
+    curl_slist *longer = curlLibrary().slistAppend(m_list, line);
     if (!longer)
         throw Error(QStringLiteral("Out of memory"));
     m_list = longer;

@@ -7,7 +7,7 @@
 #include <memory>
 #include <type_traits>
 
-#include <curl/curl.h>
+#include "net/CurlLibrary.h"
 
 namespace wf {
 
@@ -43,7 +43,15 @@ public:
         static_assert(!std::is_same_v<T, int> && !std::is_same_v<T, unsigned> && !std::is_same_v<T, bool> &&
                           !std::is_same_v<T, short> && !std::is_same_v<T, char>,
                       "a libcurl number option takes a long or a curl_off_t");
-        check(curl_easy_setopt(m_curl, option, value));
+        check(m_library.easySetopt(m_curl, option, value));
+    }
+
+    // Reads one fact about the handle or its last transfer into `value`;
+    // false when libcurl has none.
+    template<typename T>
+    bool info(CURLINFO what, T *value) const
+    {
+        return m_library.easyGetinfo(m_curl, what, value) == CURLE_OK;
     }
 
     // Runs one transfer with the options set so far. Clears the error detail first.
@@ -60,6 +68,7 @@ private:
     explicit CurlHandle(CURL *curl);
     void check(CURLcode code);
 
+    const CurlLibrary &m_library = curlLibrary();
     CURL *m_curl = nullptr;
     char m_error[CURL_ERROR_SIZE] = {};
 };

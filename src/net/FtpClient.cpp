@@ -114,7 +114,7 @@ void FtpClient::logOn(const FtpLogOn &account)
     if (server.transport() == Transport::FtpTls && !account.passive && !activeModeWorksOverTls())
         throw Error(QStringLiteral("Active mode does not work over TLS with the network library in use (libcurl "
                                    "%1): turn passive mode (FTPPassive) on")
-                        .arg(QString::fromLatin1(curl_version_info(CURLVERSION_NOW)->version)));
+                        .arg(QString::fromLatin1(curlLibrary().versionInfo(CURLVERSION_NOW)->version)));
 
     if (m_handle && !endIfClosed()) {
         try {
@@ -478,7 +478,7 @@ bool FtpClient::endIfClosed()
 
 bool FtpClient::activeModeWorksOverTls()
 {
-    const unsigned version = curl_version_info(CURLVERSION_NOW)->version_num;
+    const unsigned version = curlLibrary().versionInfo(CURLVERSION_NOW)->version_num;
     return version < 0x075700 || version >= 0x080000;
 }
 

@@ -112,14 +112,14 @@ void FtpJob::run(CurlHandle &handle)
             postEntry(m_partialLine);
         curl_off_t bytes = 0;
         const CURLINFO info = m_kind == Kind::Upload ? CURLINFO_SIZE_UPLOAD_T : CURLINFO_SIZE_DOWNLOAD_T;
-        if (curl_easy_getinfo(handle.get(), info, &bytes) == CURLE_OK)
+        if (handle.info(info, &bytes))
             m_transferred = bytes;
         if ((m_kind == Kind::Info || m_kind == Kind::Download) && m_code == CURLE_OK) {
             curl_off_t value = -1;
-            if (curl_easy_getinfo(handle.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &value) == CURLE_OK)
+            if (handle.info(CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &value))
                 m_remoteSize = value;
             value = -1;
-            if (curl_easy_getinfo(handle.get(), CURLINFO_FILETIME_T, &value) == CURLE_OK)
+            if (handle.info(CURLINFO_FILETIME_T, &value))
                 m_remoteTime = value;
         }
     } catch (const Error &e) {
@@ -164,18 +164,19 @@ void FtpJob::detach(CurlHandle &handle)
     // Without a debug function libcurl would print its notes to standard
     // error, so verbose mode goes with it.
     CURL *curl = handle.get();
-    curl_easy_setopt(curl, CURLOPT_VERBOSE, 0L);
-    curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, nullptr);
-    curl_easy_setopt(curl, CURLOPT_DEBUGDATA, nullptr);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 1L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, nullptr);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, nullptr);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, nullptr);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
-    curl_easy_setopt(curl, CURLOPT_READFUNCTION, nullptr);
-    curl_easy_setopt(curl, CURLOPT_READDATA, nullptr);
-    curl_easy_setopt(curl, CURLOPT_POSTQUOTE, static_cast<curl_slist *>(nullptr));
-    curl_easy_setopt(curl, CURLOPT_QUOTE, static_cast<curl_slist *>(nullptr));
+    const auto setopt = curlLibrary().easySetopt;
+    setopt(curl, CURLOPT_VERBOSE, 0L);
+    setopt(curl, CURLOPT_DEBUGFUNCTION, nullptr);
+    setopt(curl, CURLOPT_DEBUGDATA, nullptr);
+    setopt(curl, CURLOPT_NOPROGRESS, 1L);
+    setopt(curl, CURLOPT_XFERINFOFUNCTION, nullptr);
+    setopt(curl, CURLOPT_XFERINFODATA, nullptr);
+    setopt(curl, CURLOPT_WRITEFUNCTION, nullptr);
+    setopt(curl, CURLOPT_WRITEDATA, nullptr);
+    setopt(curl, CURLOPT_READFUNCTION, nullptr);
+    setopt(curl, CURLOPT_READDATA, nullptr);
+    setopt(curl, CURLOPT_POSTQUOTE, static_cast<curl_slist *>(nullptr));
+    setopt(curl, CURLOPT_QUOTE, static_cast<curl_slist *>(nullptr));
 }
 
 template<typename Send>

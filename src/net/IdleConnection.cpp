@@ -1,5 +1,7 @@
 #include "net/IdleConnection.h"
 
+#include "net/CurlLibrary.h"
+
 #ifdef _WIN32
 #include <winsock2.h>
 #else
@@ -12,7 +14,7 @@ namespace wf {
 std::optional<QString> idleConnectionClosed(CURL *curl)
 {
     curl_socket_t socket = CURL_SOCKET_BAD;
-    if (curl_easy_getinfo(curl, CURLINFO_ACTIVESOCKET, &socket) != CURLE_OK || socket == CURL_SOCKET_BAD)
+    if (curlLibrary().easyGetinfo(curl, CURLINFO_ACTIVESOCKET, &socket) != CURLE_OK || socket == CURL_SOCKET_BAD)
         return QString();
 #ifdef _WIN32
     WSAPOLLFD watched{socket, POLLRDNORM, 0};

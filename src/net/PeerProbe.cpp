@@ -81,7 +81,7 @@ std::optional<PeerIdentity> PeerProbe::identity() const
 std::optional<PeerIdentity> PeerProbe::certificate() const
 {
     curl_certinfo *chain = nullptr;
-    if (curl_easy_getinfo(m_handle.get(), CURLINFO_CERTINFO, &chain) != CURLE_OK || !chain || chain->num_of_certs < 1)
+    if (!m_handle.info(CURLINFO_CERTINFO, &chain) || !chain || chain->num_of_certs < 1)
         return std::nullopt;
     QMap<QString, QString> fields;
     for (const curl_slist *item = chain->certinfo[0]; item; item = item->next) {
