@@ -1,6 +1,8 @@
 #include "FtpTestServer.h"
 #include "TestErrors.h"
 
+#include "base/Error.h"
+#include "base/SharedLibrary.h"
 #include "log/SessionLog.h"
 #include "net/CurlGlobal.h"
 #include "net/FtpClient.h"
@@ -155,6 +157,28 @@ private slots:
         writeFile(m_server.filePath("empty.txt"), QByteArray());
         for (const char *file : {"list/a.txt", "list/b c.txt", "list/sub/x.txt", "list/we ird #%/z.txt"})
             writeFile(m_server.filePath(QString::fromUtf8(file)), "x");
+    }
+
+    // libcurl and libcrypto are loaded when first used: a library that is
+    // missing, or lacks a function, is named in words, not left to crash.
+    void missingLibraryIsNamed()
+    {
+        try {
+            wf::SharedLibrary("libwrenfold-missing.so.1", QStringLiteral("the test library"));
+            QFAIL("a missing library was loaded");
+        } catch (const wf::Error &e) {
+            QVERIFY2(e.message().startsWith("Cannot load the test library (libwrenfold-missing.so.1): "),
+                     qPrintable(e.message()));
+        }
+        const wf::SharedLibrary curl("libcurl.so.4", QStringLiteral("the network library libcurl"));
+        QVERIFY(curl.function<void (*)()>("curl_global_init"));
+        try {
+            curl.function<void (*)()>("curl_no_such_function");
+            QFAIL("a missing function was found");
+        } catch (const wf::Error &e) {
+            QCOMPARE(e.message(), QStringLiteral("Cannot use the network library libcurl (libcurl.so.4): it has no "
+                                                 "function curl_no_such_function"));
+        }
     }
 
     void logOn_data()
