@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <functional>
 
+#include <unistd.h>
+
 namespace wfbench {
 
 // Watches `window` for its first paint event. The top-level window is
@@ -40,6 +42,11 @@ protected:
             QMetaObject::invokeMethod(
                 this,
                 [this] {
+                    if (const char *fd = std::getenv("WF_BENCH_PAINT_FD")) {
+                        const char painted = 'p';
+                        if (::write(std::atoi(fd), &painted, 1) != 1)
+                            std::_Exit(3);
+                    }
                     const int status = m_check();
                     std::fflush(nullptr);
                     std::_Exit(status);

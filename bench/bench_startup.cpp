@@ -4,8 +4,9 @@
 //     bench_startup --folder DIR [--items N]
 //
 // With --items, the exit status is 1 (and a line on standard error says why)
-// unless the Session's item table holds N rows after the first paint: the
-// figures only count when the Setup's items were really read.
+// unless the Session's item table holds N rows once they have arrived after
+// the first paint: the figures only count when the Setup's items were really
+// read.
 //
 // The run ends right after the first paint, without closing the window, so the
 // close steps (which write the application settings, the setup file and the
@@ -24,6 +25,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QIcon>
 
@@ -85,8 +87,12 @@ int main(int argc, char *argv[])
     const wfbench::FirstPaint firstPaint(window, [&] {
         if (expected < 0)
             return 0;
-        // The Items tab makes its grid when it is first opened: the Session's
+        // The window shows before the items have arrived from their worker
+        // thread; they come by themselves, through the event loop. The
+        // Items tab makes its grid when it is first opened: the Session's
         // item table is where the items read stand.
+        while (session.itemsArriving())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         const int rows = session.tFiles().rowCount();
         if (rows == expected)
             return 0;

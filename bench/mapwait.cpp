@@ -2,6 +2,13 @@
 // microseconds, how long it took until its first window was mapped.
 //
 //     mapwait PROGRAM [ARG...]
+//     mapwait --paint PROGRAM [ARG...]
+//
+// With --paint, no X server is needed: the program is told the number of a
+// pipe in WF_BENCH_PAINT_FD, and writes to it when its window has been
+// painted for the first time (bench/FirstPaint.h). The time is taken when
+// that byte arrives; the program then checks what it must (the items read)
+// and ends by itself, and its exit status must be 0.
 //
 // It listens to the root window of $DISPLAY for the windows mapped on it
 // (without a window manager, every top-level window is mapped right on the
@@ -19,9 +26,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 static int64_t now_us(void)
@@ -31,12 +40,59 @@ static int64_t now_us(void)
     return static_cast<int64_t>(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
 }
 
+// The --paint case: the time to the program's first paint, from its pipe.
+static int paintwait(char *argv[])
+{
+    int pipe_fds[2];
+    if (pipe(pipe_fds) != 0) {
+        perror("mapwait: pipe");
+        return 1;
+    }
+    char fd_text[16];
+    snprintf(fd_text, sizeof fd_text, "%d", pipe_fds[1]);
+    setenv("WF_BENCH_PAINT_FD", fd_text, 1);
+
+    const int64_t start = now_us();
+    const pid_t child = fork();
+    if (child < 0) {
+        perror("mapwait: fork");
+        return 1;
+    }
+    if (child == 0) {
+        close(pipe_fds[0]);
+        execvp(argv[0], argv);
+        perror("mapwait: exec");
+        _exit(127);
+    }
+    close(pipe_fds[1]);
+    char byte = 0;
+    ssize_t got;
+    do
+        got = read(pipe_fds[0], &byte, 1);
+    while (got < 0 && errno == EINTR);
+    const int64_t painted = now_us();
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (got != 1) {
+        fprintf(stderr, "mapwait: the program ended without painting a window\n");
+        return 1;
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        fprintf(stderr, "mapwait: the program failed after its first paint (status %d)\n", status);
+        return 1;
+    }
+    printf("%lld\n", static_cast<long long>(painted - start));
+    return 0;
+}
+
 int main(int argc, char *argv[])
 {
-    if (argc < 2) {
-        fprintf(stderr, "usage: mapwait PROGRAM [ARG...]\n");
+    if (argc < 2 || (strcmp(argv[1], "--paint") == 0 && argc < 3)) {
+        fprintf(stderr, "usage: mapwait [--paint] PROGRAM [ARG...]\n");
         return 2;
     }
+    if (strcmp(argv[1], "--paint") == 0)
+        return paintwait(argv + 2);
     xcb_connection_t *x = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(x)) {
         fprintf(stderr, "mapwait: cannot open the display\n");

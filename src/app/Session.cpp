@@ -43,6 +43,8 @@ class Session::CommandScope
 public:
     explicit CommandScope(Session &session) : m_session(session)
     {
+        if (session.m_itemsArriving)
+            throw Error(QStringLiteral("The items of the Setup are still being read: wait until they are there"));
         if (session.m_busy)
             throw Error(QStringLiteral("Another command is still running: wait until it ends (closing the window "
                                        "stops it)"));
@@ -261,7 +263,30 @@ void Session::prefetchStartUpItems()
     if (!setupNameProblem(setupName).isEmpty() || !QFileInfo::exists(setupFilePath(setupName)))
         setupName = kDefaultSetup;
     if (QFileInfo::exists(setupFilePath(setupName)) && QFileInfo::exists(itemsFilePath(setupName)))
-        m_prefetch = std::make_unique<ItemsPrefetch>(itemsFilePath(setupName), *m_files);
+        m_prefetch = std::make_unique<ItemsPrefetch>(itemsFilePath(setupName), *m_files, [this] {
+            // From the worker thread: the rows are taken over on this
+            // Session's thread, once start-up has handed them on.
+            QMetaObject::invokeMethod(
+                this, [this] { waitForStartUpItems(); }, Qt::QueuedConnection);
+        });
+}
+
+void Session::waitForStartUpItems()
+{
+    if (!m_itemsArriving)
+        return;
+    m_itemsArriving = false;
+    const QString path = itemsFilePath(m_currentSetupName);
+    const std::unique_ptr<ItemsPrefetch> prefetch = std::move(m_prefetch);
+    if (!prefetch || !prefetch->takeInto(path, *m_files)) {
+        // Changed since the prefetch began, or unreadable: read as it
+        // stands now, with the usual messages.
+        m_itemsStamp = FileStamp::of(path);
+        readItemsFile(path);
+    }
+    applySortDirection();
+    noteItemsMatchFile();
+    setBusy(false);
 }
 
 void Session::startUpWith(const QString &setupName)
@@ -311,9 +336,21 @@ bool Session::loadItemsAtStartUp()
     // Ordered as the Setup says before the items arrive, so that a file
     // written in that order is taken as it stands instead of sorted twice.
     m_files->setSortDescending(m_settings->yesNo(setting::SortDescend));
+    if (m_prefetch && m_prefetch->path() == path && !m_prefetch->isDone()) {
+        // Still being read: the window shows meanwhile, with its commands
+        // waiting (busy) until waitForStartUpItems() puts them in force.
+        m_itemsArriving = true;
+        setBusy(true);
+        return true;
+    }
     const std::unique_ptr<ItemsPrefetch> prefetch = std::move(m_prefetch);
     if (prefetch && prefetch->takeInto(path, *m_files))
         return true;
+    return readItemsFile(path);
+}
+
+bool Session::readItemsFile(const QString &path)
+{
     try {
         LoadItemsFile(path, *m_files);
         return true;
@@ -348,6 +385,7 @@ bool Session::closeDown()
     m_hasher->cancel();
     if (!hasSetup())
         return true;
+    waitForStartUpItems();
     PostPendingEdits(*m_settings, *m_files);
     bool saved = SaveAppSettingsFile(appSettingsFilePath(), m_currentSetupName, m_prompts, m_verifyAfterSending);
     if (!saved)
@@ -371,6 +409,8 @@ bool Session::saveItemsFile(bool *written)
 {
     if (written)
         *written = false;
+    // An item list still arriving would be written empty.
+    waitForStartUpItems();
     const QString path = itemsFilePath(m_currentSetupName);
     // A file removed meanwhile holds nothing that writing could lose.
     const FileStamp found = FileStamp::of(path);

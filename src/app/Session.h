@@ -100,13 +100,23 @@ public:
     // use by another Wrenfold, is shown and start-up goes on with the next
     // Setup; it does not throw. Returns false when a file could not be read
     // or a Setup was in use (a Setup is in force all the same, unless
-    // "WFDefault" was in use too: see hasSetup()).
+    // "WFDefault" was in use too: see hasSetup()). Items still arriving from
+    // prefetchStartUpItems() are not waited for (see itemsArriving()); a
+    // file that then turns out unreadable is reported when they arrive.
     bool startUp();
     // Starts reading, on a worker thread, the items file of the Setup that
     // startUp() is going to open, so that a large Setup is read while the
     // window is being built. Quiet: a file it cannot read is left to
     // startUp(), which reads it again and reports it as usual.
     void prefetchStartUpItems();
+    // Whether the items of the Setup that startUp() opened are still being
+    // read by that prefetch. startUp() does not wait for them, so that the
+    // window shows at once; the Session is busy until they arrive, which
+    // they do by themselves once read (from the event loop).
+    bool itemsArriving() const { return m_itemsArriving; }
+    // Waits for those items and puts them in force now; nothing when none
+    // are arriving. Every step that writes the items file does this first.
+    void waitForStartUpItems();
     // The same, but with the Setup `setupName`; throws when there is no setup
     // file of that name in the ProgramFolder, it cannot be read, or the Setup
     // is in use by another Wrenfold.
@@ -311,6 +321,9 @@ private:
     std::unique_ptr<SetupLock> lockSetup(const QString &setupName);
     void keepLock(std::unique_ptr<SetupLock> lock);
     bool loadItemsAtStartUp();
+    // Reads the items file at `path` into tFiles; a file that cannot be
+    // read is kept beside it and shown, and the item list stays empty.
+    bool readItemsFile(const QString &path);
     bool finishStartUp();
     void setCurrentSetupName(const QString &name);
     // Refuses a Setup name that would write outside the ProgramFolder.
@@ -348,6 +361,7 @@ private:
     std::unique_ptr<TrustOnFirstUse> m_trust;
     std::function<QDateTime()> m_clock;
     std::unique_ptr<ItemsPrefetch> m_prefetch;
+    bool m_itemsArriving = false;
     std::unique_ptr<SetupLock> m_lock;
     // The items file as Wrenfold last read or wrote it.
     FileStamp m_itemsStamp;

@@ -5,7 +5,7 @@
 
 namespace wf {
 
-ItemsPrefetch::ItemsPrefetch(const QString &path, const DataTable &like)
+ItemsPrefetch::ItemsPrefetch(const QString &path, const DataTable &like, std::function<void()> done)
     : m_path(path), m_table(std::make_unique<DataTable>(like.name(), like.fields()))
 {
     // The stamp is taken before the reading starts: a file changed while it
@@ -17,13 +17,17 @@ ItemsPrefetch::ItemsPrefetch(const QString &path, const DataTable &like)
     // connected to it, and it is touched again only after the future is
     // ready.
     DataTable *table = m_table.get();
-    m_read = std::async(std::launch::async, [path, table] {
+    m_read = std::async(std::launch::async, [path, table, done = std::move(done)] {
+        bool read = false;
         try {
             LoadItemsFile(path, *table);
-            return true;
+            read = true;
         } catch (...) {
-            return false;
+            read = false;
         }
+        if (done)
+            done();
+        return read;
     });
 }
 
@@ -31,6 +35,11 @@ ItemsPrefetch::~ItemsPrefetch()
 {
     if (m_read.valid())
         m_read.wait();
+}
+
+bool ItemsPrefetch::isDone() const
+{
+    return !m_read.valid() || m_read.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
 }
 
 bool ItemsPrefetch::takeInto(const QString &path, DataTable &tFiles)

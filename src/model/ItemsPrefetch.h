@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <future>
 #include <memory>
 
@@ -20,8 +21,9 @@ class ItemsPrefetch
 {
 public:
     // Starts reading the items file at `path` into a table with the fields
-    // of `like`.
-    ItemsPrefetch(const QString &path, const DataTable &like);
+    // of `like`. `done`, when given, is called on the worker thread once the
+    // reading has ended, well or not.
+    ItemsPrefetch(const QString &path, const DataTable &like, std::function<void()> done = {});
     // Waits for the reading to end.
     ~ItemsPrefetch();
 
@@ -33,6 +35,11 @@ public:
     // file has not changed since. Returns whether it did; a prefetch hands
     // its rows over once.
     bool takeInto(const QString &path, DataTable &tFiles);
+
+    // The file being read.
+    const QString &path() const { return m_path; }
+    // Whether the reading has ended (takeInto() then does not wait).
+    bool isDone() const;
 
 private:
     QString m_path;

@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QSignalSpy>
 #include <QSysInfo>
@@ -51,6 +52,14 @@ void writeSetup(const QString &folder, const QString &name, int items = 0)
     wf::SaveItemsFile(maker.itemsFilePath(name), maker.tFiles(), prompts);
 }
 
+// Lets the event loop run until the items read ahead at start-up have
+// arrived: they come through a queued call once their thread is done.
+void awaitItems(wf::Session &session)
+{
+    while (session.itemsArriving())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 } // namespace
 
 class TestSession : public QObject
@@ -64,6 +73,8 @@ private slots:
     void lastFile_data();
     void lastFile();
     void prefetchedItemsFollowTheFile();
+    void windowShowsBeforeTheItemsArrive();
+    void startUpLoadsNoNetworkLibrary();
     void unreadableItemsAreKeptAtStartUp();
     void newSetup();
     void newSetupRefusesPaths();
@@ -173,6 +184,7 @@ void TestSession::lastFile()
         if (prefetch)
             session.prefetchStartUpItems();
         QVERIFY(session.startUp());
+        awaitItems(session);
         QCOMPARE(session.currentSetupName(), opened);
         QCOMPARE(session.tSettings().text(u"Filename"), opened + ".html");
         // The items are always those of the Setup in force.
@@ -191,7 +203,79 @@ void TestSession::prefetchedItemsFollowTheFile()
     session.prefetchStartUpItems();
     writeSetup(dir.path(), QStringLiteral("WFDefault"), 2); // the 3 items and 2 more
     QVERIFY(session.startUp());
+    awaitItems(session);
     QCOMPARE(session.tFiles().rowCount(), 5);
+}
+
+// The network library and what it brings are loaded by the first network
+// step, not at start-up, which they would slow down by a third.
+void TestSession::startUpLoadsNoNetworkLibrary()
+{
+    QTemporaryDir dir;
+    writeSetup(dir.path(), QStringLiteral("WFDefault"), 2);
+    ScriptedPrompts prompts;
+    wf::Session session(dir.path(), prompts);
+    session.prefetchStartUpItems();
+    QVERIFY(session.startUp());
+    awaitItems(session);
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    QVERIFY(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    QVERIFY(!mapped.contains("libcurl"));
+    QVERIFY(!mapped.contains("libcrypto"));
+}
+
+// Start-up does not wait for a large Setup's items: the Session is busy,
+// refuses commands in words, and puts the items in force when they arrive.
+// Closing meanwhile waits for them, so the items file is never written
+// from a list that has not arrived yet.
+void TestSession::windowShowsBeforeTheItemsArrive()
+{
+    QTemporaryDir dir;
+    writeSetup(dir.path(), QStringLiteral("WFDefault"));
+    const int count = 30000;
+    QByteArray items = kDeclaration + "<Links>";
+    for (int i = 0; i < count; ++i)
+        items += "<Link><Title>Item " + QByteArray::number(i) + "</Title><Order>" + QByteArray::number(i) +
+                 "</Order></Link>";
+    items += "</Links>";
+    QVERIFY(testfiles::writeBytes(dir.filePath("WFDefault.wfi"), items));
+
+    for (const bool closeEarly : {false, true}) {
+        ScriptedPrompts prompts;
+        auto session = std::make_unique<wf::Session>(dir.path(), prompts);
+        QSignalSpy busy(session.get(), &wf::Session::busyChanged);
+        session->prefetchStartUpItems();
+        QVERIFY(session->startUp());
+        // Reading 30,000 items takes far longer than reaching this line;
+        // should the reading ever win, start-up took them over itself.
+        if (!session->itemsArriving())
+            QSKIP("the items were read before start-up needed them");
+        QVERIFY(session->isBusy());
+        QCOMPARE(session->tFiles().rowCount(), 0);
+        try {
+            session->saveSetup();
+            QFAIL("a command ran while the items were arriving");
+        } catch (const wf::Error &e) {
+            QCOMPARE(e.message(),
+                     QStringLiteral("The items of the Setup are still being read: wait until they are there"));
+        }
+        if (closeEarly) {
+            QVERIFY(session->closeDown());
+        } else {
+            awaitItems(*session);
+            QVERIFY(!session->isBusy());
+            QCOMPARE(busy.count(), 2);
+        }
+        QCOMPARE(session->tFiles().rowCount(), count);
+        QVERIFY(!session->hasUnsavedChanges());
+        session->closeDown();
+        session.reset();
+        // What the close wrote holds every item.
+        wf::Session again(dir.path(), prompts);
+        QVERIFY(again.startUp());
+        QCOMPARE(again.tFiles().rowCount(), count);
+    }
 }
 
 void TestSession::unreadableItemsAreKeptAtStartUp()
@@ -207,7 +291,12 @@ void TestSession::unreadableItemsAreKeptAtStartUp()
         wf::Session session(dir.path(), prompts);
         if (prefetch)
             session.prefetchStartUpItems();
-        QVERIFY(!session.startUp());
+        const bool clean = session.startUp();
+        // Items still arriving when start-up ended are reported when they
+        // arrive; start-up could not know yet.
+        if (!session.itemsArriving())
+            QVERIFY(!clean);
+        awaitItems(session);
         QCOMPARE(session.currentSetupName(), QStringLiteral("WFDefault"));
         QVERIFY(prompts.verifyAllUsed());
         QVERIFY(prompts.shown().at(0).text.contains("'x' is not a valid integer value for field 'Order'"));
@@ -485,6 +574,7 @@ void TestSession::sortDirectionIsStored()
         if (prefetch)
             again.prefetchStartUpItems();
         QVERIFY(again.startUp());
+        awaitItems(again);
         QCOMPARE(orderOf(again.tFiles()), (QStringList{"3", "2", "2second 2", "1"}));
     }
 }
