@@ -313,6 +313,20 @@ void TfmMain::showEvent(QShowEvent *event)
     m_pcNotebook->setCurrentWidget(m_actions);
     m_pcMain->setCurrentIndex(0);
     m_session.startUp();
+    if (m_session.itemsArriving()) {
+        // A large Setup's items are still being read; the commands wait
+        // (greyed) until they are there, and the status bar says why.
+        const QString reading =
+            QStringLiteral("Reading the items of the Setup \"%1\"...").arg(m_session.currentSetupName());
+        statusBar()->showMessage(reading);
+        connect(
+            &m_session, &Session::busyChanged, this,
+            [this, reading](bool busy) {
+                if (!busy && statusBar()->currentMessage() == reading)
+                    statusBar()->clearMessage();
+            },
+            Qt::SingleShotConnection);
+    }
     if (!m_session.hasSetup()) {
         // Every Setup it could open is in use by another Wrenfold, as the
         // messages said: this window has nothing to work on, so it closes,
