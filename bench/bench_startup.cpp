@@ -19,7 +19,6 @@
 #include "app/Session.h"
 #include "app/ui/QtPrompts.h"
 #include "app/ui/TfmMain.h"
-#include "app/ui/TfmNewSetup.h"
 #include "model/DataTable.h"
 #include "net/CurlGlobal.h"
 
@@ -77,12 +76,13 @@ int main(int argc, char *argv[])
 
     NoBoxPrompts prompts;
     wf::Session session(QFileInfo(folder).absoluteFilePath(), prompts);
-    // The items are read while the window is built; start-up takes them over.
-    session.prefetchStartUpItems();
     wf::TfmMain window(session);
-    wf::TfmNewSetup newSetup(&window);
     prompts.setParentWindow(&window);
-    prompts.setNewSetupDialog(&newSetup);
+    // The items are read on a worker thread while the window shows, and
+    // arrive after it. Started only now: read beside the building of the
+    // window, they slowed both down (the two threads contend for memory
+    // and the kernel's page tables).
+    session.prefetchStartUpItems();
 
     const wfbench::FirstPaint firstPaint(window, [&] {
         if (expected < 0)

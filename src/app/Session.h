@@ -105,9 +105,9 @@ public:
     // file that then turns out unreadable is reported when they arrive.
     bool startUp();
     // Starts reading, on a worker thread, the items file of the Setup that
-    // startUp() is going to open, so that a large Setup is read while the
-    // window is being built. Quiet: a file it cannot read is left to
-    // startUp(), which reads it again and reports it as usual.
+    // startUp() is going to open, so that the window shows while a large
+    // Setup is read. Quiet: a file it cannot read is left to startUp() (or
+    // to the items' arrival), which reads it again and reports it as usual.
     void prefetchStartUpItems();
     // Whether the items of the Setup that startUp() opened are still being
     // read by that prefetch. startUp() does not wait for them, so that the

@@ -116,6 +116,8 @@ QString QtPrompts::folderName(const FileDialogOptions &options)
 
 QString QtPrompts::askNewSetupName(const std::function<bool(const QString &)> &accept)
 {
+    if (!m_newSetup && m_parent)
+        m_newSetup = new TfmNewSetup(m_parent);
     return m_newSetup ? m_newSetup->ask(accept) : QString();
 }
 

@@ -16,7 +16,9 @@ class QtPrompts : public UserPrompts
 {
 public:
     // `parent` is the window the dialogs are centred on; `newSetup` the
-    // new-setup dialog, created once at start. Either may be set later.
+    // new-setup dialog. Either may be set later; without a dialog set, the
+    // first New makes one on the parent window (not at start, which it
+    // would slow down), and keeps it.
     explicit QtPrompts(QWidget *parent = nullptr, TfmNewSetup *newSetup = nullptr);
     void setParentWindow(QWidget *parent) { m_parent = parent; }
     void setNewSetupDialog(TfmNewSetup *dialog);
