@@ -14,6 +14,8 @@
 #include <cstring>
 #include <iterator>
 #include <new>
+#include <optional>
+#include <utility>
 
 #include <QDir>
 #include <QFile>
@@ -443,13 +445,95 @@ auto withinMemory(const QString &path, Step step)
 
 } // namespace
 
-bool holdsListMarkers(const QString &path, const QString &startTag, const QString &endTag)
+namespace {
+
+// Where a marker line stands: the block of the page it is in, and its line
+// within that block. Blocks are read in order, so these order as lines do.
+using LinePlace = std::pair<qint64, qsizetype>;
+
+// The last start and end marker lines seen so far, for one encoding of the
+// markers, as reportMarkers() takes them: the last of each counts.
+struct LastMarkers
 {
+    QByteArray start;
+    QByteArray end;
+    std::optional<LinePlace> lastStart;
+    std::optional<LinePlace> lastEnd;
+
+    void scan(QByteArrayView lines, qint64 block)
+    {
+        if (const QList<qsizetype> found = linesHolding(lines, start); !found.isEmpty())
+            lastStart = LinePlace(block, found.last());
+        if (const QList<qsizetype> found = linesHolding(lines, end); !found.isEmpty())
+            lastEnd = LinePlace(block, found.last());
+    }
+    bool holdsList() const { return lastStart && lastEnd && *lastEnd > *lastStart; }
+};
+
+// How much of `bytes` is whole lines: up to the last line break, a CR at
+// the very end held back, since an LF may follow it in the next block.
+// Nothing when no line ends in `bytes`; all of it at the file's end.
+qsizetype wholeLines(QByteArrayView bytes, bool atEnd)
+{
+    if (atEnd)
+        return bytes.size();
+    for (qsizetype at = bytes.size() - 1; at >= 0; --at) {
+        if (bytes[at] == '\n')
+            return at + 1;
+        if (bytes[at] == '\r' && at + 1 < bytes.size())
+            return at + 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+bool holdsListMarkers(const QString &path, const QString &startTag, const QString &endTag, qsizetype blockSize)
+{
+    // Read a block of whole lines at a time, not the whole page: a page of
+    // hundreds of megabytes would otherwise take as much fresh memory, and
+    // most of the check's time went into the system clearing it. The page's
+    // encoding (UTF-8 when all of it is valid UTF-8, else Windows-1252)
+    // decides how the markers are spelled, and is only known at the end, so
+    // the markers are looked for in both spellings as the blocks pass. No
+    // line break falls inside a UTF-8 sequence, so blocks cut at line
+    // breaks are valid one by one exactly when the page is.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("Cannot open file %1").arg(QDir::toNativeSeparators(path)));
+    LastMarkers utf8{markerBytes(startTag, true), markerBytes(endTag, true), {}, {}};
+    LastMarkers windows1252{markerBytes(startTag, false), markerBytes(endTag, false), {}, {}};
+    const bool sameSpelling = utf8.start == windows1252.start && utf8.end == windows1252.end;
+    bool validUtf8 = true;
     return withinMemory(path, [&] {
-        const QByteArray page = readPage(path);
-        const bool utf8 = QUtf8StringView(page).isValidUtf8();
-        const MarkerScan markers = scanBytes(page, utf8, startTag, endTag);
-        return markers.startLine >= 0 && markers.endLine > markers.startLine;
+        QByteArray buffer;
+        qsizetype kept = 0; // bytes of a line not yet whole, at the buffer's start
+        for (qint64 block = 0;; ++block) {
+            // A line longer than the block makes the buffer grow until it ends.
+            buffer.resize(std::max(buffer.size(), kept + blockSize));
+            const qint64 n = file.read(buffer.data() + kept, buffer.size() - kept);
+            if (n < 0)
+                throw Error(QStringLiteral("Cannot open file %1").arg(QDir::toNativeSeparators(path)));
+            const qsizetype filled = kept + qsizetype(n);
+            const bool atEnd = n == 0;
+            const QByteArrayView bytes(buffer.constData(), filled);
+            const qsizetype whole = wholeLines(bytes, atEnd);
+            if (whole > 0) {
+                const QByteArrayView lines = bytes.first(whole);
+                validUtf8 = validUtf8 && QUtf8StringView(lines).isValidUtf8();
+                utf8.scan(lines, block);
+                if (!sameSpelling)
+                    windows1252.scan(lines, block);
+            }
+            if (atEnd)
+                break;
+            kept = filled - whole;
+            if (kept > 0 && whole > 0)
+                std::memmove(buffer.data(), buffer.constData() + whole, std::size_t(kept));
+            if (whole == 0 && filled == buffer.size())
+                buffer.resize(buffer.size() * 2);
+        }
+        return (validUtf8 || sameSpelling ? utf8 : windows1252).holdsList();
     });
 }
 

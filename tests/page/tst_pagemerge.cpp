@@ -91,6 +91,8 @@ private slots:
     void cannotOpen_data();
     void cannotOpen();
     void cannotCreateLeavesThePage();
+    void markerCheckReadInBlocks_data();
+    void markerCheckReadInBlocks();
 };
 
 void TestPageMerge::statusLinesOfAFortyLinePage()
@@ -436,6 +438,63 @@ void TestPageMerge::cannotCreateLeavesThePage()
 #else
     QSKIP("needs a per-process file size limit");
 #endif
+}
+
+void TestPageMerge::markerCheckReadInBlocks_data()
+{
+    QTest::addColumn<QByteArray>("page");
+    QTest::addColumn<QString>("startTag");
+    QTest::addColumn<QString>("endTag");
+    QTest::addColumn<bool>("holds");
+    const QString s = QStringLiteral("<!-- start -->");
+    const QString e = QStringLiteral("<!-- end -->");
+    QTest::newRow("CR LF, in order") << QByteArray("a\r\n<!-- start -->\r\nb\r\n<!-- end -->\r\nc\r\n") << s << e
+                                     << true;
+    QTest::newRow("lone CRs") << QByteArray("a\r<!-- start -->\rb\r<!-- end -->\r") << s << e << true;
+    QTest::newRow("LFs, no last break") << QByteArray("<!-- start -->\n<!-- end -->") << s << e << true;
+    QTest::newRow("end first") << QByteArray("<!-- end -->\r\n<!-- start -->\r\n") << s << e << false;
+    QTest::newRow("one line holds both") << QByteArray("x<!-- start --><!-- end -->\r\n") << s << e << false;
+    QTest::newRow("the last start counts")
+        << QByteArray("<!-- start -->\n<!-- end -->\n<!-- start -->\n") << s << e << false;
+    QTest::newRow("a marker across a line break")
+        << QByteArray("<!-- sta\r\nrt -->\r\n<!-- end -->\r\n") << s << e << false;
+    QTest::newRow("a tab for the marker's spaces")
+        << QByteArray("<!--\tstart -->\r\n<!-- end -->\r\n") << QStringLiteral("<!--    start -->") << e << true;
+    QTest::newRow("a long line before the markers")
+        << (QByteArray(5000, 'x') + "\r\n<!-- start -->\r\n<!-- end -->") << s << e << true;
+    QTest::newRow("empty") << QByteArray() << s << e << false;
+    const QString accented = QStringLiteral("<!-- d\u00e9but -->");
+    QTest::newRow("Windows-1252 page") << QByteArray("<!-- d\xe9"
+                                                     "but -->\r\n<!-- end -->\r\n")
+                                       << accented << e << true;
+    QTest::newRow("UTF-8 page") << QByteArray("<!-- d\xc3\xa9"
+                                              "but -->\r\n<!-- end -->\r\n")
+                                << accented << e << true;
+    // One byte that is not UTF-8, far from the marker, makes the whole page
+    // Windows-1252: the UTF-8 spelling then no longer counts.
+    QTest::newRow("UTF-8 marker, one Windows-1252 byte later") << QByteArray("<!-- d\xc3\xa9"
+                                                                             "but -->\r\n<!-- end -->\r\nna\xefve\r\n")
+                                                               << accented << e << false;
+}
+
+// The check reads the page a block at a time; whatever the blocks, it says
+// what the whole page's marker scan says.
+void TestPageMerge::markerCheckReadInBlocks()
+{
+    QFETCH(QByteArray, page);
+    QFETCH(QString, startTag);
+    QFETCH(QString, endTag);
+    QFETCH(bool, holds);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("page.html"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(page), page.size());
+    file.close();
+    const wf::MarkerScan whole = wf::scanMarkers(wf::readPageFile(path), startTag, endTag);
+    QCOMPARE(whole.startLine >= 0 && whole.endLine > whole.startLine, holds);
+    for (const qsizetype block : {1, 2, 3, 5, 8, 13, 64, 4 << 20})
+        QVERIFY2(wf::holdsListMarkers(path, startTag, endTag, block) == holds, qPrintable(QString::number(block)));
 }
 
 QTEST_GUILESS_MAIN(TestPageMerge)
