@@ -520,10 +520,13 @@ bool holdsListMarkers(const QString &path, const QString &startTag, const QStrin
             const qsizetype whole = wholeLines(bytes, atEnd);
             if (whole > 0) {
                 const QByteArrayView lines = bytes.first(whole);
-                validUtf8 = validUtf8 && QUtf8StringView(lines).isValidUtf8();
                 utf8.scan(lines, block);
-                if (!sameSpelling)
+                // Markers spelt alike in both (plain ASCII, as nearly all
+                // are) need not know the encoding.
+                if (!sameSpelling) {
+                    validUtf8 = validUtf8 && QUtf8StringView(lines).isValidUtf8();
                     windows1252.scan(lines, block);
+                }
             }
             if (atEnd)
                 break;
