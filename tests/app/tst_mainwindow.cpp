@@ -26,8 +26,10 @@
 #include "TestFiles.h"
 #include "TestWindow.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QEventLoop>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -82,6 +84,7 @@ private slots:
     void commandsWaitForARunningOne();
     void publishRunsTheFiveSteps();
     void tabsOpenedLateShowTheSame();
+    void windowShowsWhileTheItemsArrive();
     void progressBarFollowsATransfer();
 };
 
@@ -731,6 +734,47 @@ void TestMainWindow::publishRunsTheFiveSteps()
 // fields, the current item, the direction, everything a command greys out
 // greyed out (and back once it ends), and each control at its place in the
 // Tab key's order.
+// A large Setup's items arrive after the window has shown: meanwhile its
+// commands are greyed and the status bar says why; then both come back.
+void TestMainWindow::windowShowsWhileTheItemsArrive()
+{
+    QTemporaryDir dir;
+    {
+        ScriptedPrompts prompts;
+        wf::Session maker(dir.path(), prompts);
+        QVERIFY(maker.startUp());
+        QVERIFY(maker.closeDown());
+    }
+    const int count = 30000;
+    QByteArray items = "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<Links>";
+    for (int i = 0; i < count; ++i)
+        items += "<Link><Title>Item " + QByteArray::number(i) + "</Title><Order>" + QByteArray::number(i) +
+                 "</Order></Link>";
+    items += "</Links>";
+    QVERIFY(testfiles::writeBytes(dir.filePath("WFDefault.wfi"), items));
+
+    ScriptedPrompts prompts;
+    wf::Session session(dir.path(), prompts);
+    wf::TfmMain window(session);
+    session.prefetchStartUpItems();
+    window.show();
+    // Reading 30,000 items takes far longer than showing the window; should
+    // the reading ever win, start-up took them over before the first frame.
+    if (!session.itemsArriving())
+        QSKIP("the items were read before the window showed");
+    QVERIFY(!window.actions()->button("btnGLogon")->isEnabled());
+    QVERIFY(!window.findChild<QAction *>("mnuOpen")->isEnabled());
+    QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("Reading the items of the Setup \"WFDefault\"..."));
+    while (session.itemsArriving())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QCOMPARE(session.tFiles().rowCount(), count);
+    QVERIFY(window.actions()->button("btnGLogon")->isEnabled());
+    QVERIFY(window.findChild<QAction *>("mnuOpen")->isEnabled());
+    QCOMPARE(window.statusBar()->currentMessage(), QString());
+    window.close();
+    QVERIFY(prompts.verifyAllUsed());
+}
+
 void TestMainWindow::tabsOpenedLateShowTheSame()
 {
     const wf::CurlGlobal curl;
