@@ -2,17 +2,13 @@
 
 #include "base/Error.h"
 #include "base/FileHash.h"
+#include "net/CopyAndHash.h"
 #include "net/CurlHandle.h"
 #include "net/FtpClient.h"
 
 #include <QDir>
-#include <QFileDevice>
 #include <QIODevice>
 #include <QMetaObject>
-
-#ifdef Q_OS_LINUX
-#include <fcntl.h>
-#endif
 
 namespace wf {
 
@@ -127,6 +123,14 @@ void FtpJob::run(CurlHandle &handle)
         m_localError = e.message();
     } catch (...) {
         m_code = CURLE_OUT_OF_MEMORY;
+    }
+    // The hash and the copy are whole once their thread has taken every
+    // block; after a failure it only has to end.
+    if (m_side) {
+        const QString copyError = m_side->finish();
+        if (m_copyError.isEmpty())
+            m_copyError = copyError;
+        m_side.reset();
     }
     detach(handle);
 }
@@ -244,8 +248,10 @@ bool FtpJob::writeLocal(const char *data, size_t size)
 
 bool FtpJob::flushLocal()
 {
-    if (m_hash)
-        m_hash->add(m_pending);
+    if (!m_side && (m_hash || m_copy))
+        m_side = std::make_unique<CopyAndHash>(m_hash, m_copy);
+    if (m_side)
+        m_side->add(m_pending);
     // A short write gives no reason of its own; writing on until the system
     // refuses gives it (a full disk, a size limit).
     for (qsizetype written = 0; written < m_pending.size();) {
@@ -256,49 +262,15 @@ bool FtpJob::flushLocal()
         }
         written += n;
     }
-    writeCopy();
     m_written += m_pending.size();
-    m_pending.resize(0);
-    startWriteback();
+    // The block now belongs to the other thread as well: the next one gets
+    // a buffer of its own.
+    m_pending = QByteArray();
+    m_pending.reserve(2 * kWriteSize);
+    // The page is synced once it is whole, before it takes the old page's
+    // place; the copy's writeback is asked for by its own thread.
+    startWriteback(m_device, m_written, m_writebackFrom);
     return true;
-}
-
-void FtpJob::writeCopy()
-{
-    if (!m_copy)
-        return;
-    for (qsizetype written = 0; written < m_pending.size();) {
-        const qint64 n = m_copy->write(m_pending.constData() + written, m_pending.size() - written);
-        if (n <= 0) {
-            const auto *file = qobject_cast<QFileDevice *>(m_copy);
-            m_copyError =
-                QStringLiteral("Cannot write %1: %2")
-                    .arg(file ? QDir::toNativeSeparators(file->fileName()) : QString(), m_copy->errorString());
-            m_copy = nullptr;
-            return;
-        }
-        written += n;
-    }
-}
-
-// The file is synced to disk once it is whole, before it takes the page's
-// place. So that this sync does not wait for every byte of a large page,
-// the system is asked every few megabytes to start writing out what has
-// arrived, while the rest is still on its way; the request does not wait.
-void FtpJob::startWriteback()
-{
-#ifdef Q_OS_LINUX
-    constexpr qint64 kWritebackStep = 8 << 20;
-    if (m_written - m_writebackFrom < kWritebackStep)
-        return;
-    // Only a hint: a system that cannot do it syncs all at the end. The copy
-    // holds the same bytes, as far as it got.
-    for (QIODevice *device : {m_device, m_copy}) {
-        if (auto *file = qobject_cast<QFileDevice *>(device))
-            sync_file_range(file->handle(), m_writebackFrom, m_written - m_writebackFrom, SYNC_FILE_RANGE_WRITE);
-    }
-    m_writebackFrom = m_written;
-#endif
 }
 
 size_t FtpJob::onRead(char *buffer, size_t size, size_t count, void *self)

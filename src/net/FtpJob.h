@@ -10,6 +10,7 @@
 #include <curl/curl.h>
 
 #include <atomic>
+#include <memory>
 
 class QIODevice;
 
@@ -17,6 +18,7 @@ namespace wf {
 
 class CurlHandle;
 class FtpClient;
+class CopyAndHash;
 class Sha256;
 
 // One request on an FtpClient's connection: a command without data (log-on,
@@ -152,8 +154,6 @@ private:
     // refused a write (m_localError says why).
     bool writeLocal(const char *data, size_t size);
     bool flushLocal();
-    void writeCopy();
-    void startWriteback();
     // False when the listing must be refused (m_localError says why).
     bool takeListing(const char *data, size_t size);
     void postEntry(const QByteArray &line);
@@ -174,6 +174,8 @@ private:
     Sha256 *m_hash = nullptr;
     QIODevice *m_copy = nullptr;
     QString m_copyError;
+    // A download's hash and copy, on a thread of their own.
+    std::unique_ptr<CopyAndHash> m_side;
     QByteArray m_pending;
     qint64 m_written = 0;       // bytes written to the local file
     qint64 m_writebackFrom = 0; // where the last writeback asked for ended

@@ -1,0 +1,114 @@
+#include "net/CopyAndHash.h"
+
+#include "base/FileHash.h"
+
+#include <QDir>
+#include <QFileDevice>
+
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#endif
+
+namespace wf {
+
+namespace {
+
+// Blocks of a quarter megabyte: a few megabytes wait at most.
+constexpr std::size_t kMostWaiting = 16;
+
+} // namespace
+
+void startWriteback(QIODevice *file, qint64 written, qint64 &writebackFrom)
+{
+#ifdef Q_OS_LINUX
+    constexpr qint64 kWritebackStep = 8 << 20;
+    if (written - writebackFrom < kWritebackStep)
+        return;
+    if (auto *device = qobject_cast<QFileDevice *>(file))
+        sync_file_range(device->handle(), writebackFrom, written - writebackFrom, SYNC_FILE_RANGE_WRITE);
+    writebackFrom = written;
+#else
+    Q_UNUSED(file);
+    Q_UNUSED(written);
+    Q_UNUSED(writebackFrom);
+#endif
+}
+
+CopyAndHash::CopyAndHash(Sha256 *hash, QIODevice *copy) : m_hash(hash), m_copy(copy), m_thread([this] { run(); })
+{}
+
+CopyAndHash::~CopyAndHash()
+{
+    finish();
+}
+
+void CopyAndHash::add(const QByteArray &block)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_changed.wait(lock, [this] { return m_blocks.size() < kMostWaiting; });
+    m_blocks.push_back(block);
+    m_changed.notify_all();
+}
+
+QString CopyAndHash::finish()
+{
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_closing = true;
+        m_changed.notify_all();
+    }
+    if (m_thread.joinable())
+        m_thread.join();
+    return m_copyError;
+}
+
+void CopyAndHash::run()
+{
+    for (;;) {
+        QByteArray block;
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_changed.wait(lock, [this] { return !m_blocks.empty() || m_closing; });
+            if (m_blocks.empty())
+                return;
+            block = std::move(m_blocks.front());
+            m_blocks.pop_front();
+            m_changed.notify_all();
+        }
+        if (m_hash)
+            m_hash->add(block);
+        try {
+            writeCopy(block);
+        } catch (...) {
+            // Out of memory for the error text: the copy is given up all the
+            // same, and the download goes on.
+            m_copy = nullptr;
+            if (m_copyError.isEmpty())
+                m_copyError = QStringLiteral("Out of memory");
+        }
+    }
+}
+
+void CopyAndHash::writeCopy(const QByteArray &block)
+{
+    if (!m_copy)
+        return;
+    // A short write gives no reason of its own; writing on until the system
+    // refuses gives it (a full disk, a size limit).
+    for (qsizetype written = 0; written < block.size();) {
+        const qint64 n = m_copy->write(block.constData() + written, block.size() - written);
+        if (n <= 0) {
+            const auto *file = qobject_cast<QFileDevice *>(m_copy);
+            m_copyError =
+                QStringLiteral("Cannot write %1: %2")
+                    .arg(file ? QDir::toNativeSeparators(file->fileName()) : QString(), m_copy->errorString());
+            m_copy = nullptr;
+            return;
+        }
+        written += n;
+    }
+    m_written += block.size();
+    startWriteback(m_copy, m_written, m_writebackFrom);
+}
+
+} // namespace wf

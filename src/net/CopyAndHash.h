@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+class QIODevice;
+
+namespace wf {
+
+class Sha256;
+
+// A file that is synced once it is whole (the page before it takes the old
+// one's place, the backup) is written out as it grows: every few megabytes
+// the system is asked to start writing what came since `writebackFrom`, so
+// that the sync at the end waits for less. Only a hint, which does not
+// wait: a system that cannot do it syncs all at the end. `written` is the
+// file's length so far.
+void startWriteback(QIODevice *file, qint64 written, qint64 &writebackFrom);
+
+// Feeds a download's bytes to its SHA-256 and writes them to its copy (the
+// page's backup) on a thread of its own, block by block and in order, while
+// the transfer's thread receives the next blocks and writes the page. On a
+// fast link the hash and the second write took as long as all the rest of
+// the download.
+class CopyAndHash
+{
+public:
+    // Either may be null. Neither is owned; both must outlive finish().
+    CopyAndHash(Sha256 *hash, QIODevice *copy);
+    // Waits for the blocks handed over (see finish()).
+    ~CopyAndHash();
+
+    CopyAndHash(const CopyAndHash &) = delete;
+    CopyAndHash &operator=(const CopyAndHash &) = delete;
+
+    // Hands a block over (it is shared, not copied). Waits while many blocks
+    // are still waiting, so that a slow disk holds the download back instead
+    // of filling the memory.
+    void add(const QByteArray &block);
+    // Waits until every block handed over is hashed and written. Returns why
+    // the copy could not be written, empty when it could: a copy that fails
+    // is given up, and the hash goes on.
+    QString finish();
+
+private:
+    void run();
+    void writeCopy(const QByteArray &block);
+
+    Sha256 *m_hash;
+    QIODevice *m_copy;
+    QString m_copyError;
+    qint64 m_written = 0;
+    qint64 m_writebackFrom = 0;
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<QByteArray> m_blocks;
+    bool m_closing = false;
+    std::thread m_thread;
+};
+
+} // namespace wf
