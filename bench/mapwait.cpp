@@ -40,6 +40,26 @@ static int64_t now_us(void)
     return static_cast<int64_t>(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
 }
 
+// Starts PROGRAM ARG... (argv, null-ended) and returns its process id, or -1
+// (with a line on standard error). `closeInChild`, when not -1, is a file the
+// program must not keep open.
+static pid_t start_program(char *argv[], int closeInChild)
+{
+    const pid_t child = fork();
+    if (child < 0) {
+        perror("mapwait: fork");
+        return -1;
+    }
+    if (child == 0) {
+        if (closeInChild >= 0)
+            close(closeInChild);
+        execvp(argv[0], argv);
+        perror("mapwait: exec");
+        _exit(127);
+    }
+    return child;
+}
+
 // The --paint case: the time to the program's first paint, from its pipe.
 static int paintwait(char *argv[])
 {
@@ -53,17 +73,9 @@ static int paintwait(char *argv[])
     setenv("WF_BENCH_PAINT_FD", fd_text, 1);
 
     const int64_t start = now_us();
-    const pid_t child = fork();
-    if (child < 0) {
-        perror("mapwait: fork");
+    const pid_t child = start_program(argv, pipe_fds[0]);
+    if (child < 0)
         return 1;
-    }
-    if (child == 0) {
-        close(pipe_fds[0]);
-        execvp(argv[0], argv);
-        perror("mapwait: exec");
-        _exit(127);
-    }
     close(pipe_fds[1]);
     char byte = 0;
     ssize_t got;
@@ -108,16 +120,9 @@ int main(int argc, char *argv[])
     }
 
     const int64_t start = now_us();
-    const pid_t child = fork();
-    if (child < 0) {
-        perror("mapwait: fork");
+    const pid_t child = start_program(argv + 1, -1);
+    if (child < 0)
         return 1;
-    }
-    if (child == 0) {
-        execvp(argv[1], argv + 1);
-        perror("mapwait: exec");
-        _exit(127);
-    }
 
     // Events are taken as they come; between them the program is checked
     // for having ended (a poll that wakes now and then, since an ended

@@ -728,12 +728,6 @@ void TestMainWindow::publishRunsTheFiveSteps()
     QVERIFY(!w.session.ftpGet().isLoggedOn());
 }
 
-// The tabs not in front make their controls when first opened. Opened
-// after the settings, the items and the sort direction changed, and while a
-// command runs, they show what tabs made at start-up show: the values of the
-// fields, the current item, the direction, everything a command greys out
-// greyed out (and back once it ends), and each control at its place in the
-// Tab key's order.
 // A large Setup's items arrive after the window has shown: meanwhile its
 // commands are greyed and the status bar says why; then both come back.
 void TestMainWindow::windowShowsWhileTheItemsArrive()
@@ -746,12 +740,7 @@ void TestMainWindow::windowShowsWhileTheItemsArrive()
         QVERIFY(maker.closeDown());
     }
     const int count = 30000;
-    QByteArray items = "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<Links>";
-    for (int i = 0; i < count; ++i)
-        items += "<Link><Title>Item " + QByteArray::number(i) + "</Title><Order>" + QByteArray::number(i) +
-                 "</Order></Link>";
-    items += "</Links>";
-    QVERIFY(testfiles::writeBytes(dir.filePath("WFDefault.wfi"), items));
+    testfiles::writeXmlFile(dir.filePath("WFDefault.wfi"), testfiles::numberedItems(count));
 
     ScriptedPrompts prompts;
     wf::Session session(dir.path(), prompts);
@@ -775,6 +764,12 @@ void TestMainWindow::windowShowsWhileTheItemsArrive()
     QVERIFY(prompts.verifyAllUsed());
 }
 
+// The tabs not in front make their controls when first opened. Opened
+// after the settings, the items and the sort direction changed, and while a
+// command runs, they show what tabs made at start-up show: the values of the
+// fields, the current item, the direction, everything a command greys out
+// greyed out (and back once it ends), and each control at its place in the
+// Tab key's order.
 void TestMainWindow::tabsOpenedLateShowTheSame()
 {
     const wf::CurlGlobal curl;

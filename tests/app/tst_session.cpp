@@ -234,12 +234,7 @@ void TestSession::windowShowsBeforeTheItemsArrive()
     QTemporaryDir dir;
     writeSetup(dir.path(), QStringLiteral("WFDefault"));
     const int count = 30000;
-    QByteArray items = kDeclaration + "<Links>";
-    for (int i = 0; i < count; ++i)
-        items += "<Link><Title>Item " + QByteArray::number(i) + "</Title><Order>" + QByteArray::number(i) +
-                 "</Order></Link>";
-    items += "</Links>";
-    QVERIFY(testfiles::writeBytes(dir.filePath("WFDefault.wfi"), items));
+    testfiles::writeXmlFile(dir.filePath("WFDefault.wfi"), testfiles::numberedItems(count));
 
     for (const bool closeEarly : {false, true}) {
         ScriptedPrompts prompts;

@@ -45,6 +45,17 @@ inline QString writeXmlFile(const QString &path, const QByteArray &tree)
     return path;
 }
 
+// The tree of an items file of `count` items, titled "Item 0" on, each with
+// its number as Order: large enough a file to take a while to read.
+inline QByteArray numberedItems(int count)
+{
+    QByteArray tree = "<Links>";
+    for (int i = 0; i < count; ++i)
+        tree += "<Link><Title>Item " + QByteArray::number(i) + "</Title><Order>" + QByteArray::number(i) +
+                "</Order></Link>";
+    return tree + "</Links>";
+}
+
 inline QByteArray fixture(const char *name)
 {
     return readBytes(QStringLiteral(WF_TEST_DATA "/files/") + QString::fromLatin1(name));
