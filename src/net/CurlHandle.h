@@ -11,10 +11,11 @@
 
 namespace wf {
 
-// Owns one libcurl easy handle and the buffer into which libcurl writes the
-// detail of its last failure. The handle keeps its connections between
-// transfers, so a control connection lives as long as its CurlHandle.
-// Use it from one thread at a time.
+// Owns one libcurl easy handle, the multi handle that runs its transfers,
+// and the buffer into which libcurl writes the detail of its last failure.
+// The multi handle keeps the connections between transfers, so a control
+// connection lives as long as its CurlHandle. Use it from one thread at a
+// time.
 class CurlHandle
 {
 public:
@@ -70,6 +71,8 @@ private:
 
     const CurlLibrary &m_library = curlLibrary();
     CURL *m_curl = nullptr;
+    CURLM *m_multi = nullptr;
+    bool m_added = false; // m_curl is in m_multi
     char m_error[CURL_ERROR_SIZE] = {};
 };
 

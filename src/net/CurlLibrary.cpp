@@ -26,7 +26,15 @@ std::unique_ptr<CurlLibrary> loadCurl()
     f->easyCleanup = library->function<decltype(f->easyCleanup)>("curl_easy_cleanup");
     f->easySetopt = library->function<decltype(f->easySetopt)>("curl_easy_setopt");
     f->easyGetinfo = library->function<decltype(f->easyGetinfo)>("curl_easy_getinfo");
-    f->easyPerform = library->function<decltype(f->easyPerform)>("curl_easy_perform");
+    f->multiInit = library->function<decltype(f->multiInit)>("curl_multi_init");
+    f->multiCleanup = library->function<decltype(f->multiCleanup)>("curl_multi_cleanup");
+    f->multiAddHandle = library->function<decltype(f->multiAddHandle)>("curl_multi_add_handle");
+    f->multiRemoveHandle = library->function<decltype(f->multiRemoveHandle)>("curl_multi_remove_handle");
+    f->multiPerform = library->function<decltype(f->multiPerform)>("curl_multi_perform");
+    f->multiPoll = library->function<decltype(f->multiPoll)>("curl_multi_poll");
+    f->multiTimeout = library->function<decltype(f->multiTimeout)>("curl_multi_timeout");
+    f->multiFdset = library->function<decltype(f->multiFdset)>("curl_multi_fdset");
+    f->multiInfoRead = library->function<decltype(f->multiInfoRead)>("curl_multi_info_read");
     f->easyStrerror = library->function<decltype(f->easyStrerror)>("curl_easy_strerror");
     f->slistAppend = library->function<decltype(f->slistAppend)>("curl_slist_append");
     f->slistFreeAll = library->function<decltype(f->slistFreeAll)>("curl_slist_free_all");

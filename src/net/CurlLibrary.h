@@ -14,7 +14,15 @@ struct CurlLibrary
     void (*easyCleanup)(CURL *);
     CURLcode (*easySetopt)(CURL *, CURLoption, ...);
     CURLcode (*easyGetinfo)(CURL *, CURLINFO, ...);
-    CURLcode (*easyPerform)(CURL *);
+    CURLM *(*multiInit)();
+    CURLMcode (*multiCleanup)(CURLM *);
+    CURLMcode (*multiAddHandle)(CURLM *, CURL *);
+    CURLMcode (*multiRemoveHandle)(CURLM *, CURL *);
+    CURLMcode (*multiPerform)(CURLM *, int *);
+    CURLMcode (*multiPoll)(CURLM *, curl_waitfd *, unsigned int, int, int *);
+    CURLMcode (*multiTimeout)(CURLM *, long *);
+    CURLMcode (*multiFdset)(CURLM *, fd_set *, fd_set *, fd_set *, int *);
+    CURLMsg *(*multiInfoRead)(CURLM *, int *);
     const char *(*easyStrerror)(CURLcode);
     curl_slist *(*slistAppend)(curl_slist *, const char *);
     void (*slistFreeAll)(curl_slist *);
