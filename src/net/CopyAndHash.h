@@ -22,11 +22,11 @@ class Sha256;
 // file's length so far.
 void startWriteback(QIODevice *file, qint64 written, qint64 &writebackFrom);
 
-// Feeds a download's bytes to its SHA-256 and writes them to its copy (the
-// page's backup) on a thread of its own, block by block and in order, while
-// the transfer's thread receives the next blocks and writes the page. On a
-// fast link the hash and the second write took as long as all the rest of
-// the download.
+// Feeds a transfer's bytes to its SHA-256, and writes a download's bytes to
+// its copy (the page's backup), on a thread of its own, block by block and
+// in order, while the transfer's thread receives the next blocks and writes
+// the page, or reads and sends them. On a fast link the hash and the second
+// write took as long as all the rest of the transfer.
 class CopyAndHash
 {
 public:

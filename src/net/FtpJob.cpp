@@ -10,6 +10,9 @@
 #include <QIODevice>
 #include <QMetaObject>
 
+#include <algorithm>
+#include <cstring>
+
 namespace wf {
 
 namespace {
@@ -280,10 +283,8 @@ size_t FtpJob::onRead(char *buffer, size_t size, size_t count, void *self)
         if (job->m_kind != Kind::Upload)
             return 0;
         job->startTransfer();
-        const qint64 read = job->m_device->read(buffer, qint64(size * count));
+        const qint64 read = job->readLocal(buffer, qint64(size * count));
         if (read >= 0) {
-            if (job->m_hash)
-                job->m_hash->add(QByteArrayView(buffer, read));
             job->m_moved += read;
             return size_t(read);
         }
@@ -291,6 +292,32 @@ size_t FtpJob::onRead(char *buffer, size_t size, size_t count, void *self)
     } catch (...) {
     }
     return CURL_READFUNC_ABORT;
+}
+
+qint64 FtpJob::readLocal(char *buffer, qint64 size)
+{
+    if (!m_hash)
+        return m_device->read(buffer, size);
+    // The file is read a block at a time, and each block goes to the hash's
+    // thread while libcurl is handed it piece by piece: taken here, the hash
+    // held the upload back by as long as the sending itself took.
+    if (m_pendingAt == m_pending.size()) {
+        m_pending = QByteArray(kWriteSize, Qt::Uninitialized);
+        m_pendingAt = 0;
+        const qint64 read = m_device->read(m_pending.data(), kWriteSize);
+        if (read < 0)
+            return -1;
+        m_pending.truncate(qsizetype(read));
+        if (read == 0)
+            return 0;
+        if (!m_side)
+            m_side = std::make_unique<CopyAndHash>(m_hash, nullptr);
+        m_side->add(m_pending);
+    }
+    const qint64 n = std::min(size, qint64(m_pending.size() - m_pendingAt));
+    std::memcpy(buffer, m_pending.constData() + m_pendingAt, std::size_t(n));
+    m_pendingAt += qsizetype(n);
+    return n;
 }
 
 int FtpJob::onProgress(void *self, curl_off_t downTotal, curl_off_t downNow, curl_off_t, curl_off_t upNow)

@@ -154,6 +154,9 @@ private:
     // refused a write (m_localError says why).
     bool writeLocal(const char *data, size_t size);
     bool flushLocal();
+    // An upload's next bytes, at most `size`, into `buffer`: their count, 0
+    // at the file's end, -1 when the system refused the read.
+    qint64 readLocal(char *buffer, qint64 size);
     // False when the listing must be refused (m_localError says why).
     bool takeListing(const char *data, size_t size);
     void postEntry(const QByteArray &line);
@@ -174,9 +177,12 @@ private:
     Sha256 *m_hash = nullptr;
     QIODevice *m_copy = nullptr;
     QString m_copyError;
-    // A download's hash and copy, on a thread of their own.
+    // A transfer's hash (and a download's copy), on a thread of their own.
     std::unique_ptr<CopyAndHash> m_side;
+    // A download's bytes not yet written, or an upload's block being sent
+    // (from m_pendingAt on).
     QByteArray m_pending;
+    qsizetype m_pendingAt = 0;
     qint64 m_written = 0;       // bytes written to the local file
     qint64 m_writebackFrom = 0; // where the last writeback asked for ended
     QString m_path;
