@@ -1,5 +1,6 @@
 #include "page/PageLines.h"
 
+#include "base/FindBytes.h"
 #include "base/Windows1252.h"
 #include "page/PageCharset.h"
 
@@ -80,18 +81,13 @@ QStringList PageLines::texts(qsizetype from, qsizetype to) const
 
 QList<qsizetype> PageLines::linesHolding(QByteArrayView needle) const
 {
-    // The needle is looked for in the whole page at once with memmem, which
-    // is much faster than line by line; after a find the search goes on at
-    // the next line.
+    // The needle is looked for in the whole page at once, which is much
+    // faster than line by line; after a find the search goes on at the next
+    // line.
     QList<qsizetype> found;
     if (needle.isEmpty() || m_lines.isEmpty())
         return found;
-    const char *data = m_bytes.constData();
-    const auto find = [&](qsizetype from) -> qsizetype {
-        const void *at = memmem(data + from, static_cast<std::size_t>(m_bytes.size() - from), needle.data(),
-                                static_cast<std::size_t>(needle.size()));
-        return at ? static_cast<const char *>(at) - data : -1;
-    };
+    const auto find = [&](qsizetype from) { return findBytes(m_bytes, needle, from); };
     for (qsizetype at = find(0); at >= 0;) {
         const auto line = std::upper_bound(m_lines.cbegin(), m_lines.cend(), at,
                                            [](qsizetype pos, const Span &span) { return pos < span.start; }) -

@@ -1,6 +1,7 @@
 #include "page/PageMerge.h"
 
 #include "base/Error.h"
+#include "base/FindBytes.h"
 #include "base/FolderPaths.h"
 #include "base/SaveFile.h"
 #include "base/Windows1252.h"
@@ -164,7 +165,7 @@ QByteArray withTabsExpanded(QByteArrayView text)
 }
 
 // The lines of `page` that hold `marker` once its tabs are four spaces, in
-// page order. The bytes are searched as they stand with memmem, which finds
+// page order. The bytes are searched as they stand (findBytes()), which finds
 // every line holding the marker outside a tab; only when the marker has a
 // space in it can a tab's spaces complete it, and the lines with tabs are
 // then looked at once more, expanded.
@@ -174,13 +175,7 @@ QList<qsizetype> linesHolding(QByteArrayView page, QByteArrayView marker)
     // No tab is left on a page to hold a marker's tab.
     if (marker.isEmpty() || marker.contains('\t'))
         return found;
-    const auto find = [&](qsizetype from) -> qsizetype {
-        if (from >= page.size())
-            return -1;
-        const void *at = memmem(page.data() + from, static_cast<std::size_t>(page.size() - from), marker.data(),
-                                static_cast<std::size_t>(marker.size()));
-        return at ? static_cast<const char *>(at) - page.data() : -1;
-    };
+    const auto find = [&](qsizetype from) { return findBytes(page, marker, from); };
     LineWalk walk(page);
     for (qsizetype at = find(0); at >= 0;) {
         walk.moveTo(at);
@@ -447,9 +442,33 @@ auto withinMemory(const QString &path, Step step)
 
 namespace {
 
-// Where a marker line stands: the block of the page it is in, and its line
-// within that block. Blocks are read in order, so these order as lines do.
-using LinePlace = std::pair<qint64, qsizetype>;
+// Where a marker line stands: where the line starts in the page, which
+// orders lines as they stand and is the same for two finds on one line.
+using LinePlace = qint64;
+
+// Where the line holding byte `at` of `lines` starts; `lines` starts at a
+// line's start.
+qsizetype lineStartAt(QByteArrayView lines, qsizetype at)
+{
+    const QByteArrayView before = lines.first(at);
+    return std::max(before.lastIndexOf('\r'), before.lastIndexOf('\n')) + 1;
+}
+
+// Where line `line` (from 0) of `lines` starts.
+qsizetype lineStartOf(QByteArrayView lines, qsizetype line)
+{
+    LineWalk walk(lines);
+    while (walk.line() < line)
+        walk.advance();
+    return walk.start();
+}
+
+// A marker that no line can hold: a line break or a tab in it (no tab is
+// left on a page to hold one), or nothing at all.
+bool heldByNoLine(QByteArrayView marker)
+{
+    return marker.isEmpty() || marker.contains('\r') || marker.contains('\n') || marker.contains('\t');
+}
 
 // The last start and end marker lines seen so far, for one encoding of the
 // markers, as reportMarkers() takes them: the last of each counts.
@@ -460,12 +479,25 @@ struct LastMarkers
     std::optional<LinePlace> lastStart;
     std::optional<LinePlace> lastEnd;
 
-    void scan(QByteArrayView lines, qint64 block)
+    // `lines`, whole lines, start at `offset` in the page. Both markers and
+    // any tab are looked for in one pass; only where a tab's spaces might
+    // complete a marker are the lines looked at one by one.
+    void scan(QByteArrayView lines, qint64 offset)
     {
-        if (const QList<qsizetype> found = linesHolding(lines, start); !found.isEmpty())
-            lastStart = LinePlace(block, found.last());
-        if (const QList<qsizetype> found = linesHolding(lines, end); !found.isEmpty())
-            lastEnd = LinePlace(block, found.last());
+        const QByteArrayView first = heldByNoLine(start) ? QByteArrayView() : QByteArrayView(start);
+        const QByteArrayView second = heldByNoLine(end) ? QByteArrayView() : QByteArrayView(end);
+        const LastPlaces found = lastPlaces(lines, first, second);
+        if (found.tab && (start.contains(' ') || end.contains(' '))) {
+            if (const QList<qsizetype> holding = linesHolding(lines, start); !holding.isEmpty())
+                lastStart = offset + lineStartOf(lines, holding.last());
+            if (const QList<qsizetype> holding = linesHolding(lines, end); !holding.isEmpty())
+                lastEnd = offset + lineStartOf(lines, holding.last());
+            return;
+        }
+        if (found.first >= 0)
+            lastStart = offset + lineStartAt(lines, found.first);
+        if (found.second >= 0)
+            lastEnd = offset + lineStartAt(lines, found.second);
     }
     bool holdsList() const { return lastStart && lastEnd && *lastEnd > *lastStart; }
 };
@@ -508,7 +540,8 @@ bool holdsListMarkers(const QString &path, const QString &startTag, const QStrin
     return withinMemory(path, [&] {
         QByteArray buffer;
         qsizetype kept = 0; // bytes of a line not yet whole, at the buffer's start
-        for (qint64 block = 0;; ++block) {
+        qint64 offset = 0;  // where the buffer's first byte stands in the page
+        for (;;) {
             // A line longer than the block makes the buffer grow until it ends.
             buffer.resize(std::max(buffer.size(), kept + blockSize));
             const qint64 n = file.read(buffer.data() + kept, buffer.size() - kept);
@@ -520,16 +553,17 @@ bool holdsListMarkers(const QString &path, const QString &startTag, const QStrin
             const qsizetype whole = wholeLines(bytes, atEnd);
             if (whole > 0) {
                 const QByteArrayView lines = bytes.first(whole);
-                utf8.scan(lines, block);
+                utf8.scan(lines, offset);
                 // Markers spelt alike in both (plain ASCII, as nearly all
                 // are) need not know the encoding.
                 if (!sameSpelling) {
                     validUtf8 = validUtf8 && QUtf8StringView(lines).isValidUtf8();
-                    windows1252.scan(lines, block);
+                    windows1252.scan(lines, offset);
                 }
             }
             if (atEnd)
                 break;
+            offset += whole;
             kept = filled - whole;
             if (kept > 0 && whole > 0)
                 std::memmove(buffer.data(), buffer.constData() + whole, std::size_t(kept));

@@ -44,9 +44,10 @@ PageLines pageOf(QByteArray bytes);
 // Whether the page file at `path` holds the start marker line and, below it,
 // the end marker line: what Change File needs to put the list in place.
 // Throws wf::Error "Cannot open file <path>" when it cannot be read. The
-// page is read `blockSize` bytes of whole lines at a time.
+// page is read `blockSize` bytes of whole lines at a time: a quarter
+// megabyte stays in the processor's cache while it is searched.
 bool holdsListMarkers(const QString &path, const QString &startTag, const QString &endTag,
-                      qsizetype blockSize = 4 << 20);
+                      qsizetype blockSize = 256 << 10);
 
 // The page file at `path`, as pageOf() makes it. Throws wf::Error "Cannot
 // open file <path>" when it cannot be read.

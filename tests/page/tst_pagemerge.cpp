@@ -1,14 +1,19 @@
 #include "FileSizeLimit.h"
 #include "TestSetup.h"
 #include "base/Error.h"
+#include "base/FindBytes.h"
 #include "base/Windows1252.h"
 #include "log/SessionLog.h"
 #include "page/PageMerge.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
+#include <cstring>
 
 using wf::SessionLog;
 
@@ -93,6 +98,7 @@ private slots:
     void cannotCreateLeavesThePage();
     void markerCheckReadInBlocks_data();
     void markerCheckReadInBlocks();
+    void markerSearchAsMemmem();
 };
 
 void TestPageMerge::statusLinesOfAFortyLinePage()
@@ -498,4 +504,53 @@ void TestPageMerge::markerCheckReadInBlocks()
 }
 
 QTEST_GUILESS_MAIN(TestPageMerge)
+// The marker search finds what memmem() finds, from every starting place,
+// and the search for the last places of two markers the last of those:
+// short texts of few letters, so that a needle's first and last bytes stand
+// often, at every distance from the text's end and from 16-byte steps.
+void TestPageMerge::markerSearchAsMemmem()
+{
+    QRandomGenerator random(11);
+    const auto text = [&](qsizetype length) {
+        QByteArray bytes(length, Qt::Uninitialized);
+        for (char &byte : bytes)
+            byte = "<!-a"[random.bounded(4)];
+        return bytes;
+    };
+    const auto lastByMemmem = [](const QByteArray &haystack, const QByteArray &needle) {
+        qsizetype last = -1;
+        for (qsizetype from = 0; !needle.isEmpty() && from < haystack.size(); ++from) {
+            if (memcmp(haystack.constData() + from, needle.constData(),
+                       std::size_t(std::min(needle.size(), haystack.size() - from))) == 0 &&
+                from + needle.size() <= haystack.size())
+                last = from;
+        }
+        return last;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        QByteArray haystack = text(random.bounded(100));
+        if (!haystack.isEmpty() && random.bounded(3) == 0)
+            haystack[random.bounded(int(haystack.size()))] = '\t';
+        const QByteArray first = text(random.bounded(12));
+        const QByteArray second = text(random.bounded(12));
+        const wf::LastPlaces places = wf::lastPlaces(haystack, first, second);
+        QCOMPARE(places.first, lastByMemmem(haystack, first));
+        QCOMPARE(places.second, lastByMemmem(haystack, second));
+        QCOMPARE(places.tab, haystack.contains('\t'));
+    }
+    for (int round = 0; round < 3000; ++round) {
+        const QByteArray haystack = text(random.bounded(80));
+        const QByteArray needle = text(1 + random.bounded(20));
+        for (qsizetype from = 0; from <= haystack.size() + 1; ++from) {
+            const void *found = from > haystack.size()
+                                    ? nullptr
+                                    : memmem(haystack.constData() + from, std::size_t(haystack.size() - from),
+                                             needle.constData(), std::size_t(needle.size()));
+            const qsizetype expected = found ? static_cast<const char *>(found) - haystack.constData() : -1;
+            QCOMPARE(wf::findBytes(haystack, needle, from), expected);
+        }
+    }
+    QCOMPARE(wf::findBytes("<!-- END -->", "", 3), qsizetype(3));
+}
+
 #include "tst_pagemerge.moc"
