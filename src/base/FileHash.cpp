@@ -5,10 +5,19 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <openssl/evp.h>
 
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <new>
+#include <thread>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 static_assert(OPENSSL_VERSION_MAJOR == 3, "the crypto library is loaded as libcrypto.so.3");
 
@@ -78,16 +87,18 @@ QByteArray Sha256::hexResult()
     return QByteArray(reinterpret_cast<const char *>(digest), int(size)).toHex();
 }
 
-std::optional<QByteArray> sha256OfPath(const QString &path, QString &reason)
+namespace {
+
+// The SHA-256 of what is left to read of `file`, a megabyte at a time;
+// nothing when it cannot be read, with the system's reason in `reason`, or
+// when `goOn`, asked before each block, says to stop.
+std::optional<QByteArray> sha256OfOpen(QFile &file, QString &reason, const std::function<bool()> &goOn = {})
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        reason = file.errorString();
-        return std::nullopt;
-    }
     Sha256 hash;
     QByteArray block(1 << 20, Qt::Uninitialized);
     for (;;) {
+        if (goOn && !goOn())
+            return std::nullopt;
         const qint64 n = file.read(block.data(), block.size());
         if (n < 0) {
             reason = file.errorString();
@@ -99,6 +110,18 @@ std::optional<QByteArray> sha256OfPath(const QString &path, QString &reason)
     }
 }
 
+} // namespace
+
+std::optional<QByteArray> sha256OfPath(const QString &path, QString &reason)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        reason = file.errorString();
+        return std::nullopt;
+    }
+    return sha256OfOpen(file, reason);
+}
+
 QByteArray sha256OfFile(const QString &path)
 {
     QString reason;
@@ -106,6 +129,151 @@ QByteArray sha256OfFile(const QString &path)
     if (!hash)
         throw Error(QStringLiteral("Cannot open file %1").arg(QDir::toNativeSeparators(path)));
     return *hash;
+}
+
+namespace {
+
+// What tells whether the file at a path is still the one that was opened,
+// as it was: which file it is, its size and its times. Zero where the
+// system tells none.
+struct FileSignature
+{
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = -1;
+    qint64 modified = 0; // nanoseconds
+    qint64 changed = 0;
+
+    bool operator==(const FileSignature &) const = default;
+};
+
+#ifdef Q_OS_UNIX
+FileSignature signatureOf(const struct stat &info)
+{
+    return {quint64(info.st_dev), quint64(info.st_ino), qint64(info.st_size),
+            qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
+            qint64(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec};
+}
+#endif
+
+std::optional<FileSignature> signatureOfOpen(QFile &file)
+{
+#ifdef Q_OS_UNIX
+    struct stat info;
+    if (fstat(file.handle(), &info) != 0)
+        return std::nullopt;
+    return signatureOf(info);
+#else
+    const QFileInfo info(file.fileName());
+    return FileSignature{0, 0, info.size(), info.lastModified().toMSecsSinceEpoch(),
+                         info.metadataChangeTime().toMSecsSinceEpoch()};
+#endif
+}
+
+std::optional<FileSignature> signatureOfPath(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    struct stat info;
+    if (lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    return signatureOf(info);
+#else
+    const QFileInfo info(path);
+    if (!info.exists())
+        return std::nullopt;
+    return FileSignature{0, 0, info.size(), info.lastModified().toMSecsSinceEpoch(),
+                         info.metadataChangeTime().toMSecsSinceEpoch()};
+#endif
+}
+
+} // namespace
+
+struct FileHashAhead::State
+{
+    QString path;
+    QFile file;
+    std::optional<FileSignature> opened;
+    std::optional<QByteArray> hash;
+    QString reason;
+    bool checked = false; // found the file as it was opened, with the hash taken
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool held = false;
+    bool stop = false;
+    std::thread thread;
+
+    // Between blocks: waits while held; false once asked to stop.
+    bool goOn()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [this] { return !held || stop; });
+        return !stop;
+    }
+    void unchanged() const
+    {
+        if (!opened || signatureOfPath(path) != opened)
+            throw Error(QStringLiteral("%1 was changed by another program while Wrenfold read it")
+                            .arg(QDir::toNativeSeparators(path)));
+    }
+};
+
+FileHashAhead::FileHashAhead(const QString &path) : m_state(std::make_unique<State>())
+{
+    State &state = *m_state;
+    state.path = path;
+    state.file.setFileName(path);
+    if (!state.file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        state.reason = state.file.errorString();
+        return;
+    }
+    state.opened = signatureOfOpen(state.file);
+    try {
+        state.thread = std::thread(
+            [&state] { state.hash = sha256OfOpen(state.file, state.reason, [&state] { return state.goOn(); }); });
+    } catch (...) {
+        // Without a thread of its own the hash is taken by result().
+    }
+}
+
+FileHashAhead::~FileHashAhead()
+{
+    {
+        const std::lock_guard<std::mutex> lock(m_state->mutex);
+        m_state->stop = true;
+        m_state->changed.notify_all();
+    }
+    if (m_state->thread.joinable())
+        m_state->thread.join();
+}
+
+void FileHashAhead::hold(bool held)
+{
+    const std::lock_guard<std::mutex> lock(m_state->mutex);
+    m_state->held = held;
+    m_state->changed.notify_all();
+}
+
+void FileHashAhead::checkUnchanged() const
+{
+    m_state->unchanged();
+}
+
+QByteArray FileHashAhead::result()
+{
+    State &state = *m_state;
+    if (state.checked)
+        return *state.hash;
+    hold(false);
+    if (state.thread.joinable())
+        state.thread.join();
+    else if (state.file.isOpen() && !state.hash && state.reason.isEmpty())
+        state.hash = sha256OfOpen(state.file, state.reason);
+    if (!state.hash)
+        throw Error(QStringLiteral("Cannot read %1: %2").arg(QDir::toNativeSeparators(state.path), state.reason));
+    state.unchanged();
+    state.checked = true;
+    return *state.hash;
 }
 
 } // namespace wf

@@ -39,4 +39,33 @@ std::optional<QByteArray> sha256OfPath(const QString &path, QString &reason);
 // be read.
 QByteArray sha256OfFile(const QString &path);
 
+// The SHA-256 of the file at `path`, taken on a thread of its own from the
+// moment the object is made, beside other work on the file (a check, a
+// transfer). That work may have read another version of the file if the
+// file at `path` is no longer the one that was opened, as it was then (its
+// size, its times): checkUnchanged() and result() throw wf::Error then. An
+// object dropped before result() stops reading.
+class FileHashAhead
+{
+public:
+    explicit FileHashAhead(const QString &path);
+    ~FileHashAhead();
+    FileHashAhead(const FileHashAhead &) = delete;
+    FileHashAhead &operator=(const FileHashAhead &) = delete;
+
+    // While held, the thread pauses between blocks, so that on a machine of
+    // few processors a step that cannot wait (a transfer) goes first.
+    void hold(bool held);
+    // Throws when the file has changed (see above); does not wait.
+    void checkUnchanged() const;
+    // Waits for the hash (holding it back no longer) and returns it in
+    // lower-case hex; throws when the file could not be read or has changed.
+    // Once it has returned, later calls return the same.
+    QByteArray result();
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
 } // namespace wf

@@ -5,9 +5,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSaveFile>
 
 #ifdef Q_OS_LINUX
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -27,7 +29,81 @@ namespace {
 
 constexpr qsizetype kWriteSize = 1 << 20;
 
+#ifdef Q_OS_LINUX
+QString systemError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// Writes all of `bytes` to `fd`; false, with errno set, when the system refused.
+bool writeAll(int fd, QByteArrayView bytes)
+{
+    for (qsizetype written = 0; written < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + written, std::size_t(bytes.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
+            return false;
+        }
+        written += n;
+    }
+    return true;
+}
+
+// The file is made without a name in the folder (so that a crash leaves
+// nothing behind), written, given a name of its own and renamed over the
+// old one. False when the file system cannot make a file without a name.
+bool replaceByRename(const QString &path, QByteArrayView bytes)
+{
+    const QByteArray target = QFile::encodeName(path);
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    const int fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)
+            return false;
+        throw Error(systemError());
+    }
+    const auto fail = [fd] {
+        const QString reason = systemError();
+        ::close(fd);
+        return Error(reason);
+    };
+    if (!writeAll(fd, bytes))
+        throw fail();
+    sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    QByteArray named;
+    for (int attempt = 0;; ++attempt) {
+        named = target + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 16);
+        if (linkat(AT_FDCWD, self.constData(), AT_FDCWD, named.constData(), AT_SYMLINK_FOLLOW) == 0)
+            break;
+        if (errno != EEXIST || attempt == 10)
+            throw fail();
+    }
+    ::close(fd);
+    if (::rename(named.constData(), target.constData()) != 0) {
+        const QString reason = systemError();
+        ::unlink(named.constData());
+        throw Error(reason);
+    }
+    return true;
+}
+#endif
+
 } // namespace
+
+void saveWholeFileWithoutWaiting(const QString &path, QByteArrayView bytes)
+{
+#ifdef Q_OS_LINUX
+    if (const QString link = linkProblem(path); !link.isEmpty())
+        throw Error(link);
+    if (replaceByRename(path, bytes))
+        return;
+#endif
+    saveWholeFile(path, bytes);
+}
 
 StreamedSave::StreamedSave(const QString &path) : m_file(path)
 {

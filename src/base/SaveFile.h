@@ -16,6 +16,16 @@ namespace wf {
 // description of what went wrong, and no temporary file is left behind.
 void saveWholeFile(const QString &path, QByteArrayView bytes);
 
+// The same replacement, whole or not at all, without waiting until the disk
+// holds the new file: the system is asked to begin writing it out, and the
+// call returns. Only for a small file that is worth less than the wait: one
+// that a system crash may take back to the version before, and whose older
+// version errs on the safe side. (A sync waits for every write of the
+// moment on the same disk; a server on this machine that has just received
+// a large upload made it wait a quarter of a second.) Throws as
+// saveWholeFile() does.
+void saveWholeFileWithoutWaiting(const QString &path, QByteArrayView bytes);
+
 // The same replacement written a piece at a time, for a file too large to
 // be made in memory first: the pieces are gathered into writes of a
 // megabyte, and the file takes the old one's place only at commit(). Throws

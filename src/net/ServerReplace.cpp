@@ -36,7 +36,7 @@ public:
         : m_ftp(ftp), m_log(log), m_target(remoteName), m_part(partNameOf(remoteName)), m_aside(asideNameOf(remoteName))
     {}
 
-    RemoteFileInfo run(const QString &localPath, QByteArray *sha256)
+    RemoteFileInfo run(const QString &localPath, FileHashAhead *hash)
     {
         // A local file that cannot be read sends nothing, so there is nothing
         // to tidy up on the server either.
@@ -52,7 +52,15 @@ public:
         m_log.AddStatusLine(QStringLiteral("Sending %1 as %2").arg(m_target, m_part));
         RemoteFileInfo sent;
         try {
-            m_ftp.upload(localPath, m_part, sha256);
+            // The hash waits while the page is sent: on two processors it
+            // slowed the sending by as long as it took.
+            if (hash)
+                hash->hold(true);
+            m_ftp.upload(localPath, m_part);
+            if (hash) {
+                hash->hold(false);
+                hash->checkUnchanged();
+            }
             sent = checkSize(size);
             checkNotReplaced(before);
             moveIntoPlace();
@@ -221,9 +229,9 @@ QString asideNameOf(const QString &remoteName)
 }
 
 RemoteFileInfo replaceOnServer(FtpClient &ftp, const QString &localPath, const QString &remoteName, SessionLog &log,
-                               QByteArray *sha256)
+                               FileHashAhead *hash)
 {
-    return Replacement(ftp, remoteName, log).run(localPath, sha256);
+    return Replacement(ftp, remoteName, log).run(localPath, hash);
 }
 
 } // namespace wf

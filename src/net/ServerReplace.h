@@ -6,6 +6,7 @@
 
 namespace wf {
 
+class FileHashAhead;
 class SessionLog;
 
 // Replaces the file `remoteName` in the working directory of `ftp` with the
@@ -31,10 +32,12 @@ class SessionLog;
 // aside is put back, and the error is thrown (wf::Error): the file on the
 // server is then as it was, or as the other upload left it. A failure in
 // step 5 throws too: what was sent is not what the server holds. Each step is
-// reported in `log`. Returns what the server tells of the file in place;
-// with `sha256`, also the SHA-256 of what was sent, in hex.
+// reported in `log`. Returns what the server tells of the file in place.
+// With `hash`, taken of the local file since before the upload (held back
+// while the file is sent), step 2 also fails for a local file that another
+// program changed meanwhile, since the copy may hold some of each version.
 RemoteFileInfo replaceOnServer(FtpClient &ftp, const QString &localPath, const QString &remoteName, SessionLog &log,
-                               QByteArray *sha256 = nullptr);
+                               FileHashAhead *hash = nullptr);
 
 // A temporary name for one sending of `remoteName`, in the same server
 // folder: "." + its name + "." + this process's id + "-" + a random part +

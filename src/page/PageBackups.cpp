@@ -130,8 +130,11 @@ void PageBackups::keepFetchRecord(const QString &setupName, const QString &pageN
     const QByteArray text = "size=" + QByteArray::number(record.size) +
                             "\nmodified=" + record.modified.toUTC().toString(Qt::ISODate).toLatin1() +
                             "\nsha256=" + record.sha256 + '\n';
+    // Replaced whole, but not waited for: a crash that takes the record back
+    // to the one before only makes the next send ask, as a page changed on
+    // the server does.
     try {
-        saveWholeFile(path, text);
+        saveWholeFileWithoutWaiting(path, text);
     } catch (const Error &e) {
         throw Error(QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), e.message()));
     }

@@ -139,11 +139,16 @@ void PageTransfer::keepFetchRecord(const QString &page, const RemoteFileInfo &in
             .keepFetchRecord(m_context.host.currentSetupName(), page,
                              {info.size, info.modified, sha256.isEmpty() ? sha256OfFile(localPage) : sha256});
     } catch (const Error &e) {
-        m_context.host.noteFailedWrite();
-        warn(m_context.prompts, QStringLiteral("The record of the page on the server could not be kept (%1); the "
-                                               "next send asks before it replaces the page")
-                                    .arg(e.message()));
+        recordFailed(e.message());
     }
+}
+
+void PageTransfer::recordFailed(const QString &reason)
+{
+    m_context.host.noteFailedWrite();
+    warn(m_context.prompts, QStringLiteral("The record of the page on the server could not be kept (%1); the "
+                                           "next send asks before it replaces the page")
+                                .arg(reason));
 }
 
 void PageTransfer::fetchItemsFile()
@@ -235,18 +240,30 @@ void PageTransfer::testPage()
 
 bool PageTransfer::sendPage(const QString &page)
 {
+    // The page's SHA-256, for the record of what the server then holds, is
+    // taken on a thread of its own while the markers are checked and the
+    // page is sent: taken as the page was sent, it held the sending back.
+    FileHashAhead hash(pagePathIn(m_context.programFolder, page));
     if (!confirmMarkers(page) || !confirmUnchanged(page))
         return false;
-    replacePage(page);
+    replacePage(page, hash);
     return true;
 }
 
-void PageTransfer::replacePage(const QString &page)
+void PageTransfer::replacePage(const QString &page, FileHashAhead &hash)
 {
     const QString local = pagePathIn(m_context.programFolder, page);
     // The page on the server is now the one sent, as the server tells of it.
+    const RemoteFileInfo sent = replaceOnServer(m_context.ftpGet, local, page, m_context.lTrace, &hash);
+    // The hash is finished while the server renames the copy. A page that
+    // changed before it was hashed whole leaves no record: the next send asks.
     QByteArray sha256;
-    const RemoteFileInfo sent = replaceOnServer(m_context.ftpGet, local, page, m_context.lTrace, &sha256);
+    try {
+        sha256 = hash.result();
+    } catch (const Error &e) {
+        recordFailed(e.message());
+        return;
+    }
     keepFetchRecord(page, sent, local, sha256);
 }
 
@@ -445,7 +462,8 @@ bool PageTransfer::restore(const PageBackup &backup)
     }
     m_context.lTrace.AddStatusLine(
         QStringLiteral("Local page %1 restored from the copy fetched on %2").arg(page, whenFetched(backup)));
-    replacePage(page);
+    FileHashAhead hash(local);
+    replacePage(page, hash);
     relist(m_context.ftpGet, m_context.lFiles);
     m_context.lTrace.AddStatusLine(QStringLiteral("Finished restore"));
     return verifyIfAsked();

@@ -10,6 +10,8 @@
 
 namespace wf {
 
+class FileHashAhead;
+
 // The page transfer commands of the Actions tab, on the client ftpGet:
 // moving the page (and, with FileOnServer, the items file) between the
 // server and the ProgramFolder. Failures throw wf::Error, except Log On's.
@@ -70,8 +72,11 @@ private:
     // read from `localPage`.
     void keepFetchRecord(const QString &page, const RemoteFileInfo &info, const QString &localPage,
                          const QByteArray &sha256 = QByteArray());
+    // Reports a record that could not be kept.
+    void recordFailed(const QString &reason);
     bool sendPage(const QString &page);
-    void replacePage(const QString &page);
+    // `hash` is the local page's, begun before the page is sent.
+    void replacePage(const QString &page, FileHashAhead &hash);
     bool restore(const PageBackup &backup);
     // Throws "Not logged on: ..." when the page's client is not logged on.
     void requireLoggedOnToRestore();

@@ -8,6 +8,8 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,6 +25,8 @@ private slots:
     void copyFailuresKeepTheFile_data();
     void copyFailuresKeepTheFile();
     void fileHashes();
+    void hashAheadSeesAChangedFile();
+    void replacedWithoutWaiting();
 };
 
 namespace {
@@ -104,6 +108,78 @@ void TestSaveFile::fileHashes()
 
     QCOMPARE(errorOf([&] { wf::sha256OfFile(dir.filePath("missing")); }),
              QStringLiteral("Cannot open file ") + QDir::toNativeSeparators(dir.filePath("missing")));
+}
+
+// The hash taken beside other work is the file's, and a file changed or
+// replaced meanwhile, or missing, is an error; a hash held back is still
+// given, and one dropped unasked stops.
+void TestSaveFile::hashAheadSeesAChangedFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("page");
+    const QByteArray bytes = randomBytes((3 << 20) + 7);
+    QVERIFY(testfiles::writeBytes(path, bytes));
+    const QByteArray expected = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+    {
+        wf::FileHashAhead hash(path);
+        hash.hold(true);
+        hash.checkUnchanged();
+        QCOMPARE(hash.result(), expected);
+        QVERIFY(testfiles::writeBytes(path, "changed once the hash was given"));
+        QCOMPARE(hash.result(), expected);
+    }
+    const QString changed =
+        QDir::toNativeSeparators(path) + QStringLiteral(" was changed by another program while Wrenfold read it");
+    QVERIFY(testfiles::writeBytes(path, bytes));
+    {
+        wf::FileHashAhead hash(path);
+        QVERIFY(testfiles::writeBytes(path, bytes + "more"));
+        QCOMPARE(errorOf([&] { hash.checkUnchanged(); }), changed);
+        QCOMPARE(errorOf([&] { hash.result(); }), changed);
+    }
+    QVERIFY(testfiles::writeBytes(path, bytes));
+    {
+        wf::FileHashAhead hash(path);
+        QVERIFY(testfiles::writeBytes(dir.filePath("other"), bytes));
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QFile::rename(dir.filePath("other"), path));
+        QCOMPARE(errorOf([&] { hash.result(); }), changed);
+    }
+    {
+        wf::FileHashAhead hash(dir.filePath("missing"));
+        QCOMPARE(errorOf([&] { hash.result(); }), QStringLiteral("Cannot read %1: No such file or directory")
+                                                      .arg(QDir::toNativeSeparators(dir.filePath("missing"))));
+    }
+    const wf::FileHashAhead dropped(path);
+}
+
+// Whole or not at all, as saveWholeFile(): the file made, then replaced by
+// a longer and a shorter text; a write the system refuses part of the way
+// and a link in the file's place leave the file as it was, and nothing else.
+void TestSaveFile::replacedWithoutWaiting()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("record");
+    const auto filesThere = [&] { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System); };
+    for (const QByteArray &bytes : {QByteArray("first"), randomBytes((1 << 20) + 3), QByteArray("x")}) {
+        wf::saveWholeFileWithoutWaiting(path, bytes);
+        QCOMPARE(testfiles::readBytes(path), bytes);
+        QCOMPARE(filesThere(), QStringList{"record"});
+    }
+#ifdef Q_OS_UNIX
+    {
+        const FileSizeLimit limit(1 << 20);
+        QCOMPARE(errorOf([&] { wf::saveWholeFileWithoutWaiting(path, randomBytes(3 << 20)); }),
+                 QStringLiteral("File too large"));
+    }
+    QCOMPARE(testfiles::readBytes(path), QByteArray("x"));
+    QCOMPARE(filesThere(), QStringList{"record"});
+    QVERIFY(QFile::link(path, dir.filePath("link")));
+    QCOMPARE(errorOf([&] { wf::saveWholeFileWithoutWaiting(dir.filePath("link"), "y"); }),
+             QStringLiteral("it is a symbolic link, and Wrenfold does not read or write through links"));
+    QCOMPARE(testfiles::readBytes(path), QByteArray("x"));
+    QVERIFY(QFileInfo(dir.filePath("link")).isSymLink());
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestSaveFile)
