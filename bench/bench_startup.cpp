@@ -78,11 +78,9 @@ int main(int argc, char *argv[])
     wf::Session session(QFileInfo(folder).absoluteFilePath(), prompts);
     wf::TfmMain window(session);
     prompts.setParentWindow(&window);
-    // The items are read on a worker thread while the window shows, and
-    // arrive after it. Started only now: read beside the building of the
-    // window, they slowed both down (the two threads contend for memory
-    // and the kernel's page tables).
-    session.prefetchStartUpItems();
+    // As main() does: the items are read on a worker thread once the
+    // window's first frame is painted, and arrive after it.
+    session.prefetchStartUpItems(true);
 
     const wfbench::FirstPaint firstPaint(window, [&] {
         if (expected < 0)

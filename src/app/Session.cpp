@@ -247,7 +247,7 @@ bool Session::startUp()
     return finishStartUp() && clean;
 }
 
-void Session::prefetchStartUpItems()
+void Session::prefetchStartUpItems(bool held)
 {
     // The Setup startUp() opens when its files read well: the one of the
     // last run, else "WFDefault". When it ends up opening another, the rows
@@ -263,12 +263,21 @@ void Session::prefetchStartUpItems()
     if (!setupNameProblem(setupName).isEmpty() || !QFileInfo::exists(setupFilePath(setupName)))
         setupName = kDefaultSetup;
     if (QFileInfo::exists(setupFilePath(setupName)) && QFileInfo::exists(itemsFilePath(setupName)))
-        m_prefetch = std::make_unique<ItemsPrefetch>(itemsFilePath(setupName), *m_files, [this] {
-            // From the worker thread: the rows are taken over on this
-            // Session's thread, once start-up has handed them on.
-            QMetaObject::invokeMethod(
-                this, [this] { waitForStartUpItems(); }, Qt::QueuedConnection);
-        });
+        m_prefetch = std::make_unique<ItemsPrefetch>(
+            itemsFilePath(setupName), *m_files,
+            [this] {
+                // From the worker thread: the rows are taken over on this
+                // Session's thread, once start-up has handed them on.
+                QMetaObject::invokeMethod(
+                    this, [this] { waitForStartUpItems(); }, Qt::QueuedConnection);
+            },
+            held);
+}
+
+void Session::releaseStartUpItems()
+{
+    if (m_prefetch)
+        m_prefetch->release();
 }
 
 void Session::waitForStartUpItems()

@@ -108,7 +108,11 @@ public:
     // startUp() is going to open, so that the window shows while a large
     // Setup is read. Quiet: a file it cannot read is left to startUp() (or
     // to the items' arrival), which reads it again and reports it as usual.
-    void prefetchStartUpItems();
+    // `held`: the reading begins only at releaseStartUpItems() (or when
+    // something waits for the items), so that it does not slow the window's
+    // first frame down.
+    void prefetchStartUpItems(bool held = false);
+    void releaseStartUpItems();
     // Whether the items of the Setup that startUp() opened are still being
     // read by that prefetch. startUp() does not wait for them, so that the
     // window shows at once; the Session is busy until they arrive, which

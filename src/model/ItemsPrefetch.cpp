@@ -5,9 +5,11 @@
 
 namespace wf {
 
-ItemsPrefetch::ItemsPrefetch(const QString &path, const DataTable &like, std::function<void()> done)
+ItemsPrefetch::ItemsPrefetch(const QString &path, const DataTable &like, std::function<void()> done, bool held)
     : m_path(path), m_table(std::make_unique<DataTable>(like.name(), like.fields()))
 {
+    if (!held)
+        release();
     // The stamp is taken before the reading starts: a file changed while it
     // is read then no longer matches it.
     m_stamp = FileStamp::of(path);
@@ -17,7 +19,8 @@ ItemsPrefetch::ItemsPrefetch(const QString &path, const DataTable &like, std::fu
     // connected to it, and it is touched again only after the future is
     // ready.
     DataTable *table = m_table.get();
-    m_read = std::async(std::launch::async, [path, table, done = std::move(done)] {
+    m_read = std::async(std::launch::async, [path, table, done = std::move(done), gate = m_gate.get_future()] {
+        gate.wait();
         bool read = false;
         try {
             LoadItemsFile(path, *table);
@@ -33,8 +36,17 @@ ItemsPrefetch::ItemsPrefetch(const QString &path, const DataTable &like, std::fu
 
 ItemsPrefetch::~ItemsPrefetch()
 {
+    release();
     if (m_read.valid())
         m_read.wait();
+}
+
+void ItemsPrefetch::release()
+{
+    if (m_released)
+        return;
+    m_released = true;
+    m_gate.set_value();
 }
 
 bool ItemsPrefetch::isDone() const
@@ -46,6 +58,7 @@ bool ItemsPrefetch::takeInto(const QString &path, DataTable &tFiles)
 {
     if (!m_read.valid())
         return false;
+    release();
     const bool read = m_read.get();
     if (!read || path != m_path || FileStamp::of(path) != m_stamp)
         return false;

@@ -21,16 +21,20 @@ class ItemsPrefetch
 {
 public:
     // Starts reading the items file at `path` into a table with the fields
-    // of `like`. `done`, when given, is called on the worker thread once the
-    // reading has ended, well or not.
-    ItemsPrefetch(const QString &path, const DataTable &like, std::function<void()> done = {});
-    // Waits for the reading to end.
+    // of `like`; when `held`, the reading waits until release(). `done`,
+    // when given, is called on the worker thread once the reading has ended,
+    // well or not.
+    ItemsPrefetch(const QString &path, const DataTable &like, std::function<void()> done = {}, bool held = false);
+    // Releases the reading and waits for it to end.
     ~ItemsPrefetch();
 
     ItemsPrefetch(const ItemsPrefetch &) = delete;
     ItemsPrefetch &operator=(const ItemsPrefetch &) = delete;
 
-    // Waits for the reading, and puts the rows read in force in tFiles (in
+    // Lets a held reading begin; once is enough.
+    void release();
+
+    // Releases and waits for the reading, and puts the rows read in force in tFiles (in
     // its sort order) when they were read from `path` without error and the
     // file has not changed since. Returns whether it did; a prefetch hands
     // its rows over once.
@@ -46,6 +50,8 @@ private:
     FileStamp m_stamp;
     std::unique_ptr<DataTable> m_table;
     std::future<bool> m_read;
+    std::promise<void> m_gate;
+    bool m_released = false;
 };
 
 } // namespace wf

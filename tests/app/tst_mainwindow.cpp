@@ -728,8 +728,9 @@ void TestMainWindow::publishRunsTheFiveSteps()
     QVERIFY(!w.session.ftpGet().isLoggedOn());
 }
 
-// A large Setup's items arrive after the window has shown: meanwhile its
-// commands are greyed and the status bar says why; then both come back.
+// A large Setup's items arrive after the window has shown, read once its
+// first frame is painted, as main() has it: meanwhile its commands are
+// greyed and the status bar says why; then both come back.
 void TestMainWindow::windowShowsWhileTheItemsArrive()
 {
     QTemporaryDir dir;
@@ -745,12 +746,9 @@ void TestMainWindow::windowShowsWhileTheItemsArrive()
     ScriptedPrompts prompts;
     wf::Session session(dir.path(), prompts);
     wf::TfmMain window(session);
-    session.prefetchStartUpItems();
+    session.prefetchStartUpItems(true);
     window.show();
-    // Reading 30,000 items takes far longer than showing the window; should
-    // the reading ever win, start-up took them over before the first frame.
-    if (!session.itemsArriving())
-        QSKIP("the items were read before the window showed");
+    QVERIFY(session.itemsArriving());
     QVERIFY(!window.actions()->button("btnGLogon")->isEnabled());
     QVERIFY(!window.findChild<QAction *>("mnuOpen")->isEnabled());
     QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("Reading the items of the Setup \"WFDefault\"..."));

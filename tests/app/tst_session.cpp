@@ -240,7 +240,9 @@ void TestSession::windowShowsBeforeTheItemsArrive()
         ScriptedPrompts prompts;
         auto session = std::make_unique<wf::Session>(dir.path(), prompts);
         QSignalSpy busy(session.get(), &wf::Session::busyChanged);
-        session->prefetchStartUpItems();
+        // Held, as the window holds it until its first frame, when nothing
+        // releases it but the close, which waits for the items.
+        session->prefetchStartUpItems(closeEarly);
         QVERIFY(session->startUp());
         // Reading 30,000 items takes far longer than reaching this line;
         // should the reading ever win, start-up took them over itself.

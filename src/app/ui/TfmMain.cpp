@@ -302,6 +302,19 @@ void TfmMain::mnuAboutClick()
     box.exec();
 }
 
+bool TfmMain::event(QEvent *event)
+{
+    // The items held back by the start-up's prefetch are read once the
+    // first frame is painted: read beside the frame's painting, on a machine
+    // of two processors, they slowed it down.
+    if (event->type() == QEvent::Paint && !m_painted) {
+        m_painted = true;
+        QMetaObject::invokeMethod(
+            this, [this] { m_session.releaseStartUpItems(); }, Qt::QueuedConnection);
+    }
+    return QMainWindow::event(event);
+}
+
 void TfmMain::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);

@@ -60,6 +60,7 @@ public:
     void mnuAboutClick();
 
 protected:
+    bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
@@ -87,6 +88,7 @@ private:
     QList<QWidget *> m_busyDisabled;
     QList<QAction *> m_busyDisabledActions;
     bool m_started = false;
+    bool m_painted = false; // the first frame
 };
 
 } // namespace wf

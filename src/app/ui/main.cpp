@@ -27,11 +27,11 @@ int main(int argc, char *argv[])
     wf::Session session(wf::defaultProgramFolder(), prompts);
     wf::TfmMain window(session);
     prompts.setParentWindow(&window);
-    // The items are read on a worker thread while the window shows, and
-    // arrive after it. Started only now: read beside the building of the
-    // window, they slowed both down (the two threads contend for memory
-    // and the kernel's page tables).
-    session.prefetchStartUpItems();
+    // The items are read on a worker thread once the window's first frame
+    // is painted (TfmMain starts it), and arrive after it: read beside the
+    // building and painting of the window, they slowed both down (the two
+    // threads contend for memory and the kernel's page tables).
+    session.prefetchStartUpItems(true);
 
     window.show();
     return app.exec();
