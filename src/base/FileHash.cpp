@@ -156,20 +156,6 @@ FileSignature signatureOf(const struct stat &info)
 }
 #endif
 
-std::optional<FileSignature> signatureOfOpen(QFile &file)
-{
-#ifdef Q_OS_UNIX
-    struct stat info;
-    if (fstat(file.handle(), &info) != 0)
-        return std::nullopt;
-    return signatureOf(info);
-#else
-    const QFileInfo info(file.fileName());
-    return FileSignature{0, 0, info.size(), info.lastModified().toMSecsSinceEpoch(),
-                         info.metadataChangeTime().toMSecsSinceEpoch()};
-#endif
-}
-
 std::optional<FileSignature> signatureOfPath(const QString &path)
 {
 #ifdef Q_OS_UNIX
@@ -183,6 +169,18 @@ std::optional<FileSignature> signatureOfPath(const QString &path)
         return std::nullopt;
     return FileSignature{0, 0, info.size(), info.lastModified().toMSecsSinceEpoch(),
                          info.metadataChangeTime().toMSecsSinceEpoch()};
+#endif
+}
+
+std::optional<FileSignature> signatureOfOpen(QFile &file)
+{
+#ifdef Q_OS_UNIX
+    struct stat info;
+    if (fstat(file.handle(), &info) != 0)
+        return std::nullopt;
+    return signatureOf(info);
+#else
+    return signatureOfPath(file.fileName());
 #endif
 }
 

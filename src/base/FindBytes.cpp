@@ -128,7 +128,7 @@ LastPlaces lastPlaces(QByteArrayView bytes, QByteArrayView first, QByteArrayView
         places.first = last;
     if (const qsizetype last = lastBySearch(bytes, second, at); last >= 0)
         places.second = last;
-    places.tab = places.tab || QByteArrayView(bytes).sliced(at).contains('\t');
+    places.tab = places.tab || bytes.sliced(at).contains('\t');
     return places;
 }
 

@@ -39,9 +39,9 @@ std::unique_ptr<CurlHandle> CurlHandle::freshCopy() const
 // transfer, after the server's reply to EPSV), and its own loop then slept
 // until its next look, up to a second later: in about one send in ten of a
 // large page, and in many of the tests' transfers. Here it is run again at
-// once. The handle stays in the multi handle after its
-// transfer, so that what it tells of that transfer (its connection among it)
-// can still be read.
+// once. The handle stays in the multi handle after its transfer, so that
+// what it tells of that transfer (its connection among it) can still be
+// read.
 CURLcode CurlHandle::perform()
 {
     m_error[0] = '\0';
