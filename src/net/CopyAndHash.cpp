@@ -5,10 +5,6 @@
 #include <QDir>
 #include <QFileDevice>
 
-#ifdef Q_OS_LINUX
-#include <fcntl.h>
-#endif
-
 namespace wf {
 
 namespace {
@@ -17,22 +13,6 @@ namespace {
 constexpr std::size_t kMostWaiting = 16;
 
 } // namespace
-
-void startWriteback(QIODevice *file, qint64 written, qint64 &writebackFrom)
-{
-#ifdef Q_OS_LINUX
-    constexpr qint64 kWritebackStep = 8 << 20;
-    if (written - writebackFrom < kWritebackStep)
-        return;
-    if (auto *device = qobject_cast<QFileDevice *>(file))
-        sync_file_range(device->handle(), writebackFrom, written - writebackFrom, SYNC_FILE_RANGE_WRITE);
-    writebackFrom = written;
-#else
-    Q_UNUSED(file);
-    Q_UNUSED(written);
-    Q_UNUSED(writebackFrom);
-#endif
-}
 
 CopyAndHash::CopyAndHash(Sha256 *hash, QIODevice *copy) : m_hash(hash), m_copy(copy), m_thread([this] { run(); })
 {}
@@ -107,8 +87,6 @@ void CopyAndHash::writeCopy(const QByteArray &block)
         }
         written += n;
     }
-    m_written += block.size();
-    startWriteback(m_copy, m_written, m_writebackFrom);
 }
 
 } // namespace wf

@@ -14,18 +14,12 @@ namespace wf {
 
 class Sha256;
 
-// A file that is synced once it is whole (the page before it takes the old
-// one's place, the backup) is written out as it grows: every few megabytes
-// the system is asked to start writing what came since `writebackFrom`, so
-// that the sync at the end waits for less. Only a hint, which does not
-// wait: a system that cannot do it syncs all at the end. `written` is the
-// file's length so far.
-void startWriteback(QIODevice *file, qint64 written, qint64 &writebackFrom);
-
 // Feeds a transfer's bytes to its SHA-256, and writes a download's bytes to
-// its copy (the page's backup), on a thread of its own, block by block and
-// in order, while the transfer's thread receives the next blocks and writes
-// the page, or reads and sends them. On a fast link the hash and the second
+// its copy (the page's backup, left for the system to write out: the disk
+// first writes the page, which must be there when the download ends), on a
+// thread of its own, block by block and in order, while the transfer's
+// thread receives the next blocks and writes the page, or reads and sends
+// them. On a fast link the hash and the second
 // write took as long as all the rest of the transfer.
 class CopyAndHash
 {
@@ -54,8 +48,6 @@ private:
     Sha256 *m_hash;
     QIODevice *m_copy;
     QString m_copyError;
-    qint64 m_written = 0;
-    qint64 m_writebackFrom = 0;
 
     std::mutex m_mutex;
     std::condition_variable m_changed;

@@ -2,16 +2,22 @@
 
 #include "base/Error.h"
 #include "base/FileHash.h"
+#include "base/SyncAhead.h"
 #include "net/CopyAndHash.h"
 #include "net/CurlHandle.h"
 #include "net/FtpClient.h"
 
 #include <QDir>
+#include <QFileDevice>
 #include <QIODevice>
 #include <QMetaObject>
 
 #include <algorithm>
 #include <cstring>
+
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#endif
 
 namespace wf {
 
@@ -23,6 +29,26 @@ constexpr qint64 kProgressIntervalMs = 100;
 // libcurl hands over at most 16 KiB at a time; the local file gets writes of
 // this size.
 constexpr qsizetype kWriteSize = 256 << 10;
+
+// A download is written out as it grows: every few megabytes the system is
+// asked to start writing what came since `writebackFrom`, so that the syncs
+// wait for less. Only a hint, which does not wait: a system that cannot do
+// it writes all at the syncs. `written` is the file's length so far.
+void startWriteback(QIODevice *file, qint64 written, qint64 &writebackFrom)
+{
+#ifdef Q_OS_LINUX
+    constexpr qint64 kWritebackStep = 8 << 20;
+    if (written - writebackFrom < kWritebackStep)
+        return;
+    if (auto *device = qobject_cast<QFileDevice *>(file))
+        sync_file_range(device->handle(), writebackFrom, written - writebackFrom, SYNC_FILE_RANGE_WRITE);
+    writebackFrom = written;
+#else
+    Q_UNUSED(file);
+    Q_UNUSED(written);
+    Q_UNUSED(writebackFrom);
+#endif
+}
 
 // No name in a listing comes near this length. A server that sends more
 // without a line break is refused before the line fills memory.
@@ -105,7 +131,7 @@ void FtpJob::run(CurlHandle &handle)
         attach(handle);
         m_code = handle.perform();
         m_detail = QString::fromUtf8(withoutSecret(handle.errorDetail().toUtf8()));
-        if (m_code == CURLE_OK && m_kind == Kind::Download && !flushLocal())
+        if (m_code == CURLE_OK && m_kind == Kind::Download && !(flushLocal() && syncedAhead()))
             m_code = CURLE_WRITE_ERROR;
         if (m_code == CURLE_OK && !m_partialLine.isEmpty())
             postEntry(m_partialLine);
@@ -135,6 +161,9 @@ void FtpJob::run(CurlHandle &handle)
             m_copyError = copyError;
         m_side.reset();
     }
+    // The file stays open until the job has ended: a sync under way ends
+    // first.
+    m_syncAhead.reset();
     detach(handle);
 }
 
@@ -271,9 +300,27 @@ bool FtpJob::flushLocal()
     m_pending = QByteArray();
     m_pending.reserve(2 * kWriteSize);
     // The page is synced once it is whole, before it takes the old page's
-    // place; the copy's writeback is asked for by its own thread.
+    // place: written out as it grows, and synced in steps on the way.
     startWriteback(m_device, m_written, m_writebackFrom);
+    if (!m_syncAhead) {
+        if (const auto *file = qobject_cast<QFileDevice *>(m_device); file && file->handle() >= 0)
+            m_syncAhead = std::make_unique<SyncAhead>(file->handle());
+    }
+    if (m_syncAhead)
+        m_syncAhead->written(m_written);
     return true;
+}
+
+bool FtpJob::syncedAhead()
+{
+    if (!m_syncAhead)
+        return true;
+    const QString error = m_syncAhead->finish();
+    m_syncAhead.reset();
+    if (error.isEmpty())
+        return true;
+    m_localError = QStringLiteral("Cannot write \"%1\": %2").arg(m_path, error);
+    return false;
 }
 
 size_t FtpJob::onRead(char *buffer, size_t size, size_t count, void *self)

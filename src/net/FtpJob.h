@@ -19,6 +19,7 @@ namespace wf {
 class CurlHandle;
 class FtpClient;
 class CopyAndHash;
+class SyncAhead;
 class Sha256;
 
 // One request on an FtpClient's connection: a command without data (log-on,
@@ -154,6 +155,9 @@ private:
     // refused a write (m_localError says why).
     bool writeLocal(const char *data, size_t size);
     bool flushLocal();
+    // Whether the syncs taken while the file was written all succeeded
+    // (false when one failed: m_localError says why); waits for the last.
+    bool syncedAhead();
     // An upload's next bytes, at most `size`, into `buffer`: their count, 0
     // at the file's end, -1 when the system refused the read.
     qint64 readLocal(char *buffer, qint64 size);
@@ -179,6 +183,8 @@ private:
     QString m_copyError;
     // A transfer's hash (and a download's copy), on a thread of their own.
     std::unique_ptr<CopyAndHash> m_side;
+    // A download's syncs on the way.
+    std::unique_ptr<SyncAhead> m_syncAhead;
     // A download's bytes not yet written, or an upload's block being sent
     // (from m_pendingAt on).
     QByteArray m_pending;

@@ -1,6 +1,7 @@
 #include "base/Error.h"
 #include "base/FileHash.h"
 #include "base/SaveFile.h"
+#include "base/SyncAhead.h"
 
 #include "FileSizeLimit.h"
 #include "TestErrors.h"
@@ -16,6 +17,10 @@
 
 #include <optional>
 
+#ifdef Q_OS_LINUX
+#include <unistd.h>
+#endif
+
 class TestSaveFile : public QObject
 {
     Q_OBJECT
@@ -27,6 +32,7 @@ private slots:
     void fileHashes();
     void hashAheadSeesAChangedFile();
     void replacedWithoutWaiting();
+    void syncAheadTellsAFailedSync();
 };
 
 namespace {
@@ -179,6 +185,36 @@ void TestSaveFile::replacedWithoutWaiting()
              QStringLiteral("it is a symbolic link, and Wrenfold does not read or write through links"));
     QCOMPARE(testfiles::readBytes(path), QByteArray("x"));
     QVERIFY(QFileInfo(dir.filePath("link")).isSymLink());
+#endif
+}
+
+// The syncs on the way are asked for every SyncAhead::kStep bytes, and one
+// that fails is told by finish(): the file's own sync would not see it again.
+void TestSaveFile::syncAheadTellsAFailedSync()
+{
+#ifdef Q_OS_LINUX
+    QTemporaryDir dir;
+    QFile file(dir.filePath("page"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write("some bytes"), 10);
+    {
+        wf::SyncAhead sync(file.handle());
+        for (qint64 total : {qint64(1), wf::SyncAhead::kStep, 2 * wf::SyncAhead::kStep, 3 * wf::SyncAhead::kStep})
+            sync.written(total);
+        QCOMPARE(sync.finish(), QString());
+    }
+    // A pipe cannot be synced.
+    int pipe[2];
+    QCOMPARE(::pipe(pipe), 0);
+    for (const qint64 total : {wf::SyncAhead::kStep - 1, wf::SyncAhead::kStep}) {
+        wf::SyncAhead sync(pipe[1]);
+        sync.written(total);
+        QCOMPARE(sync.finish(), total < wf::SyncAhead::kStep ? QString() : QStringLiteral("Invalid argument"));
+    }
+    ::close(pipe[0]);
+    ::close(pipe[1]);
+#else
+    QSKIP("the syncs on the way are Linux's");
 #endif
 }
 
