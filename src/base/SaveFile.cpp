@@ -52,57 +52,87 @@ bool writeAll(int fd, QByteArrayView bytes)
     return true;
 }
 
-// The file is made without a name in the folder (so that a crash leaves
-// nothing behind), written, given a name of its own and renamed over the
-// old one. False when the file system cannot make a file without a name.
-bool replaceByRename(const QString &path, QByteArrayView bytes)
+#endif
+
+} // namespace
+
+UnnamedFile::~UnnamedFile() = default;
+
+bool UnnamedFile::open(const QString &folder)
 {
-    const QByteArray target = QFile::encodeName(path);
-    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
-    const int fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+#ifdef Q_OS_LINUX
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (fd < 0) {
         if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)
             return false;
         throw Error(systemError());
     }
-    const auto fail = [fd] {
-        const QString reason = systemError();
+    if (!m_file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        return Error(reason);
-    };
-    if (!writeAll(fd, bytes))
-        throw fail();
-    sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+        throw Error(m_file.errorString());
+    }
+    return true;
+#else
+    Q_UNUSED(folder);
+    return false;
+#endif
+}
+
+void syncFileData(QFileDevice &file)
+{
+#ifdef Q_OS_LINUX
+    if (::fdatasync(file.handle()) != 0)
+        throw Error(systemError());
+#else
+    Q_UNUSED(file);
+#endif
+}
+
+void UnnamedFile::sync()
+{
+    syncFileData(m_file);
+}
+
+void UnnamedFile::name(const QString &path)
+{
+#ifdef Q_OS_LINUX
+    if (const QString link = linkProblem(path); !link.isEmpty())
+        throw Error(link);
+    const QByteArray target = QFile::encodeName(path);
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(m_file.handle());
     QByteArray named;
     for (int attempt = 0;; ++attempt) {
         named = target + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 16);
         if (linkat(AT_FDCWD, self.constData(), AT_FDCWD, named.constData(), AT_SYMLINK_FOLLOW) == 0)
             break;
         if (errno != EEXIST || attempt == 10)
-            throw fail();
+            throw Error(systemError());
     }
-    ::close(fd);
     if (::rename(named.constData(), target.constData()) != 0) {
         const QString reason = systemError();
         ::unlink(named.constData());
         throw Error(reason);
     }
-    return true;
-}
+#else
+    Q_UNUSED(path);
 #endif
-
-} // namespace
+}
 
 void saveWholeFileWithoutWaiting(const QString &path, QByteArrayView bytes)
 {
-#ifdef Q_OS_LINUX
     if (const QString link = linkProblem(path); !link.isEmpty())
         throw Error(link);
-    if (replaceByRename(path, bytes))
+    UnnamedFile file;
+    if (!file.open(QFileInfo(path).absolutePath())) {
+        saveWholeFile(path, bytes);
         return;
+    }
+#ifdef Q_OS_LINUX
+    if (!writeAll(file.file().handle(), bytes))
+        throw Error(systemError());
+    sync_file_range(file.file().handle(), 0, 0, SYNC_FILE_RANGE_WRITE);
 #endif
-    saveWholeFile(path, bytes);
+    file.name(path);
 }
 
 StreamedSave::StreamedSave(const QString &path) : m_file(path)

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QFile>
 #include <QSaveFile>
 #include <QString>
 
@@ -25,6 +26,41 @@ void saveWholeFile(const QString &path, QByteArrayView bytes);
 // a large upload made it wait a quarter of a second.) Throws as
 // saveWholeFile() does.
 void saveWholeFileWithoutWaiting(const QString &path, QByteArrayView bytes);
+
+// Waits until the disk holds the bytes written to the open `file`. Throws
+// wf::Error with the system's reason.
+void syncFileData(QFileDevice &file);
+
+// A new file made in a folder without a name, so that a crash or a failure
+// before it is whole leaves nothing behind, and named once it is. Only
+// where the system can make such a file (Linux, on most file systems):
+// elsewhere open() says so, and the caller writes another way.
+class UnnamedFile
+{
+public:
+    UnnamedFile() = default;
+    // Closes the file; one never named is gone with it.
+    ~UnnamedFile();
+    UnnamedFile(const UnnamedFile &) = delete;
+    UnnamedFile &operator=(const UnnamedFile &) = delete;
+
+    // Makes the file in `folder`, open for writing (unbuffered: a write the
+    // system refuses is seen when it happens). False, with nothing made,
+    // where the system cannot make a file without a name; throws wf::Error
+    // with the system's reason when it can but did not.
+    bool open(const QString &folder);
+    QFile &file() { return m_file; }
+    // Waits until the disk holds the file's bytes. Throws wf::Error.
+    void sync();
+    // Gives the file the name `path` (not through a link), in place of a
+    // file of that name, which stands until then: the file gets a name of
+    // its own beside it first and is renamed over it. Throws wf::Error;
+    // the file keeps no name then.
+    void name(const QString &path);
+
+private:
+    QFile m_file;
+};
 
 // The same replacement written a piece at a time, for a file too large to
 // be made in memory first: the pieces are gathered into writes of a

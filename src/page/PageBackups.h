@@ -12,6 +12,8 @@ class QSaveFile;
 
 namespace wf {
 
+class UnnamedFile;
+
 // What Get File fetched of a page, kept so that a later send, in this run
 // or any later one, can tell whether someone changed the page on the server
 // since: the server's size and time of the page, and the SHA-256 of its bytes.
@@ -30,6 +32,12 @@ struct PageBackup
     QString path;
     QDateTime fetched; // local time, as the copy's name tells it
     qint64 size = 0;
+    // Written by Get File and not yet synced (see PageBackups::Pending),
+    // with the boot id of the system that wrote it and the hex SHA-256 of
+    // the bytes written, as its name tells them.
+    bool unsynced = false;
+    QByteArray bootId;
+    QByteArray sha256;
 };
 
 // The copies of the web page that Get File keeps, so that every page sent
@@ -45,13 +53,23 @@ public:
     explicit PageBackups(const QString &programFolder);
 
     // The backup of `pageName` fetched at `when`, written while the page
-    // arrives, so that it need not be copied after: begin() opens it (under
-    // a temporary name, beside the others), the download writes to file(),
-    // and finish() syncs it, gives it its name and deletes all but the
-    // newest kKept backups of that page (a backup that cannot be deleted
-    // simply stays). A second backup within the same second replaces the
-    // first; a backup not finished leaves nothing behind. Both throw
+    // arrives, so that it need not be copied after: begin() opens it (a file
+    // without a name beside the others, where the system can make one; else
+    // under a temporary name), the download writes to file(), and finish()
+    // names it. A backup not finished leaves nothing behind. Both throw
     // wf::Error when the backup cannot be written; finish() returns its path.
+    //
+    // The backup is not waited for until the disk holds it: Get File ends
+    // with the page itself on disk and still on the server, and the backup
+    // is the only copy of that page only once a send replaces it there.
+    // finish() names it "unsynced" (its name + ".unsynced." + the system's
+    // boot id + "." + its SHA-256) and leaves its writing out to the
+    // system; settle() syncs it and gives it its own name, and Send File
+    // settles the page's backups before it replaces the page on the server.
+    // Where there is no boot id or no hash, or no file without a name, the
+    // backup is synced and named at once. A second backup within the same
+    // second replaces the first; beyond the newest kKept, the oldest are
+    // deleted (a backup that cannot be deleted simply stays).
     class Pending
     {
     public:
@@ -63,12 +81,32 @@ public:
         Pending(const QString &pageName, const QString &path);
         QString m_pageName;
         QString m_path;
+        std::unique_ptr<UnnamedFile> m_unnamed;
         std::unique_ptr<QSaveFile> m_file;
     };
     std::unique_ptr<Pending> begin(const QString &pageName, const QDateTime &when) const;
-    QString finish(Pending &pending) const;
+    // `sha256`: the hex SHA-256 of the bytes written.
+    QString finish(Pending &pending, const QByteArray &sha256) const;
 
-    // The backups of `pageName`, newest first.
+    // What went wrong with an unsynced backup, in words ("The backup of
+    // Files.html fetched on ... was lost ...").
+    struct Problem
+    {
+        QString message;
+        bool failed = false; // the system refused a read or a write (not a loss found)
+    };
+    // Whether an unsynced `backup` holds the bytes it was written with: one
+    // this run of the system wrote does, in memory if not yet on disk; one
+    // an earlier run wrote (a crash or a restart since) is read again.
+    // Nothing when it does, or is synced; reads only.
+    std::optional<Problem> check(const PageBackup &backup) const;
+    // Syncs the unsynced backups of `pageName` and gives them their own
+    // names; one that is lost (see check()) is deleted. What went wrong.
+    QList<Problem> settle(const QString &pageName) const;
+
+    // The backups of `pageName`, newest first, the unsynced ones among them
+    // (one of them in place of a synced one of the same second, which it is
+    // to replace).
     QList<PageBackup> list(const QString &pageName) const;
 
     // The record of the last fetch (or send) of `pageName` by the Setup
@@ -82,6 +120,7 @@ private:
     // Where the backup of `pageName` fetched at `when` goes; makes its folder.
     QString backupPath(const QString &pageName, const QDateTime &when) const;
     void keepNewest(const QString &pageName) const;
+    std::optional<Problem> settleOne(const PageBackup &backup, const QString &pageName) const;
 
     QString m_programFolder;
     QString m_folder;

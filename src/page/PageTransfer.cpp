@@ -79,13 +79,17 @@ void PageTransfer::getFile()
         // The backup is written as the page arrives, and its SHA-256 taken,
         // so that neither reads the page again. A backup that cannot be
         // made is reported once the page is here, as one made after it was.
+        // One an earlier Get File left unsynced is settled first, so that
+        // they do not pile up.
+        if (const QString problems = settleBackups(page); !problems.isEmpty())
+            warn(m_context.prompts, problems);
         QString backupError;
         std::unique_ptr<PageBackups::Pending> backup = beginBackup(page, backupError);
         DownloadSide side;
         side.hash = true;
         side.copy = backup ? backup->file() : nullptr;
         const RemoteFileInfo info = ftp.download(page, local, &side);
-        finishBackup(backup.get(), backup ? side.copyError : backupError);
+        finishBackup(backup.get(), backup ? side.copyError : backupError, side.sha256);
         keepFetchRecord(page, info, local, side.sha256);
     }
     if (settings.yesNo(setting::FileOnServer))
@@ -106,7 +110,7 @@ std::unique_ptr<PageBackups::Pending> PageTransfer::beginBackup(const QString &p
     }
 }
 
-void PageTransfer::finishBackup(PageBackups::Pending *backup, const QString &error)
+void PageTransfer::finishBackup(PageBackups::Pending *backup, const QString &error, const QByteArray &sha256)
 {
     if (!error.isEmpty()) {
         backupFailed(error);
@@ -115,7 +119,7 @@ void PageTransfer::finishBackup(PageBackups::Pending *backup, const QString &err
     if (!backup)
         return;
     try {
-        const QString path = PageBackups(m_context.programFolder).finish(*backup);
+        const QString path = PageBackups(m_context.programFolder).finish(*backup, sha256);
         m_context.lTrace.AddStatusLine(QStringLiteral("Backup kept as ") +
                                        QDir(m_context.programFolder).relativeFilePath(path));
     } catch (const Error &e) {
@@ -127,6 +131,18 @@ void PageTransfer::backupFailed(const QString &reason)
 {
     m_context.host.noteFailedWrite();
     warn(m_context.prompts, QStringLiteral("No backup of the page could be kept: ") + reason);
+}
+
+QString PageTransfer::settleBackups(const QString &page)
+{
+    QStringList messages;
+    for (const PageBackups::Problem &problem : PageBackups(m_context.programFolder).settle(page)) {
+        if (problem.failed)
+            m_context.host.noteFailedWrite();
+        m_context.lTrace.AddStatusLine(QStringLiteral("Warning: ") + problem.message);
+        messages.append(problem.message);
+    }
+    return messages.join(QLatin1Char('\n'));
 }
 
 // What was fetched (or sent), for the change check of any later send. A
@@ -244,7 +260,7 @@ bool PageTransfer::sendPage(const QString &page)
     // taken on a thread of its own while the markers are checked and the
     // page is sent: taken as the page was sent, it held the sending back.
     FileHashAhead hash(pagePathIn(m_context.programFolder, page));
-    if (!confirmMarkers(page) || !confirmUnchanged(page))
+    if (!confirmMarkers(page) || !confirmUnchanged(page) || !confirmBackupsKept(page))
         return false;
     replacePage(page, hash);
     return true;
@@ -315,6 +331,23 @@ bool PageTransfer::confirmUnchanged(const QString &page)
     if (answer == Answer::Yes)
         return true;
     log.AddStatusLine(QStringLiteral("Not sent: the page on the server stays as it is"));
+    return false;
+}
+
+// Once the page on the server is replaced, the backup of what it held may be
+// the only copy left: the backups Get File left for the system to write out
+// are synced before. When one was lost, or cannot be synced, the user
+// decides.
+bool PageTransfer::confirmBackupsKept(const QString &page)
+{
+    const QString problems = settleBackups(page);
+    if (problems.isEmpty() || m_context.host.sendEvenIfChanged())
+        return true;
+    const Answer answer = m_context.prompts.message(MessageIcon::Warning, problems + QStringLiteral(". Send anyway?"),
+                                                    MessageButtons::YesNo);
+    if (answer == Answer::Yes)
+        return true;
+    m_context.lTrace.AddStatusLine(QStringLiteral("Not sent: the page on the server stays as it is"));
     return false;
 }
 
@@ -448,6 +481,10 @@ bool PageTransfer::restore(const PageBackup &backup)
     const QString local = pagePathIn(m_context.programFolder, page);
     // A backup that is a link would publish whatever it points to.
     refuseLink(backup.path);
+    // One that is not yet synced is read again when the system has
+    // restarted since it was written: it may not hold all it was given.
+    if (const std::optional<PageBackups::Problem> problem = PageBackups(m_context.programFolder).check(backup))
+        throw Error(problem->message);
     if (!confirmUnchanged(page))
         return false;
     // Copied file to file, so that a page of any size is restored without

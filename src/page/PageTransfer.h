@@ -63,10 +63,16 @@ private:
     // A backup written while the page arrives: nothing, with `error`, when
     // it cannot be begun. finishBackup() reports the error of either step.
     std::unique_ptr<PageBackups::Pending> beginBackup(const QString &page, QString &error);
-    void finishBackup(PageBackups::Pending *backup, const QString &error);
+    // `sha256` is the page's, taken as it arrived.
+    void finishBackup(PageBackups::Pending *backup, const QString &error, const QByteArray &sha256);
     void backupFailed(const QString &reason);
+    // Syncs and names the backups of `page` that Get File left unsynced
+    // (see PageBackups); what went wrong is logged as a warning, and
+    // returned in one text (empty when nothing did).
+    QString settleBackups(const QString &page);
     bool confirmMarkers(const QString &page);
     bool confirmUnchanged(const QString &page);
+    bool confirmBackupsKept(const QString &page);
     bool changedOnServer(const QString &page, const FetchRecord &record);
     // `sha256` is the page's when known (taken as it arrived); else it is
     // read from `localPage`.

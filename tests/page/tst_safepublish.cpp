@@ -10,9 +10,11 @@
 #include "net/FtpClient.h"
 #include "page/PageBackups.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QRegularExpression>
 #include <QStringListModel>
+#include <QSysInfo>
 #include <QTest>
 
 using testfiles::readBytes;
@@ -43,6 +45,14 @@ QStringList namesIn(const FtpTestServer &server)
 QStringList partsIn(const FtpTestServer &server)
 {
     return namesIn(server).filter(QRegularExpression("^\\.Files\\.html\\.\\d+-[0-9a-f]{8}\\.wrenfold-part$"));
+}
+
+// The name Get File gives a backup of `bytes` that it leaves for the system
+// to write out, in this run of the system.
+QString unsyncedName(const QString &name, const QByteArray &bytes)
+{
+    return name + ".unsynced." + QSysInfo::bootUniqueId() + "." +
+           QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
 }
 
 QByteArray pageWithList(const QByteArray &list)
@@ -364,7 +374,9 @@ private slots:
     }
 
     // Get File keeps each page it fetches; the 21st backup removes the
-    // oldest, and only backups of the page are counted or removed.
+    // oldest, and only backups of the page are counted or removed. The new
+    // one is left for the system to write out, and Send File syncs it and
+    // gives it its own name before it replaces the page on the server.
     void getFileKeepsTheNewestTwenty()
     {
         SessionOnServer s(m_server.host());
@@ -380,9 +392,11 @@ private slots:
 
         s.session.getFile();
 
-        const QList<wf::PageBackup> kept = s.session.pageBackups();
+        const QString newest = s.local("Backups/Files.html.2025-03-07_14-05-09");
+        QList<wf::PageBackup> kept = s.session.pageBackups();
         QCOMPARE(kept.size(), wf::PageBackups::kKept);
-        QCOMPARE(kept.first().path, s.local("Backups/Files.html.2025-03-07_14-05-09"));
+        QCOMPARE(kept.first().path, unsyncedName(newest, "fetched"));
+        QVERIFY(kept.first().unsynced);
         QCOMPARE(kept.first().fetched, s.now);
         QCOMPARE(kept.first().size, 7);
         QCOMPARE(readBytes(kept.first().path), QByteArray("fetched"));
@@ -392,6 +406,68 @@ private slots:
         QCOMPARE(QDir(s.local("Backups")).entryList(QDir::Files).size(), wf::PageBackups::kKept + 3);
         QVERIFY(QFileInfo::exists(s.local("Backups/Files.html.WFDefault.fetched")));
         QVERIFY(transferLines(s.session.lTrace()).contains("Backup kept as Backups/Files.html.2025-03-07_14-05-09"));
+
+        QVERIFY(writeBytes(s.local("Files.html"), pageWithList("sent")));
+        QVERIFY(s.session.sendFile());
+        kept = s.session.pageBackups();
+        QCOMPARE(kept.size(), wf::PageBackups::kKept);
+        QCOMPARE(kept.first().path, newest);
+        QVERIFY(!kept.first().unsynced);
+        QCOMPARE(readBytes(newest), QByteArray("fetched"));
+        QCOMPARE(QDir(s.local("Backups")).entryList(QDir::Files).size(), wf::PageBackups::kKept + 3);
+        s.session.logOff();
+    }
+
+    void unsyncedBackupFromAnEarlierRunOfTheSystem_data()
+    {
+        QTest::addColumn<bool>("whole");
+        QTest::addColumn<int>("answer"); // -1: no question
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("whole") << true << -1 << true;
+        QTest::newRow("cut short, sent anyway") << false << int(Answer::Yes) << true;
+        QTest::newRow("cut short, not sent") << false << int(Answer::No) << false;
+    }
+
+    // A backup left unsynced by a system that has stopped since may have
+    // lost what was not yet on disk: it is read again before Send File or
+    // Restore rely on it. A whole one is kept; of one that is not, the rest
+    // is deleted, a restore of it is refused and Send File asks first.
+    void unsyncedBackupFromAnEarlierRunOfTheSystem()
+    {
+        QFETCH(bool, whole);
+        QFETCH(int, answer);
+        QFETCH(bool, sent);
+        SessionOnServer s(m_server.host());
+        putOnServer(pageWithList("fetched"));
+        QVERIFY(s.session.logOn());
+        s.session.getFile();
+        const QString newest = s.local("Backups/Files.html.2025-03-07_14-05-09");
+        const QString unsynced = unsyncedName(newest, pageWithList("fetched"));
+        const QString earlier =
+            QString(unsynced).replace(QSysInfo::bootUniqueId(), "0123abcd-0000-4000-8000-000000000000");
+        QVERIFY(QFile::rename(unsynced, earlier));
+        if (!whole)
+            QVERIFY(QFile::resize(earlier, 10));
+        QVERIFY(writeBytes(s.local("Files.html"), pageWithList("sent")));
+        s.session.setSendEvenIfChanged(false);
+        if (!whole) {
+            QCOMPARE(errorOf([&] { s.session.restoreBackup(1); }),
+                     "The backup fetched on 2025-03-07 14:05:09 was lost: the system stopped before it was written "
+                     "out whole");
+            const QString lost = "The backup of Files.html fetched on 2025-03-07 14:05:09 was lost: the system "
+                                 "stopped before it was written out whole, and what was left of it is deleted";
+            s.prompts.expectMessage(MessageIcon::Warning, lost + ". Send anyway?", Answer(answer));
+        }
+
+        QCOMPARE(s.session.sendFile(), sent);
+
+        QCOMPARE(readBytes(m_server.filePath("Files.html")), pageWithList(sent ? "sent" : "fetched"));
+        QVERIFY(!QFileInfo::exists(earlier));
+        QCOMPARE(QFileInfo::exists(newest), whole);
+        if (whole)
+            QCOMPARE(readBytes(newest), pageWithList("fetched"));
+        QCOMPARE(s.session.pageBackups().size(), whole ? 1 : 0);
+        QVERIFY(s.prompts.verifyAllUsed());
         s.session.logOff();
     }
 
