@@ -11,7 +11,8 @@
 
 namespace wf {
 
-SyncAhead::SyncAhead(int fd) : m_fd(fd) {}
+SyncAhead::SyncAhead(int fd) : m_fd(fd)
+{}
 
 SyncAhead::~SyncAhead()
 {

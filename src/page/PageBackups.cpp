@@ -194,6 +194,13 @@ QList<PageBackups::Problem> PageBackups::settle(const QString &pageName) const
     return problems;
 }
 
+QString PageBackups::syncedPath(const PageBackup &backup)
+{
+    if (!backup.unsynced)
+        return backup.path;
+    return backup.path.chopped(kUnsynced.size() + backup.bootId.size() + 1 + backup.sha256.size());
+}
+
 std::optional<PageBackups::Problem> PageBackups::settleOne(const PageBackup &backup, const QString &pageName) const
 {
     // A link in its place is none of Wrenfold's: it stays as it is.
@@ -208,7 +215,7 @@ std::optional<PageBackups::Problem> PageBackups::settleOne(const PageBackup &bac
         }
         return problem;
     }
-    const QString path = backup.path.chopped(kUnsynced.size() + backup.bootId.size() + 1 + backup.sha256.size());
+    const QString path = syncedPath(backup);
     const auto cannotWrite = [&](const QString &reason) {
         return Problem{QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), reason), true};
     };

@@ -103,6 +103,8 @@ public:
     // Syncs the unsynced backups of `pageName` and gives them their own
     // names; one that is lost (see check()) is deleted. What went wrong.
     QList<Problem> settle(const QString &pageName) const;
+    // The path `backup` has once synced (its own for a synced one).
+    static QString syncedPath(const PageBackup &backup);
 
     // The backups of `pageName`, newest first, the unsynced ones among them
     // (one of them in place of a synced one of the same second, which it is

@@ -475,7 +475,7 @@ bool PageTransfer::restoreBackup(int number)
 
 bool PageTransfer::restore(const PageBackup &backup)
 {
-    // Both checked first, so that the local page is not replaced for nothing.
+    // All checked first, so that the local page is not replaced for nothing.
     requireLoggedOnToRestore();
     const QString page = m_context.tSettings.text(setting::Filename);
     const QString local = pagePathIn(m_context.programFolder, page);
@@ -485,14 +485,17 @@ bool PageTransfer::restore(const PageBackup &backup)
     // restarted since it was written: it may not hold all it was given.
     if (const std::optional<PageBackups::Problem> problem = PageBackups(m_context.programFolder).check(backup))
         throw Error(problem->message);
-    if (!confirmUnchanged(page))
+    if (!confirmUnchanged(page) || !confirmBackupsKept(page))
         return false;
+    // The chosen backup may have been synced just now, and named anew.
+    const QString source = QFileInfo::exists(backup.path) ? backup.path : PageBackups::syncedPath(backup);
+    refuseLink(source);
     // Copied file to file, so that a page of any size is restored without
     // being held in memory.
     try {
-        copyWholeFile(backup.path, local);
+        copyWholeFile(source, local);
     } catch (const SourceError &e) {
-        throw Error(QStringLiteral("Cannot open file %1: %2").arg(QDir::toNativeSeparators(backup.path), e.reason()));
+        throw Error(QStringLiteral("Cannot open file %1: %2").arg(QDir::toNativeSeparators(source), e.reason()));
     } catch (const CopyError &e) {
         // With the system's reason: a full disk, a folder that is read-only.
         throw Error(QStringLiteral("Cannot create file %1: %2").arg(QDir::toNativeSeparators(local), e.reason()));

@@ -21,6 +21,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -464,7 +465,13 @@ private slots:
         QVERIFY2(err.contains("No space left on device"), qPrintable(err));
         QVERIFY2(!err.contains("successfully"), qPrintable(err));
         QVERIFY(QFile::remove(local("filler")));
-        QCOMPARE(filesIn(m_programFolder), before);
+        // A restore first syncs the backup that the get left unsynced, and
+        // gives it its own name, before anything can replace the page on
+        // the server: that is the one change.
+        QMap<QString, QByteArray> expected;
+        for (auto file = before.cbegin(); file != before.cend(); ++file)
+            expected.insert(QString(file.key()).remove(QRegularExpression("\\.unsynced\\..*$")), file.value());
+        QCOMPARE(filesIn(m_programFolder), expected);
     }
 
     // wrenfold-cli with less memory than a page takes: the merge fails with

@@ -418,6 +418,25 @@ private slots:
         s.session.logOff();
     }
 
+    // The newest backup, left unsynced by its Get File, is synced and named
+    // before a restore replaces the page on the server, and copied from
+    // where it then stands.
+    void restoreOfAnUnsyncedBackup()
+    {
+        SessionOnServer s(m_server.host());
+        putOnServer(pageWithList("fetched"));
+        QVERIFY(s.session.logOn());
+        s.session.getFile();
+        QVERIFY(s.session.pageBackups().first().unsynced);
+        QVERIFY(writeBytes(s.local("Files.html"), pageWithList("changed")));
+        QVERIFY(s.session.restoreBackup(1));
+        QCOMPARE(readBytes(m_server.filePath("Files.html")), pageWithList("fetched"));
+        QCOMPARE(readBytes(s.local("Files.html")), pageWithList("fetched"));
+        QCOMPARE(QDir(s.local("Backups")).entryList(QDir::Files),
+                 (QStringList{"Files.html.2025-03-07_14-05-09", "Files.html.WFDefault.fetched"}));
+        s.session.logOff();
+    }
+
     void unsyncedBackupFromAnEarlierRunOfTheSystem_data()
     {
         QTest::addColumn<bool>("whole");
