@@ -179,6 +179,13 @@ std::optional<PageBackups::Problem> PageBackups::check(const PageBackup &backup)
 
 QList<PageBackups::Problem> PageBackups::settle(const QString &pageName) const
 {
+    // Neither "Backups" nor a folder below it may be a link that would lead
+    // the renames elsewhere: then nothing is settled here.
+    try {
+        pagePathIn(m_programFolder, QStringLiteral("Backups/") + pageName);
+    } catch (const Error &) {
+        return {};
+    }
     QList<Problem> problems;
     bool named = false;
     for (const PageBackup &backup : list(pageName)) {

@@ -512,6 +512,12 @@ void TestCli::plantedLinks()
 {
     QTemporaryDir outside;
     QVERIFY(testfiles::writeBytes(outside.filePath("target.html"), "not a page of this folder"));
+    // Named as a backup Get File left unsynced: it is not settled there.
+    const QByteArray unsynced = "not a backup of this folder";
+    QVERIFY(testfiles::writeBytes(
+        outside.filePath("Files.html.2026-01-01_00-00-00.unsynced." + QSysInfo::bootUniqueId() + "." +
+                         QCryptographicHash::hash(unsynced, QCryptographicHash::Sha256).toHex()),
+        unsynced));
     const QByteArray before = treeDigest(outside.path());
     Site site;
     const QString folder = site.dir.path();
