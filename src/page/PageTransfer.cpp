@@ -414,6 +414,9 @@ QList<PageBackup> PageTransfer::backups()
     PostPendingEdits(m_context.tSettings, m_context.tFiles);
     const QString page = m_context.tSettings.text(setting::Filename);
     pagePathIn(m_context.programFolder, page); // a Filename that leads out has no backups here
+    // Nor are backups read through a link planted as Backups (or a folder
+    // below it): a restore would send what it leads to.
+    pagePathIn(m_context.programFolder, QStringLiteral("Backups/") + page);
     return PageBackups(m_context.programFolder).list(page);
 }
 

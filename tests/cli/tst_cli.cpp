@@ -527,6 +527,10 @@ void TestCli::plantedLinks()
     QVERIFY2(got.err.contains("No backup of the page could be kept") && got.err.contains("is a symbolic link"),
              qPrintable(got.err));
     QCOMPARE(testfiles::readBytes(folder + "/Files.html"), kStalePage);
+    const Run throughLink = runCli({"--folder", folder, "--force", "restore", "1"});
+    QCOMPARE(throughLink.exitCode, 1);
+    QVERIFY2(throughLink.err.contains("is a symbolic link"), qPrintable(throughLink.err));
+    QCOMPARE(testfiles::readBytes(site.server.filePath("Files.html")), kStalePage);
     QVERIFY(QFile::remove(folder + "/Backups"));
 
     QVERIFY(QDir().mkpath(folder + "/Backups"));
