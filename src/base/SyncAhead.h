@@ -12,7 +12,7 @@ namespace wf {
 // for a file that must be on disk once it is whole (the page Get File
 // fetches, before it takes the old page's place). A sync waits for the disk
 // to hold everything written since the last one, however long ago it was
-// written (a quarter of a second for a quarter gigabyte here): taken in
+// written (130 ms for a quarter gigabyte here): taken in
 // steps while the bytes still arrive, the last sync has little left to do.
 class SyncAhead
 {

@@ -42,22 +42,6 @@ QByteArray bootId()
     return QSysInfo::bootUniqueId();
 }
 
-// Whether the file holds bytes of the SHA-256 `sha256` (hex); nothing when
-// it cannot be read.
-std::optional<bool> holdsBytesOf(QFile &file, const QByteArray &sha256)
-{
-    Sha256 hash;
-    QByteArray block(1 << 20, Qt::Uninitialized);
-    for (;;) {
-        const qint64 n = file.read(block.data(), block.size());
-        if (n < 0)
-            return std::nullopt;
-        if (n == 0)
-            return hash.hexResult() == sha256;
-        hash.add(QByteArrayView(block.constData(), n));
-    }
-}
-
 } // namespace
 
 PageBackups::PageBackups(const QString &programFolder)
@@ -162,14 +146,11 @@ std::optional<PageBackups::Problem> PageBackups::check(const PageBackup &backup)
     const QByteArray boot = bootId();
     if (!boot.isEmpty() && backup.bootId == boot)
         return std::nullopt;
-    QFile file(backup.path);
-    std::optional<bool> whole;
-    if (file.open(QIODevice::ReadOnly))
-        whole = holdsBytesOf(file, backup.sha256);
-    if (!whole)
-        return Problem{
-            QStringLiteral("Cannot read %1: %2").arg(QDir::toNativeSeparators(backup.path), file.errorString()), true};
-    if (!*whole)
+    QString reason;
+    const std::optional<QByteArray> hash = sha256OfPath(backup.path, reason);
+    if (!hash)
+        return Problem{QStringLiteral("Cannot read %1: %2").arg(QDir::toNativeSeparators(backup.path), reason), true};
+    if (*hash != backup.sha256)
         return Problem{QStringLiteral("The backup fetched on %1 was lost: the system stopped before it was written "
                                       "out whole")
                            .arg(backup.fetched.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))),
@@ -179,16 +160,15 @@ std::optional<PageBackups::Problem> PageBackups::check(const PageBackup &backup)
 
 QList<PageBackups::Problem> PageBackups::settle(const QString &pageName) const
 {
-    // Neither "Backups" nor a folder below it may be a link that would lead
-    // the renames elsewhere: then nothing is settled here.
+    QList<PageBackup> backups;
     try {
-        pagePathIn(m_programFolder, QStringLiteral("Backups/") + pageName);
+        backups = list(pageName);
     } catch (const Error &) {
-        return {};
+        return {}; // a link on the way (see list()): nothing is settled there
     }
     QList<Problem> problems;
     bool named = false;
-    for (const PageBackup &backup : list(pageName)) {
+    for (const PageBackup &backup : backups) {
         if (!backup.unsynced)
             continue;
         if (const std::optional<Problem> problem = settleOne(backup, pageName))
@@ -310,6 +290,9 @@ void PageBackups::keepFetchRecord(const QString &setupName, const QString &pageN
 
 QList<PageBackup> PageBackups::list(const QString &pageName) const
 {
+    // Not through a link planted as Backups or a folder below it: a restore
+    // would send what it leads to, and settling would rename there.
+    pagePathIn(m_programFolder, QStringLiteral("Backups/") + pageName);
     const QFileInfo base(m_folder + pageName);
     const QRegularExpression name(QRegularExpression::anchoredPattern(
         QRegularExpression::escape(base.fileName()) + QStringLiteral("\\.(") + kStampPattern + QStringLiteral(")(?:") +

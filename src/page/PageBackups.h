@@ -65,7 +65,8 @@ public:
     // finish() names it "unsynced" (its name + ".unsynced." + the system's
     // boot id + "." + its SHA-256) and leaves its writing out to the
     // system; settle() syncs it and gives it its own name, and Send File
-    // settles the page's backups before it replaces the page on the server.
+    // and Restore settle the page's backups before they replace the page on
+    // the server.
     // Where there is no boot id or no hash, or no file without a name, the
     // backup is synced and named at once. A second backup within the same
     // second replaces the first; beyond the newest kKept, the oldest are
@@ -108,7 +109,8 @@ public:
 
     // The backups of `pageName`, newest first, the unsynced ones among them
     // (one of them in place of a synced one of the same second, which it is
-    // to replace).
+    // to replace). Throws wf::Error when Backups, or a folder below it on the
+    // way, is a symbolic link.
     QList<PageBackup> list(const QString &pageName) const;
 
     // The record of the last fetch (or send) of `pageName` by the Setup

@@ -291,15 +291,17 @@ bool PageTransfer::confirmMarkers(const QString &page)
     if (holdsListMarkers(pagePathIn(m_context.programFolder, page), settings.text(setting::StartTag),
                          settings.text(setting::EndTag)))
         return true;
-    SessionLog &log = m_context.lTrace;
-    log.AddStatusLine(QStringLiteral("The page holds no list markers"));
+    m_context.lTrace.AddStatusLine(QStringLiteral("The page holds no list markers"));
+    return sendAnyway(QStringLiteral("The page holds no list markers. Send it anyway?"));
+}
+
+bool PageTransfer::sendAnyway(const QString &question)
+{
     if (m_context.host.sendEvenIfChanged())
         return true;
-    const Answer answer = m_context.prompts.message(
-        MessageIcon::Warning, QStringLiteral("The page holds no list markers. Send it anyway?"), MessageButtons::YesNo);
-    if (answer == Answer::Yes)
+    if (m_context.prompts.message(MessageIcon::Warning, question, MessageButtons::YesNo) == Answer::Yes)
         return true;
-    log.AddStatusLine(QStringLiteral("Not sent: the page on the server stays as it is"));
+    m_context.lTrace.AddStatusLine(QStringLiteral("Not sent: the page on the server stays as it is"));
     return false;
 }
 
@@ -322,16 +324,8 @@ bool PageTransfer::confirmUnchanged(const QString &page)
     } else {
         return true;
     }
-    SessionLog &log = m_context.lTrace;
-    log.AddStatusLine(problem);
-    if (m_context.host.sendEvenIfChanged())
-        return true;
-    const Answer answer = m_context.prompts.message(MessageIcon::Warning, problem + QStringLiteral(". Send anyway?"),
-                                                    MessageButtons::YesNo);
-    if (answer == Answer::Yes)
-        return true;
-    log.AddStatusLine(QStringLiteral("Not sent: the page on the server stays as it is"));
-    return false;
+    m_context.lTrace.AddStatusLine(problem);
+    return sendAnyway(problem + QStringLiteral(". Send anyway?"));
 }
 
 // Once the page on the server is replaced, the backup of what it held may be
@@ -341,14 +335,7 @@ bool PageTransfer::confirmUnchanged(const QString &page)
 bool PageTransfer::confirmBackupsKept(const QString &page)
 {
     const QString problems = settleBackups(page);
-    if (problems.isEmpty() || m_context.host.sendEvenIfChanged())
-        return true;
-    const Answer answer = m_context.prompts.message(MessageIcon::Warning, problems + QStringLiteral(". Send anyway?"),
-                                                    MessageButtons::YesNo);
-    if (answer == Answer::Yes)
-        return true;
-    m_context.lTrace.AddStatusLine(QStringLiteral("Not sent: the page on the server stays as it is"));
-    return false;
+    return problems.isEmpty() || sendAnyway(problems + QStringLiteral(". Send anyway?"));
 }
 
 // Whether the page on the server differs from `record`: by the size and
@@ -414,9 +401,6 @@ QList<PageBackup> PageTransfer::backups()
     PostPendingEdits(m_context.tSettings, m_context.tFiles);
     const QString page = m_context.tSettings.text(setting::Filename);
     pagePathIn(m_context.programFolder, page); // a Filename that leads out has no backups here
-    // Nor are backups read through a link planted as Backups (or a folder
-    // below it): a restore would send what it leads to.
-    pagePathIn(m_context.programFolder, QStringLiteral("Backups/") + page);
     return PageBackups(m_context.programFolder).list(page);
 }
 

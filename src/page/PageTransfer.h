@@ -73,6 +73,9 @@ private:
     bool confirmMarkers(const QString &page);
     bool confirmUnchanged(const QString &page);
     bool confirmBackupsKept(const QString &page);
+    // Whether to send despite what `question` says: yes when the user said
+    // to send even a changed page; else the user is asked, and a No is logged.
+    bool sendAnyway(const QString &question);
     bool changedOnServer(const QString &page, const FetchRecord &record);
     // `sha256` is the page's when known (taken as it arrived); else it is
     // read from `localPage`.
