@@ -23,6 +23,32 @@ bool isLink(const QString &path)
     return QFileInfo(path).isSymLink();
 }
 
+// Whether the path `parts` (below the folder) names one of Wrenfold's own
+// files: in the folder itself a setup, items, application settings, trust
+// or lock file (and the copies kept beside them, "Shop.wfi.unreadable"),
+// Weblog.txt; anything under Backups. Without regard to letter case, as
+// the file systems of Windows and macOS compare names.
+bool isOwnFile(const QStringList &parts)
+{
+    const QString first = parts.first().toLower();
+    if (first == QLatin1String("backups"))
+        return true;
+    if (parts.size() > 1)
+        return false;
+    if (first == QLatin1String("weblog.txt"))
+        return true;
+    static const QStringList kOwnSuffixes{QStringLiteral("wfs"), QStringLiteral("wfi"), QStringLiteral("wfa"),
+                                          QStringLiteral("trust"), QStringLiteral("lock")};
+    const QStringList pieces = first.split(QLatin1Char('.'));
+    if (pieces.size() > 1 && kOwnSuffixes.contains(pieces.last()))
+        return true;
+    for (qsizetype i = 1; i + 1 < pieces.size(); ++i) {
+        if (pieces.at(i) == QLatin1String("wfs") || pieces.at(i) == QLatin1String("wfi"))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 QString setupNameProblem(const QString &name)
@@ -52,6 +78,9 @@ QString pageNameProblem(const QString &fileName)
                                       "folder");
     if (parts.last().isEmpty() || parts.last() == QLatin1String("."))
         return shown + QStringLiteral(" names a folder, not a page");
+    if (isOwnFile(parts))
+        return shown + QStringLiteral(" names one of Wrenfold's own files, which Get File would replace with the "
+                                      "server's page: give the web page's name, such as Files.html");
     return QString();
 }
 
@@ -60,6 +89,17 @@ QString pagePathIn(const QString &folder, const QString &fileName)
     const QString problem = pageNameProblem(fileName);
     if (!problem.isEmpty())
         throw Error(problem);
+    return pathInFolder(folder, fileName);
+}
+
+QString pathInFolder(const QString &folder, const QString &fileName)
+{
+    if (fileName.isEmpty() || QDir::isAbsolutePath(fileName) ||
+        QString(fileName)
+            .replace(QLatin1Char('\\'), QLatin1Char('/'))
+            .split(QLatin1Char('/'))
+            .contains(QLatin1String("..")))
+        throw Error(QStringLiteral("The name \"%1\" leads out of the Wrenfold folder").arg(fileName));
     QString base = folder;
     if (!base.endsWith(QLatin1Char('/')) && !base.endsWith(QLatin1Char('\\')))
         base += QLatin1Char('/');

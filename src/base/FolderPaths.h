@@ -15,13 +15,21 @@ namespace wf {
 QString setupNameProblem(const QString &name);
 
 // Why `fileName`, the Setup's Filename, cannot name the local page inside
-// the folder: an absolute path, or a ".." that climbs. Empty when it can
-// (also a name in a subfolder, "pages/index.html").
+// the folder: an absolute path, a ".." that climbs, or one of Wrenfold's
+// own files (a setup, items, application settings, trust or lock file,
+// Weblog.txt, anything under Backups), which Get File would replace with
+// the server's bytes. Empty when it can (also a name in a subfolder,
+// "pages/index.html").
 QString pageNameProblem(const QString &fileName);
 
 // `folder` + `fileName` (the local page), once pageNameProblem() has nothing
 // against it and no part of the path below `folder` is a symbolic link.
 QString pagePathIn(const QString &folder, const QString &fileName);
+
+// `folder` + `relativePath` for Wrenfold's own files below the folder
+// ("Backups/Files.html.Shop.000001..."): the same checks as pagePathIn(),
+// but the name may be one of Wrenfold's own.
+QString pathInFolder(const QString &folder, const QString &relativePath);
 
 // "it is a symbolic link, ..." when `path` is one (the link itself, not
 // what it points to); empty otherwise. For "Cannot write X: " + this.
