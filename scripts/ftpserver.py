@@ -40,6 +40,8 @@ pattern, and --truncate-uploads drops the last byte of every file received.
 
 --hash names "HASH SHA-256" among the features (FEAT) and answers HASH with
 the SHA-256 of a file, as some servers do (pyftpdlib itself has no HASH).
+--no-mdtm and --no-size take MDTM or SIZE away, as servers without them do:
+the command is not understood, and FEAT does not name it.
 
 Breaks in the middle of a job:
 --drop-upload-after BYTES closes the data connection of every upload once
@@ -132,6 +134,8 @@ def main():
     parser.add_argument("--truncate-uploads", action="store_true",
                         help="drop the last byte of every file received")
     parser.add_argument("--hash", action="store_true", help="offer HASH with SHA-256")
+    parser.add_argument("--no-mdtm", action="store_true", help="offer no MDTM")
+    parser.add_argument("--no-size", action="store_true", help="offer no SIZE")
     parser.add_argument("--drop-upload-after", type=int, default=0, metavar="BYTES",
                         help="close the data connection of an upload after BYTES")
     parser.add_argument("--stop-after-rename", action="store_true",
@@ -172,13 +176,18 @@ def main():
             return renamed
 
         proto_cmds = dict(base.proto_cmds)
+        if args.no_mdtm:
+            del proto_cmds["MDTM"]
+        if args.no_size:
+            del proto_cmds["SIZE"]
         if args.hash:
             proto_cmds["HASH"] = dict(perm="r", auth=True, arg=True, help="Syntax: HASH <SP> file-name")
 
         def ftp_FEAT(self, line):
             if not args.hash:
                 return super().ftp_FEAT(line)
-            features = ["EPRT", "EPSV", "HASH SHA-256*", "MDTM", "OPTS HASH", "PASV", "SIZE", "UTF8"]
+            features = ["EPRT", "EPSV", "HASH SHA-256*", "OPTS HASH", "PASV", "UTF8"]
+            features += [name for name in ("MDTM", "SIZE") if name in self.proto_cmds]
             self.push("211-Features supported:\r\n" + "".join(" %s\r\n" % f for f in features) + "211 End FEAT.\r\n")
 
         def ftp_OPTS(self, line):

@@ -193,8 +193,10 @@ bool Release::updatePage(const ReleaseReport &report, const std::function<bool()
         before = copyOfRows(files);
         itemsFile = FileSnapshot::of(host.itemsFilePath(host.currentSetupName()));
         ItemCommands::insertItems(report.items, files);
-        const MergedPage merged = ChangeFile(m_context.programFolder, m_context.tSettings, files, log);
-        log.AddStatusLine(merged.changes.summary());
+        const std::optional<MergedPage> merged = m_page.changeFile();
+        if (!merged)
+            throw Error(QStringLiteral("the page was not changed"));
+        log.AddStatusLine(merged->changes.summary());
         verified = m_page.sendFile(&pageSent);
         if (!pageSent && !verified)
             throw Error(QStringLiteral("the page was not sent (see the status lines)"));

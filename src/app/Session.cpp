@@ -389,9 +389,7 @@ bool Session::closeDown()
     // Closing does not wait for the network: a running transfer stops, its
     // command ends with an error once it has, and the files below are
     // written meanwhile.
-    m_ftpGet->cancel();
-    m_ftpSend->cancel();
-    m_hasher->cancel();
+    cancel();
     if (!hasSetup())
         return true;
     waitForStartUpItems();
@@ -644,13 +642,40 @@ bool Session::logOn()
 void Session::getFile()
 {
     const CommandScope command(*this);
+    const std::unique_ptr<PageLock> lock = lockPage();
     m_pageTransfer->getFile();
 }
 
 bool Session::sendFile()
 {
     const CommandScope command(*this);
+    const std::unique_ptr<PageLock> lock = lockPage();
     return m_pageTransfer->sendFile();
+}
+
+std::unique_ptr<PageLock> Session::lockPage()
+{
+    PostPendingEdits(*m_settings, *m_files);
+    const QString page = m_settings->text(setting::Filename);
+    if (page.isEmpty())
+        return nullptr;
+    pagePathIn(m_programFolder, page);
+    m_cancelled = false;
+    return std::make_unique<PageLock>(
+        m_programFolder, page,
+        [this](const QString &note) {
+            m_trace->AddStatusLine(note);
+            emit waiting();
+        },
+        [this] { return m_cancelled; });
+}
+
+void Session::cancel()
+{
+    m_cancelled = true;
+    m_ftpGet->cancel();
+    m_ftpSend->cancel();
+    m_hasher->cancel();
 }
 
 void Session::logOff()
@@ -673,16 +698,21 @@ bool Session::publish(bool onlyWhenChanged, LineDiff *changes, bool *sent)
     const CommandScope command(*this);
     if (sent)
         *sent = false;
+    // Held from the fetch to the send: another Setup with the same Filename
+    // cannot write the local page in between.
+    const std::unique_ptr<PageLock> lock = lockPage();
     if (!m_pageTransfer->logOn())
         return false;
     bool live = false;
     try {
         m_pageTransfer->getFile();
-        const MergedPage merged = ChangeFile(m_programFolder, *m_settings, *m_files, *m_trace);
-        m_trace->AddStatusLine(merged.changes.summary());
+        const std::optional<MergedPage> merged = m_pageTransfer->changeFile();
+        if (!merged)
+            throw Error(QStringLiteral("The page was not changed, so it is not sent"));
+        m_trace->AddStatusLine(merged->changes.summary());
         if (changes)
-            *changes = merged.changes;
-        if (onlyWhenChanged && merged.changes.isEmpty()) {
+            *changes = merged->changes;
+        if (onlyWhenChanged && merged->changes.isEmpty()) {
             m_trace->AddStatusLine(QStringLiteral("The page on the server carries the list already: not sent"));
             live = true;
         } else {
@@ -720,12 +750,14 @@ QList<PageBackup> Session::pageBackups()
 bool Session::restorePage()
 {
     const CommandScope command(*this);
+    const std::unique_ptr<PageLock> lock = lockPage();
     return m_pageTransfer->restorePage();
 }
 
 bool Session::restoreBackup(int number)
 {
     const CommandScope command(*this);
+    const std::unique_ptr<PageLock> lock = lockPage();
     return m_pageTransfer->restoreBackup(number);
 }
 
@@ -796,6 +828,7 @@ int Session::addItems(const QStringList &paths)
 bool Session::release(const ReleaseRequest &request, ReleaseReport &report)
 {
     const CommandScope command(*this);
+    const std::unique_ptr<PageLock> lock = request.dryRun ? nullptr : lockPage();
     Release release(commandContext(), *m_itemCommands, *m_fileUpload, *m_pageTransfer);
     return release.run(request, report, [this] {
         PostPendingEdits(*m_settings, *m_files);
@@ -805,12 +838,15 @@ bool Session::release(const ReleaseRequest &request, ReleaseReport &report)
 
 // --- page, logs, order ----------------------------------------------------
 
-LineDiff Session::changeFile()
+std::optional<LineDiff> Session::changeFile()
 {
     const CommandScope command(*this);
-    const MergedPage merged = ChangeFile(m_programFolder, *m_settings, *m_files, *m_trace);
-    m_trace->AddStatusLine(merged.changes.summary());
-    return merged.changes;
+    const std::unique_ptr<PageLock> lock = lockPage();
+    const std::optional<MergedPage> merged = m_pageTransfer->changeFile();
+    if (!merged)
+        return std::nullopt;
+    m_trace->AddStatusLine(merged->changes.summary());
+    return merged->changes;
 }
 
 void Session::generate(const LinkListSink &sink)

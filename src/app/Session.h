@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QStringListModel;
 
@@ -25,6 +26,7 @@ class FileHasher;
 class ItemsPrefetch;
 class FileUpload;
 class FtpClient;
+class PageLock;
 class PageTransfer;
 class SessionLog;
 class SetupLock;
@@ -135,6 +137,10 @@ public:
     // Returns false when a file could not be written (each has been warned
     // of): what it was to hold is then only in memory.
     bool closeDown();
+    // Stops what the running command waits for: its transfer or checksum
+    // (it then fails at that step), or the lock of the page held by another
+    // Wrenfold. May be called from a slot that runs while a command waits.
+    void cancel();
 
     // How many writes of this session failed and were only warned of (a
     // Setup's file, the items file, a backup or the record of a fetched
@@ -189,8 +195,9 @@ public:
     // --- the page ---
     // Merges the generated list into the local page and writes it back; adds
     // the status line "n lines added, m removed". Returns how the page's
-    // lines changed.
-    LineDiff changeFile();
+    // lines changed; nothing when the user chose not to change a page that
+    // another Setup with the same Filename (or another program) wrote last.
+    std::optional<LineDiff> changeFile();
     // Hands the lines of the list that the Setup generates to `sink`, one at
     // a time and in order, as they would stand in the page. Writes nothing
     // and adds no status line.
@@ -310,6 +317,9 @@ signals:
     void verifyAfterSendingChanged(bool on);
     // A command started (true) or ended (false).
     void busyChanged(bool busy);
+    // The running command waits for another Wrenfold to free the page; its
+    // last status line says so.
+    void waiting();
 
 private:
     class CommandScope;
@@ -317,6 +327,9 @@ private:
     CommandContext commandContext();
     void logOffQuietly();
     void setBusy(bool busy);
+    // Takes the lock of the local page (see PageLock) for a command that
+    // writes or sends it; nothing when the Setup names no page.
+    std::unique_ptr<PageLock> lockPage();
     QString appSettingsFilePath() const;
     bool tryLoadSetup(const QString &setupName);
     // The lock of the Setup `setupName`, taken unless it is held already
@@ -343,6 +356,8 @@ private:
 
     QString m_programFolder;
     bool m_busy = false;
+    // Set by cancel(): a command that waits for the page's lock stops.
+    bool m_cancelled = false;
     int m_failedWrites = 0;
     // The tables' revisions when the Setup's files last matched them.
     quint64 m_settingsInFile = 0;

@@ -330,7 +330,8 @@ const QList<Command> &commands()
     };
     static const QList<Command> table = {
         {"generate", 0, 0, Writes::No, printing(generate)},
-        {"change", 0, 0, Writes::Yes, command([](wf::Session &s) { s.changeFile(); })},
+        {"change", 0, 0, Writes::Yes,
+         [](wf::Session &s, const QStringList &, CommandOutput &) { return s.changeFile().has_value(); }},
         {"diff", 0, 0, Writes::No, printing(diff)},
         {"save", 0, 0, Writes::Yes, [](wf::Session &s, const QStringList &, CommandOutput &) { return s.saveSetup(); }},
         {"show", 0, 0, Writes::No, printing(show)},
@@ -391,6 +392,9 @@ public:
         m_progress.watch(session.hasher());
         m_trace.setBeforeWrite([this] { m_progress.clearLine(); });
         m_ftpTrace.setBeforeWrite([this] { m_progress.clearLine(); });
+        // The line that says what the command waits for is the last one
+        // for as long as it waits: it is shown at once.
+        QObject::connect(&session, &wf::Session::waiting, &session, [this] { flush(); });
     }
     void flush()
     {
@@ -417,11 +421,7 @@ void applyOptions(wf::Session &session, const SessionOptions &options)
 // at that step, undoes what it started on the server and logs off.
 void cancelOnInterrupt(wf::InterruptSignals &interrupts, wf::Session &session)
 {
-    QObject::connect(&interrupts, &wf::InterruptSignals::interrupted, &session, [&session] {
-        session.ftpGet().cancel();
-        session.ftpSend().cancel();
-        session.hasher().cancel();
-    });
+    QObject::connect(&interrupts, &wf::InterruptSignals::interrupted, &session, [&session] { session.cancel(); });
 }
 
 // The last status line that tells why a command failed, for a summary.

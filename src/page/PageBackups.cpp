@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSysInfo>
+#include <QTimeZone>
 
 #include <algorithm>
 #include <filesystem>
@@ -22,6 +23,9 @@ namespace {
 
 // Sorts as it reads and holds no character a file system refuses.
 const QString kStampFormat = QStringLiteral("yyyy-MM-dd_HH-mm-ss");
+// A backup's number has at least this many digits, so that a folder
+// listing sorted by name shows them in order.
+constexpr int kSequenceDigits = 6;
 const QString kStampPattern = QStringLiteral("\\d{4}-\\d{2}-\\d{2}_\\d{2}-\\d{2}-\\d{2}");
 
 // A backup not yet synced: its own name, then the boot id of the system that
@@ -44,16 +48,20 @@ QByteArray bootId()
 
 } // namespace
 
-PageBackups::PageBackups(const QString &programFolder)
-    : m_programFolder(programFolder), m_folder(programFolder + QStringLiteral("Backups/"))
+PageBackups::PageBackups(const QString &programFolder, const QString &setupName)
+    : m_programFolder(programFolder), m_setupName(setupName), m_folder(programFolder + QStringLiteral("Backups/"))
 {}
 
-QString PageBackups::backupPath(const QString &pageName, const QDateTime &when) const
+QString PageBackups::backupPath(const QString &pageName, qint64 sequence, const QDateTime &when) const
 {
     // Neither "Backups", a subfolder of it nor the copy may be a link that
     // leads the copy elsewhere.
-    const QString path = pagePathIn(m_programFolder, QStringLiteral("Backups/") + pageName + QLatin1Char('.') +
-                                                         when.toString(kStampFormat));
+    if (const QString problem = pageNameProblem(pageName); !problem.isEmpty())
+        throw Error(problem);
+    const QString number = QStringLiteral("%1").arg(sequence, kSequenceDigits, 10, QLatin1Char('0'));
+    const QString path = pathInFolder(m_programFolder, QStringLiteral("Backups/") + pageName + QLatin1Char('.') +
+                                                           m_setupName + QLatin1Char('.') + number + QLatin1Char('.') +
+                                                           when.toUTC().toString(kStampFormat) + QLatin1Char('Z'));
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder))
         throw Error(QStringLiteral("Cannot create the folder %1").arg(QDir::toNativeSeparators(folder)));
@@ -62,7 +70,9 @@ QString PageBackups::backupPath(const QString &pageName, const QDateTime &when) 
 
 void PageBackups::keepNewest(const QString &pageName) const
 {
-    const QList<PageBackup> backups = list(pageName);
+    QList<PageBackup> backups = list(pageName);
+    // Those that name no Setup may be another Setup's: they stay.
+    backups.removeIf([](const PageBackup &backup) { return backup.sequence == 0; });
     for (qsizetype i = kKept; i < backups.size(); ++i)
         QFile::remove(backups.at(i).path);
 }
@@ -81,7 +91,10 @@ QIODevice *PageBackups::Pending::file() const
 
 std::unique_ptr<PageBackups::Pending> PageBackups::begin(const QString &pageName, const QDateTime &when) const
 {
-    const QString path = backupPath(pageName, when);
+    qint64 last = 0;
+    for (const PageBackup &backup : list(pageName))
+        last = std::max(last, backup.sequence);
+    const QString path = backupPath(pageName, last + 1, when);
     const auto cannotWrite = [&](const QString &reason) {
         return CopyError(QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), reason), reason);
     };
@@ -153,7 +166,7 @@ std::optional<PageBackups::Problem> PageBackups::check(const PageBackup &backup)
     if (*hash != backup.sha256)
         return Problem{QStringLiteral("The backup fetched on %1 was lost: the system stopped before it was written "
                                       "out whole")
-                           .arg(backup.fetched.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))),
+                           .arg(backup.fetched.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))),
                        false};
     return std::nullopt;
 }
@@ -196,9 +209,10 @@ std::optional<PageBackups::Problem> PageBackups::settleOne(const PageBackup &bac
     if (std::optional<Problem> problem = check(backup)) {
         if (!problem->failed) {
             QFile::remove(backup.path);
-            problem->message = QStringLiteral("The backup of %1 fetched on %2 was lost: the system stopped before "
-                                              "it was written out whole, and what was left of it is deleted")
-                                   .arg(pageName, backup.fetched.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+            problem->message =
+                QStringLiteral("The backup of %1 fetched on %2 was lost: the system stopped before "
+                               "it was written out whole, and what was left of it is deleted")
+                    .arg(pageName, backup.fetched.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
         }
         return problem;
     }
@@ -229,92 +243,56 @@ std::optional<PageBackups::Problem> PageBackups::settleOne(const PageBackup &bac
     return std::nullopt;
 }
 
-namespace {
-
-QString recordName(const QString &setupName, const QString &pageName)
-{
-    return QStringLiteral("Backups/") + pageName + QLatin1Char('.') + setupName + QStringLiteral(".fetched");
-}
-
-} // namespace
-
-std::optional<FetchRecord> PageBackups::fetchRecord(const QString &setupName, const QString &pageName) const
-{
-    QFile file;
-    try {
-        file.setFileName(pagePathIn(m_programFolder, recordName(setupName, pageName)));
-    } catch (const Error &) {
-        return std::nullopt;
-    }
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    FetchRecord record;
-    // "size=", "modified=" and "sha256=" lines; a line of another kind is
-    // skipped, so that a later version may add some.
-    for (const QByteArray &line : file.read(4096).split('\n')) {
-        const qsizetype equals = line.indexOf('=');
-        if (equals < 0)
-            continue;
-        const QByteArray key = line.left(equals);
-        const QByteArray value = line.mid(equals + 1).trimmed();
-        if (key == "size")
-            record.size = value.toLongLong();
-        else if (key == "modified")
-            record.modified = QDateTime::fromString(QString::fromLatin1(value), Qt::ISODate);
-        else if (key == "sha256")
-            record.sha256 = value;
-    }
-    if (record.sha256.isEmpty())
-        return std::nullopt;
-    return record;
-}
-
-void PageBackups::keepFetchRecord(const QString &setupName, const QString &pageName, const FetchRecord &record) const
-{
-    const QString path = pagePathIn(m_programFolder, recordName(setupName, pageName));
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder))
-        throw Error(QStringLiteral("Cannot create the folder %1").arg(QDir::toNativeSeparators(folder)));
-    const QByteArray text = "size=" + QByteArray::number(record.size) +
-                            "\nmodified=" + record.modified.toUTC().toString(Qt::ISODate).toLatin1() +
-                            "\nsha256=" + record.sha256 + '\n';
-    // Replaced whole, but not waited for: a crash that takes the record back
-    // to the one before only makes the next send ask, as a page changed on
-    // the server does.
-    try {
-        saveWholeFileWithoutWaiting(path, text);
-    } catch (const Error &e) {
-        throw Error(QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), e.message()));
-    }
-}
-
 QList<PageBackup> PageBackups::list(const QString &pageName) const
 {
     // Not through a link planted as Backups or a folder below it: a restore
     // would send what it leads to, and settling would rename there.
-    pagePathIn(m_programFolder, QStringLiteral("Backups/") + pageName);
+    if (const QString problem = pageNameProblem(pageName); !problem.isEmpty())
+        throw Error(problem);
+    pathInFolder(m_programFolder, QStringLiteral("Backups/") + pageName);
     const QFileInfo base(m_folder + pageName);
-    const QRegularExpression name(QRegularExpression::anchoredPattern(
-        QRegularExpression::escape(base.fileName()) + QStringLiteral("\\.(") + kStampPattern + QStringLiteral(")(?:") +
-        QRegularExpression::escape(kUnsynced) + QStringLiteral("([0-9A-Za-z-]+)\\.([0-9a-f]{64}))?")));
+    const QString page = QRegularExpression::escape(base.fileName());
+    const QString unsynced = QStringLiteral("(?:") + QRegularExpression::escape(kUnsynced) +
+                             QStringLiteral("([0-9A-Za-z-]+)\\.([0-9a-f]{64}))?");
+    // This Setup's, numbered, with the time in UTC; and the older ones that
+    // name no Setup, with the local time.
+    const QRegularExpression own(QRegularExpression::anchoredPattern(
+        page + QStringLiteral("\\.") + QRegularExpression::escape(m_setupName) + QStringLiteral("\\.(\\d+)\\.(") +
+        kStampPattern + QStringLiteral(")Z") + unsynced));
+    const QRegularExpression older(QRegularExpression::anchoredPattern(page + QStringLiteral("\\.()(") + kStampPattern +
+                                                                       QStringLiteral(")") + unsynced));
     QList<PageBackup> backups;
     const QFileInfoList files = QDir(base.absolutePath()).entryInfoList(QDir::Files | QDir::Hidden);
     for (const QFileInfo &file : files) {
-        const QRegularExpressionMatch match = name.match(file.fileName());
-        if (!match.hasMatch())
-            continue;
-        const QDateTime fetched = QDateTime::fromString(match.captured(1), kStampFormat);
+        QRegularExpressionMatch match = own.match(file.fileName());
+        const bool numbered = match.hasMatch();
+        if (!numbered) {
+            match = older.match(file.fileName());
+            if (!match.hasMatch())
+                continue;
+        }
+        QDateTime fetched = QDateTime::fromString(match.captured(2), kStampFormat);
         if (!fetched.isValid())
             continue;
-        backups.append({file.filePath(), fetched, file.size(), match.hasCaptured(2), match.captured(2).toLatin1(),
-                        match.captured(3).toLatin1()});
+        if (numbered)
+            fetched.setTimeZone(QTimeZone::utc());
+        backups.append({file.filePath(), fetched, file.size(), numbered ? match.captured(1).toLongLong() : 0,
+                        match.hasCaptured(3), match.captured(3).toLatin1(), match.captured(4).toLatin1()});
     }
-    std::sort(backups.begin(), backups.end(), [](const PageBackup &a, const PageBackup &b) {
-        return a.fetched != b.fetched ? a.fetched > b.fetched : a.unsynced > b.unsynced;
-    });
-    // Of two of the same second the unsynced one counts: it replaces the other.
+    const auto newer = [](const PageBackup &a, const PageBackup &b) {
+        if (a.sequence != b.sequence)
+            return a.sequence > b.sequence;
+        if (a.sequence == 0 && a.fetched != b.fetched)
+            return a.fetched > b.fetched;
+        return a.unsynced > b.unsynced;
+    };
+    std::sort(backups.begin(), backups.end(), newer);
+    // Of two with the same number (or, among the older ones, of the same
+    // second) the unsynced one counts: it replaces the other.
     backups.erase(std::unique(backups.begin(), backups.end(),
-                              [](const PageBackup &a, const PageBackup &b) { return a.fetched == b.fetched; }),
+                              [](const PageBackup &a, const PageBackup &b) {
+                                  return a.sequence == b.sequence && (a.sequence != 0 || a.fetched == b.fetched);
+                              }),
                   backups.end());
     return backups;
 }

@@ -14,24 +14,18 @@ namespace wf {
 
 class UnnamedFile;
 
-// What Get File fetched of a page, kept so that a later send, in this run
-// or any later one, can tell whether someone changed the page on the server
-// since: the server's size and time of the page, and the SHA-256 of its bytes.
-struct FetchRecord
-{
-    qint64 size = -1;   // -1: the server did not tell
-    QDateTime modified; // UTC; invalid when the server did not tell
-    QByteArray sha256;  // hex
-
-    bool operator==(const FetchRecord &) const = default;
-};
-
 // One kept copy of the web page.
 struct PageBackup
 {
     QString path;
-    QDateTime fetched; // local time, as the copy's name tells it
+    // When it was fetched, as the copy's name tells it: in UTC, or in local
+    // time for a copy kept before backups were numbered.
+    QDateTime fetched;
     qint64 size = 0;
+    // Its number among the Setup's backups of the page, which only grows;
+    // 0 for a copy kept before backups were numbered and named after their
+    // Setup, which any Setup with this Filename may have fetched.
+    qint64 sequence = 0;
     // Written by Get File and not yet synced (see PageBackups::Pending),
     // with the boot id of the system that wrote it and the hex SHA-256 of
     // the bytes written, as its name tells them.
@@ -41,16 +35,23 @@ struct PageBackup
 };
 
 // The copies of the web page that Get File keeps, so that every page sent
-// can be restored: ProgramFolder + "Backups/" + Filename + "." + the date and
-// time of the fetch ("Files.html.2025-03-07_14-05-09"). The newest kKept of
-// each page stay; older ones are deleted.
+// can be restored: ProgramFolder + "Backups/" + Filename + "." + the Setup
+// that fetched it + "." + its number + "." + the date and time of the fetch
+// in UTC ("Files.html.Shop.000021.2025-03-07_13-05-09Z"). They are ordered
+// by their number, which only grows, so that a clock that goes back (another
+// time zone, a clock set anew) cannot make the newest look old. The newest
+// kKept of each Setup's page stay; older ones are deleted.
+//
+// Copies kept before backups were numbered ("Files.html.2025-03-07_14-05-09",
+// local time) name no Setup: they are listed for every Setup with that
+// Filename, after its own, and never deleted here.
 class PageBackups
 {
 public:
     static constexpr int kKept = 20;
 
-    // `programFolder` ends with a separator.
-    explicit PageBackups(const QString &programFolder);
+    // `programFolder` ends with a separator; `setupName` is the Setup in force.
+    PageBackups(const QString &programFolder, const QString &setupName);
 
     // The backup of `pageName` fetched at `when`, written while the page
     // arrives, so that it need not be copied after: begin() opens it (a file
@@ -107,26 +108,21 @@ public:
     // The path `backup` has once synced (its own for a synced one).
     static QString syncedPath(const PageBackup &backup);
 
-    // The backups of `pageName`, newest first, the unsynced ones among them
-    // (one of them in place of a synced one of the same second, which it is
-    // to replace). Throws wf::Error when Backups, or a folder below it on the
-    // way, is a symbolic link.
+    // The backups of `pageName` that this Setup fetched, newest first, the
+    // unsynced ones among them, then the older ones that name no Setup.
+    // Throws wf::Error when Backups, or a folder below it on the way, is a
+    // symbolic link.
     QList<PageBackup> list(const QString &pageName) const;
 
-    // The record of the last fetch (or send) of `pageName` by the Setup
-    // `setupName`: "Backups/" + pageName + "." + setupName + ".fetched".
-    // Nothing when there is none or it cannot be read.
-    std::optional<FetchRecord> fetchRecord(const QString &setupName, const QString &pageName) const;
-    // Writes it; throws wf::Error when it cannot be written.
-    void keepFetchRecord(const QString &setupName, const QString &pageName, const FetchRecord &record) const;
-
 private:
-    // Where the backup of `pageName` fetched at `when` goes; makes its folder.
-    QString backupPath(const QString &pageName, const QDateTime &when) const;
+    // Where the backup number `sequence` of `pageName` fetched at `when`
+    // goes; makes its folder.
+    QString backupPath(const QString &pageName, qint64 sequence, const QDateTime &when) const;
     void keepNewest(const QString &pageName) const;
     std::optional<Problem> settleOne(const PageBackup &backup, const QString &pageName) const;
 
     QString m_programFolder;
+    QString m_setupName;
     QString m_folder;
 };
 

@@ -14,6 +14,7 @@
 #include "net/HttpFetch.h"
 #include "net/ServerReplace.h"
 #include "page/PageMerge.h"
+#include "page/PageRecord.h"
 #include "page/PageVerify.h"
 #include "page/ServerLeftovers.h"
 
@@ -29,11 +30,9 @@ namespace wf {
 
 namespace {
 
-const QString kChangedOnServer = QStringLiteral("The page on the server has changed since it was fetched");
-
 QString whenFetched(const PageBackup &backup)
 {
-    return backup.fetched.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return backup.fetched.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 } // namespace
@@ -90,7 +89,9 @@ void PageTransfer::getFile()
         side.copy = backup ? backup->file() : nullptr;
         const RemoteFileInfo info = ftp.download(page, local, &side);
         finishBackup(backup.get(), backup ? side.copyError : backupError, side.sha256);
-        keepFetchRecord(page, info, local, side.sha256);
+        keepRecord([&](const PageRecord &record) {
+            record.fetched(info, side.sha256.isEmpty() ? sha256OfFile(local) : side.sha256);
+        });
     }
     if (settings.yesNo(setting::FileOnServer))
         fetchItemsFile();
@@ -98,12 +99,28 @@ void PageTransfer::getFile()
     m_context.lTrace.AddStatusLine(QStringLiteral("Finished download"));
 }
 
+// Merging the list into a page another Setup with the same Filename wrote
+// would give this Setup's list to that Setup's page, which a send would
+// then take to this Setup's server.
+std::optional<MergedPage> PageTransfer::changeFile()
+{
+    PostPendingEdits(m_context.tSettings, m_context.tFiles);
+    if (const std::optional<PageRecord::Doubt> doubt = record().otherSetupDoubt(QStringLiteral("Change"))) {
+        m_context.lTrace.AddStatusLine(doubt->reason);
+        if (!goAhead(doubt->question, QStringLiteral("Not changed: the local page stays as it is")))
+            return std::nullopt;
+    }
+    MergedPage merged = ChangeFile(m_context.programFolder, m_context.tSettings, m_context.tFiles, m_context.lTrace);
+    keepRecord([](const PageRecord &record) { record.wrote(); });
+    return merged;
+}
+
 // A backup that cannot be written is reported and Get File goes on: the
 // page itself is fetched all the same.
 std::unique_ptr<PageBackups::Pending> PageTransfer::beginBackup(const QString &page, QString &error)
 {
     try {
-        return PageBackups(m_context.programFolder).begin(page, m_context.host.now());
+        return backupsOfSetup().begin(page, m_context.host.now());
     } catch (const Error &e) {
         error = e.message();
         return nullptr;
@@ -119,7 +136,7 @@ void PageTransfer::finishBackup(PageBackups::Pending *backup, const QString &err
     if (!backup)
         return;
     try {
-        const QString path = PageBackups(m_context.programFolder).finish(*backup, sha256);
+        const QString path = backupsOfSetup().finish(*backup, sha256);
         m_context.lTrace.AddStatusLine(QStringLiteral("Backup kept as ") +
                                        QDir(m_context.programFolder).relativeFilePath(path));
     } catch (const Error &e) {
@@ -136,7 +153,7 @@ void PageTransfer::backupFailed(const QString &reason)
 QString PageTransfer::settleBackups(const QString &page)
 {
     QStringList messages;
-    for (const PageBackups::Problem &problem : PageBackups(m_context.programFolder).settle(page)) {
+    for (const PageBackups::Problem &problem : backupsOfSetup().settle(page)) {
         if (problem.failed)
             m_context.host.noteFailedWrite();
         m_context.lTrace.AddStatusLine(QStringLiteral("Warning: ") + problem.message);
@@ -145,15 +162,23 @@ QString PageTransfer::settleBackups(const QString &page)
     return messages.join(QLatin1Char('\n'));
 }
 
-// What was fetched (or sent), for the change check of any later send. A
+PageBackups PageTransfer::backupsOfSetup() const
+{
+    return PageBackups(m_context.programFolder, m_context.host.currentSetupName());
+}
+
+PageRecord PageTransfer::record() const
+{
+    return PageRecord(m_context.programFolder, m_context.host.currentSetupName(),
+                      m_context.tSettings.text(setting::Filename));
+}
+
+// What was fetched, written or sent, for the checks of any later send. A
 // record that cannot be written is reported: the next send then asks.
-void PageTransfer::keepFetchRecord(const QString &page, const RemoteFileInfo &info, const QString &localPage,
-                                   const QByteArray &sha256)
+void PageTransfer::keepRecord(const std::function<void(const PageRecord &)> &write)
 {
     try {
-        PageBackups(m_context.programFolder)
-            .keepFetchRecord(m_context.host.currentSetupName(), page,
-                             {info.size, info.modified, sha256.isEmpty() ? sha256OfFile(localPage) : sha256});
+        write(record());
     } catch (const Error &e) {
         recordFailed(e.message());
     }
@@ -260,7 +285,7 @@ bool PageTransfer::sendPage(const QString &page)
     // taken on a thread of its own while the markers are checked and the
     // page is sent: taken as the page was sent, it held the sending back.
     FileHashAhead hash(pagePathIn(m_context.programFolder, page));
-    if (!confirmMarkers(page) || !confirmUnchanged(page) || !confirmBackupsKept(page))
+    if (!confirmMarkers(page) || !confirmReplace() || !confirmBackupsKept(page))
         return false;
     replacePage(page, hash);
     return true;
@@ -280,7 +305,7 @@ void PageTransfer::replacePage(const QString &page, FileHashAhead &hash)
         recordFailed(e.message());
         return;
     }
-    keepFetchRecord(page, sent, local, sha256);
+    keepRecord([&](const PageRecord &record) { record.sent(sent, sha256); });
 }
 
 // A page without its marker lines (an empty file, a page saved over by
@@ -295,37 +320,40 @@ bool PageTransfer::confirmMarkers(const QString &page)
     return sendAnyway(QStringLiteral("The page holds no list markers. Send it anyway?"));
 }
 
-bool PageTransfer::sendAnyway(const QString &question)
+bool PageTransfer::goAhead(const QString &question, const QString &refused)
 {
     if (m_context.host.sendEvenIfChanged())
         return true;
     if (m_context.prompts.message(MessageIcon::Warning, question, MessageButtons::YesNo) == Answer::Yes)
         return true;
-    m_context.lTrace.AddStatusLine(QStringLiteral("Not sent: the page on the server stays as it is"));
+    m_context.lTrace.AddStatusLine(refused);
     return false;
 }
 
-// Someone else may have changed the page since Get File fetched it; sending
-// would throw their change away.
-// The record of the last fetch says what the page was; it is kept on disk,
-// so that this holds from one run to the next. Without a record (the page
-// was never fetched here) a change cannot be seen, and the user decides.
-bool PageTransfer::confirmUnchanged(const QString &page)
+bool PageTransfer::sendAnyway(const QString &question)
 {
-    const std::optional<FetchRecord> record =
-        PageBackups(m_context.programFolder).fetchRecord(m_context.host.currentSetupName(), page);
-    QString problem;
-    if (!record) {
-        problem = QStringLiteral("The page %1 was never fetched here with Get File, so a change on the server cannot "
-                                 "be seen")
-                      .arg(page);
-    } else if (changedOnServer(page, *record)) {
-        problem = kChangedOnServer;
-    } else {
-        return true;
+    return goAhead(question, QStringLiteral("Not sent: the page on the server stays as it is"));
+}
+
+// The one question before the live page is replaced (see PageRecord): the
+// local page must be what this Setup last wrote there, and the page on the
+// server what it last fetched or sent. Each doubt is logged and asked about.
+bool PageTransfer::confirmReplace()
+{
+    const QList<PageRecord::Doubt> doubts = record().mayReplace(m_context.ftpGet, m_context.lTrace);
+    for (const PageRecord::Doubt &doubt : doubts)
+        m_context.lTrace.AddStatusLine(doubt.reason);
+    for (const PageRecord::Doubt &doubt : doubts) {
+        if (!sendAnyway(doubt.question))
+            return false;
     }
-    m_context.lTrace.AddStatusLine(problem);
-    return sendAnyway(problem + QStringLiteral(". Send anyway?"));
+    return true;
+}
+
+bool PageTransfer::confirm(const PageRecord::Doubt &doubt)
+{
+    m_context.lTrace.AddStatusLine(doubt.reason);
+    return sendAnyway(doubt.question);
 }
 
 // Once the page on the server is replaced, the backup of what it held may be
@@ -336,25 +364,6 @@ bool PageTransfer::confirmBackupsKept(const QString &page)
 {
     const QString problems = settleBackups(page);
     return problems.isEmpty() || sendAnyway(problems + QStringLiteral(". Send anyway?"));
-}
-
-// Whether the page on the server differs from `record`: by the size and
-// time the server tells, or, from a server that tells neither, by the hash
-// of its bytes. A page that is gone has nothing to lose.
-bool PageTransfer::changedOnServer(const QString &page, const FetchRecord &record)
-{
-    FtpClient &ftp = m_context.ftpGet;
-    const RemoteFileInfo now = ftp.fileInfo(page);
-    if (!now.exists)
-        return false;
-    if (now.size >= 0 || now.modified.isValid())
-        return now.size != record.size || now.modified != record.modified;
-    const QTemporaryDir folder;
-    if (!folder.isValid())
-        throw Error(QStringLiteral("Cannot create a temporary folder: ") + folder.errorString());
-    const QString fetched = folder.filePath(QStringLiteral("page"));
-    ftp.download(page, fetched);
-    return sha256OfFile(fetched) != record.sha256;
 }
 
 bool PageTransfer::verifyIfAsked()
@@ -401,7 +410,7 @@ QList<PageBackup> PageTransfer::backups()
     PostPendingEdits(m_context.tSettings, m_context.tFiles);
     const QString page = m_context.tSettings.text(setting::Filename);
     pagePathIn(m_context.programFolder, page); // a Filename that leads out has no backups here
-    return PageBackups(m_context.programFolder).list(page);
+    return backupsOfSetup().list(page);
 }
 
 void PageTransfer::requireLoggedOnToRestore()
@@ -470,9 +479,26 @@ bool PageTransfer::restore(const PageBackup &backup)
     refuseLink(backup.path);
     // One that is not yet synced is read again when the system has
     // restarted since it was written: it may not hold all it was given.
-    if (const std::optional<PageBackups::Problem> problem = PageBackups(m_context.programFolder).check(backup))
+    if (const std::optional<PageBackups::Problem> problem = backupsOfSetup().check(backup))
         throw Error(problem->message);
-    if (!confirmUnchanged(page) || !confirmBackupsKept(page))
+    // A copy kept before backups named their Setup may be another Setup's
+    // page; the local page may hold another Setup's work; and the page on
+    // the server may have changed since it was fetched.
+    if (backup.sequence == 0) {
+        const QString reason = QStringLiteral("The copy fetched on %1 was kept before backups named their Setup, so it "
+                                              "may be the page of another Setup with the Filename %2")
+                                   .arg(whenFetched(backup), page);
+        if (!confirm({reason, reason + QStringLiteral(". Restore it anyway?")}))
+            return false;
+    }
+    const PageRecord pageRecord = record();
+    if (const std::optional<PageRecord::Doubt> doubt = pageRecord.localDoubt(QStringLiteral("Replace"));
+        doubt && !confirm(*doubt))
+        return false;
+    if (const std::optional<PageRecord::Doubt> doubt = pageRecord.serverDoubt(m_context.ftpGet, m_context.lTrace);
+        doubt && !confirm(*doubt))
+        return false;
+    if (!confirmBackupsKept(page))
         return false;
     // The chosen backup may have been synced just now, and named anew.
     const QString source = QFileInfo::exists(backup.path) ? backup.path : PageBackups::syncedPath(backup);
@@ -487,6 +513,7 @@ bool PageTransfer::restore(const PageBackup &backup)
         // With the system's reason: a full disk, a folder that is read-only.
         throw Error(QStringLiteral("Cannot create file %1: %2").arg(QDir::toNativeSeparators(local), e.reason()));
     }
+    keepRecord([](const PageRecord &record) { record.wrote(); });
     m_context.lTrace.AddStatusLine(
         QStringLiteral("Local page %1 restored from the copy fetched on %2").arg(page, whenFetched(backup)));
     FileHashAhead hash(local);

@@ -3,9 +3,12 @@
 #include "command/CommandContext.h"
 #include "net/FtpClient.h"
 #include "page/PageBackups.h"
+#include "page/PageMerge.h"
+#include "page/PageRecord.h"
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace wf {
@@ -32,6 +35,10 @@ public:
     // send of the page left there (see tidyAfterInterruptedSends()).
     bool logOn();
     void getFile();
+    // Change File: merges the list into the local page (see ChangeFile()),
+    // once the page is found to be this Setup's (see PageRecord); otherwise
+    // the user decides. Nothing when the user chose not to change it.
+    std::optional<MergedPage> changeFile();
     // Returns false when the user chose not to send, or when the check after
     // sending found the page at URL without the new list; both are reported.
     // `pageSent` (when given) tells whether the page on the server was
@@ -71,16 +78,19 @@ private:
     // returned in one text (empty when nothing did).
     QString settleBackups(const QString &page);
     bool confirmMarkers(const QString &page);
-    bool confirmUnchanged(const QString &page);
+    bool confirmReplace();
     bool confirmBackupsKept(const QString &page);
-    // Whether to send despite what `question` says: yes when the user said
-    // to send even a changed page; else the user is asked, and a No is logged.
+    // Logs the doubt's reason and asks its question (see sendAnyway()).
+    bool confirm(const PageRecord::Doubt &doubt);
+    // Whether to go on despite what `question` says: yes when the user said
+    // to (--force); else the user is asked, and a No is logged as `refused`.
+    bool goAhead(const QString &question, const QString &refused);
+    // The same, with "Not sent: ..." for a No.
     bool sendAnyway(const QString &question);
-    bool changedOnServer(const QString &page, const FetchRecord &record);
-    // `sha256` is the page's when known (taken as it arrived); else it is
-    // read from `localPage`.
-    void keepFetchRecord(const QString &page, const RemoteFileInfo &info, const QString &localPage,
-                         const QByteArray &sha256 = QByteArray());
+    PageBackups backupsOfSetup() const;
+    PageRecord record() const;
+    // Writes the record with `write`; one that cannot be written is reported.
+    void keepRecord(const std::function<void(const PageRecord &)> &write);
     // Reports a record that could not be kept.
     void recordFailed(const QString &reason);
     bool sendPage(const QString &page);

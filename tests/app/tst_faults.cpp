@@ -450,7 +450,9 @@ private slots:
             cliRun({"get"});
             QCOMPARE(m_cliExitCode, 0);
         }
-        QVERIFY(testfiles::writeBytes(local("Files.html"), kPage));
+        // The page of the Setup, as the get left it, is what a restore replaces.
+        if (!command.startsWith("restore"))
+            QVERIFY(testfiles::writeBytes(local("Files.html"), kPage));
         const QMap<QString, QByteArray> before = filesIn(m_programFolder);
         QVERIFY(disk.fill());
         // One page of the file system free: room for the Setup's lock, and

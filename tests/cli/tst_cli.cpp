@@ -197,6 +197,7 @@ private slots:
     void changeOnTheServerBetweenRuns();
     void pageWithoutMarkers();
     void setupInUseRefusesWriters();
+    void setupsWithOneFilenameTakeTurns();
     void lockOfAKilledRunIsTakenOver();
     void interruptedSendLeavesTheOldPage_data();
     void interruptedSendLeavesTheOldPage();
@@ -464,6 +465,15 @@ void TestCli::hostileSetups_data()
         if (args.first() != "check") // check reads no local page
             QTest::addRow("link with %s", command) << "Files.html" << args << true << link;
     }
+    // Get File would put the server's bytes in place of a Setup (and its
+    // password), the trusted fingerprints, or a backup.
+    const QString ownFile = "names one of Wrenfold's own files";
+    for (const char *name :
+         {"WFDefault.wfs", "wfdefault.WFI", "Wrenfold.wfa", "Wrenfold.trust", "WFDefault.lock", "Weblog.txt",
+          "Shop.wfi.unreadable", "Backups/Files.html.WFDefault.fetched", "backups/x.html"}) {
+        QTest::addRow("%s with get", name) << name << QStringList{"get"} << false << ownFile;
+        QTest::addRow("%s with publish", name) << name << QStringList{"publish"} << false << ownFile;
+    }
     for (const char *setup : {"../evil", "a/b", ".."}) {
         QTest::addRow("--setup %s with save", setup)
             << "Files.html" << QStringList{"--setup", setup, "save"} << false << badSetup;
@@ -524,9 +534,9 @@ void TestCli::plantedLinks()
 
     QVERIFY(QFile::link(outside.path(), folder + "/Backups"));
     const Run got = runCli({"--folder", folder, "get"});
-    QVERIFY2(got.err.contains("No backup of the page could be kept") && got.err.contains("is a symbolic link"),
-             qPrintable(got.err));
-    QCOMPARE(testfiles::readBytes(folder + "/Files.html"), kStalePage);
+    QCOMPARE(got.exitCode, 1);
+    QVERIFY2(got.err.contains("is a symbolic link"), qPrintable(got.err));
+    QVERIFY(!QFileInfo::exists(folder + "/Files.html"));
     const Run throughLink = runCli({"--folder", folder, "--force", "restore", "1"});
     QCOMPARE(throughLink.exitCode, 1);
     QVERIFY2(throughLink.err.contains("is a symbolic link"), qPrintable(throughLink.err));
@@ -579,8 +589,10 @@ void TestCli::changeOnTheServerBetweenRuns()
     QVERIFY(testfiles::writeBytes(folder + "/Files.html", kStalePage));
     const Run neverFetched = runCli({"--folder", folder, "send"});
     QCOMPARE(neverFetched.exitCode, 1);
-    QVERIFY2(neverFetched.err.contains("The page Files.html was never fetched here with Get File"),
+    QVERIFY2(neverFetched.err.contains("Wrenfold has no record of which Setup wrote Files.html"),
              qPrintable(neverFetched.err));
+    QVERIFY2((neverFetched.out + neverFetched.err).contains("The page Files.html was never fetched here with Get File"),
+             qPrintable(neverFetched.out + neverFetched.err));
     QCOMPARE(testfiles::readBytes(live), kStalePage);
 
     QCOMPARE(runCli({"--folder", folder, "get"}).exitCode, 0);
@@ -649,6 +661,41 @@ void TestCli::setupInUseRefusesWriters()
     other.unlock();
     QCOMPARE(runCli({"--folder", dir.path(), "save"}).exitCode, 0);
     QVERIFY(!QFileInfo::exists(dir.filePath("WFDefault.lock")));
+}
+
+// Setups with one Filename share the local page: while another Wrenfold
+// (here the test) works on it, a publish waits for it and says so, touching
+// nothing; a signal then ends the wait, and once the page is free the
+// publish goes on.
+void TestCli::setupsWithOneFilenameTakeTurns()
+{
+    Site site;
+    const QString live = site.server.filePath("Files.html");
+    QVERIFY(QDir().mkpath(site.dir.filePath("Backups")));
+    QLockFile page(site.dir.filePath("Backups/Files.html.lock"));
+    page.setStaleLockTime(0);
+    QVERIFY(page.tryLock(0));
+    const QString waiting = "Waiting for " + QCoreApplication::applicationName() + " (process " +
+                            QString::number(QCoreApplication::applicationPid()) +
+                            "), which is working on the page Files.html";
+
+    RunningCli stopped;
+    QVERIFY2(stopped.startAndWaitFor({"--folder", site.dir.path(), "publish"}, waiting), qPrintable(stopped.out));
+    ::kill(pid_t(stopped.process.processId()), SIGTERM);
+    const Run interrupted = stopped.finish();
+    QCOMPARE(interrupted.exitCode, 128 + SIGTERM);
+    QVERIFY2(interrupted.err.contains("Stopped while waiting for another Wrenfold to finish its work on the page"),
+             qPrintable(interrupted.err));
+    QCOMPARE(testfiles::readBytes(live), kStalePage);
+    QVERIFY(!QFileInfo::exists(site.dir.filePath("Files.html")));
+
+    RunningCli publish;
+    QVERIFY2(publish.startAndWaitFor({"--folder", site.dir.path(), "publish"}, waiting), qPrintable(publish.out));
+    QCOMPARE(testfiles::readBytes(live), kStalePage);
+    page.unlock();
+    const Run published = publish.finish();
+    QCOMPARE(published.exitCode, 0);
+    QVERIFY(testfiles::readBytes(live).contains("<strong>Alpha</strong>"));
 }
 
 // A run killed in the middle of a send leaves its lock behind; the next run

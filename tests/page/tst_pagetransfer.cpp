@@ -31,6 +31,12 @@ const QByteArray kItemsFile = "<?xml version=\"1.0\" encoding=\"windows-1252\"?>
 
 } // namespace
 
+namespace {
+
+const QDateTime kNow(QDate(2025, 3, 7), QTime(14, 5, 9));
+
+} // namespace
+
 class TestPageTransfer : public QObject
 {
     Q_OBJECT
@@ -48,7 +54,7 @@ class TestPageTransfer : public QObject
         m_folder = std::make_unique<QTemporaryDir>();
         m_prompts = std::make_unique<ScriptedPrompts>();
         m_session = serverSession(m_folder->path(), *m_prompts, m_server.host(), password);
-        m_session->setClock([] { return QDateTime(QDate(2025, 3, 7), QTime(14, 5, 9)); });
+        m_session->setClock([] { return kNow; });
         return *m_session;
     }
 
@@ -118,7 +124,7 @@ private slots:
         QCOMPARE(testfiles::readBytes(local("Files.html")), page);
         QCOMPARE(transferLines(s.lTrace()),
                  (QStringList{"TRANSFER BEGIN.", QStringLiteral("TRANSFER: %1 Bytes").arg(page.size()), "TRANSFER END.",
-                              "Backup kept as Backups/Files.html.2025-03-07_14-05-09", "Finished download"}));
+                              "Backup kept as " + backupName(1, kNow), "Finished download"}));
 
         QVERIFY(testfiles::writeBytes(local("Files.html"), "changed"));
         // Sent as --force does: a page without its markers is only reported.
@@ -126,9 +132,12 @@ private slots:
         QCOMPARE(testfiles::readBytes(m_server.filePath("Files.html")), QByteArray("changed"));
         QVERIFY(QFileInfo::exists(local("WFDefault.wfi"))); // written on every Send File
         QCOMPARE(withPartNamesMasked(transferLines(s.lTrace()).mid(5)),
-                 (QStringList{"The page holds no list markers", "Sending Files.html as .Files.html.*.wrenfold-part",
-                              "TRANSFER BEGIN.", "TRANSFER: 7 Bytes", "TRANSFER END.",
-                              "Size on the server: 7 Bytes, as sent",
+                 (QStringList{"The page holds no list markers",
+                              "Compared by size and time (the server tells no hash): the page on the server is the "
+                              "one last fetched or sent",
+                              "Files.html was changed by another program since Setup WFDefault last wrote it",
+                              "Sending Files.html as .Files.html.*.wrenfold-part", "TRANSFER BEGIN.",
+                              "TRANSFER: 7 Bytes", "TRANSFER END.", "Size on the server: 7 Bytes, as sent",
                               "Renamed .Files.html.*.wrenfold-part to Files.html", "Finished upload"}));
         QVERIFY(!QFileInfo::exists(m_server.filePath("WFDefault.wfi"))); // FileOnServer is no
         s.logOff();
@@ -214,11 +223,10 @@ private slots:
         QCOMPARE(s.tFiles().rowCount(), 2);
         QCOMPARE(testfiles::readBytes(local("WFDefault.wfi")), kItemsFile);
         // Two transfers in one command: each its own block with one count line.
-        QCOMPARE(transferLines(s.lTrace()),
-                 (QStringList{"TRANSFER BEGIN.", "TRANSFER: 4 Bytes", "TRANSFER END.",
-                              "Backup kept as Backups/Files.html.2025-03-07_14-05-09", "TRANSFER BEGIN.",
-                              QStringLiteral("TRANSFER: %1 Bytes").arg(kItemsFile.size()), "TRANSFER END.",
-                              "Finished download"}));
+        QCOMPARE(transferLines(s.lTrace()), (QStringList{"TRANSFER BEGIN.", "TRANSFER: 4 Bytes", "TRANSFER END.",
+                                                         "Backup kept as " + backupName(1, kNow), "TRANSFER BEGIN.",
+                                                         QStringLiteral("TRANSFER: %1 Bytes").arg(kItemsFile.size()),
+                                                         "TRANSFER END.", "Finished download"}));
 
         s.tFiles().insert();
         s.tFiles().setInteger(u"Order", 3);

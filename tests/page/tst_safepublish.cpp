@@ -6,6 +6,7 @@
 #include "TestFiles.h"
 #include "TransferLines.h"
 
+#include "model/SetupFile.h"
 #include "net/CurlGlobal.h"
 #include "net/FtpClient.h"
 #include "page/PageBackups.h"
@@ -377,46 +378,83 @@ private slots:
     }
 
     // Get File keeps each page it fetches; the 21st backup removes the
-    // oldest, and only backups of the page are counted or removed. The new
-    // one is left for the system to write out, and Send File syncs it and
-    // gives it its own name before it replaces the page on the server.
+    // oldest, and only this Setup's backups of the page are counted or
+    // removed: another Setup's and those kept before backups named their
+    // Setup stay. The new one is left for the system to write out, and Send
+    // File syncs it and gives it its own name before it replaces the page on
+    // the server.
     void getFileKeepsTheNewestTwenty()
     {
         SessionOnServer s(m_server.host());
         QVERIFY(QDir().mkpath(s.local("Backups")));
         const QDateTime oldest = s.now.addDays(-30);
         for (int i = 0; i < wf::PageBackups::kKept; ++i)
-            QVERIFY(writeBytes(s.local("Backups/Files.html." + oldest.addDays(i).toString("yyyy-MM-dd_HH-mm-ss")),
-                               "earlier"));
-        for (const char *other : {"Backups/Files.html.bak", "Backups/Other.html.2020-01-01_00-00-00"})
+            QVERIFY(writeBytes(s.local(backupName(i + 1, oldest.addDays(i))), "earlier"));
+        const QString unnumbered = "Backups/Files.html." + oldest.toString("yyyy-MM-dd_HH-mm-ss");
+        for (const QString &other :
+             {QString("Backups/Files.html.bak"), QString("Backups/Other.html.2020-01-01_00-00-00"),
+              backupName(1, oldest, "Blog"), unnumbered})
             QVERIFY(writeBytes(s.local(other), "not ours"));
         putOnServer("fetched");
         QVERIFY(s.session.logOn());
 
         s.session.getFile();
 
-        const QString newest = s.local("Backups/Files.html.2025-03-07_14-05-09");
+        const QString newest = s.local(backupName(21, s.now));
         QList<wf::PageBackup> kept = s.session.pageBackups();
-        QCOMPARE(kept.size(), wf::PageBackups::kKept);
+        // The Setup's own twenty, then the one that names no Setup.
+        QCOMPARE(kept.size(), wf::PageBackups::kKept + 1);
         QCOMPARE(kept.first().path, unsyncedName(newest, "fetched"));
         QCOMPARE(kept.first().fetched, s.now);
         QCOMPARE(kept.first().size, 7);
         QCOMPARE(readBytes(kept.first().path), QByteArray("fetched"));
-        QCOMPARE(kept.last().fetched, oldest.addDays(1));
-        QVERIFY(!QFileInfo::exists(s.local("Backups/Files.html.2025-02-05_14-05-09")));
-        // The kept copies, the two files that are none, and the record of the fetch.
-        QCOMPARE(QDir(s.local("Backups")).entryList(QDir::Files).size(), wf::PageBackups::kKept + 3);
+        QCOMPARE(kept.at(wf::PageBackups::kKept - 1).fetched, oldest.addDays(1));
+        QCOMPARE(kept.last().path, s.local(unnumbered));
+        QCOMPARE(kept.last().sequence, 0);
+        QVERIFY(!QFileInfo::exists(s.local(backupName(1, oldest))));
+        // The kept copies, the four files that are none of the Setup's, and
+        // the records of the fetch and of the local page.
+        QCOMPARE(QDir(s.local("Backups")).entryList(QDir::Files).size(), wf::PageBackups::kKept + 6);
         QVERIFY(QFileInfo::exists(s.local("Backups/Files.html.WFDefault.fetched")));
-        QVERIFY(transferLines(s.session.lTrace()).contains("Backup kept as Backups/Files.html.2025-03-07_14-05-09"));
+        QVERIFY(transferLines(s.session.lTrace()).contains("Backup kept as " + backupName(21, s.now)));
 
-        QVERIFY(writeBytes(s.local("Files.html"), pageWithList("sent")));
+        QVERIFY(s.writePage(pageWithList("sent")));
         QVERIFY(s.session.sendFile());
         kept = s.session.pageBackups();
-        QCOMPARE(kept.size(), wf::PageBackups::kKept);
+        QCOMPARE(kept.size(), wf::PageBackups::kKept + 1);
         QCOMPARE(kept.first().path, newest);
         QVERIFY(!kept.first().unsynced);
         QCOMPARE(readBytes(newest), QByteArray("fetched"));
-        QCOMPARE(QDir(s.local("Backups")).entryList(QDir::Files).size(), wf::PageBackups::kKept + 3);
+        QCOMPARE(QDir(s.local("Backups")).entryList(QDir::Files).size(), wf::PageBackups::kKept + 6);
+        s.session.logOff();
+    }
+
+    // Backups are ordered by their number, not by the clock: a Get File
+    // under a clock set back (another time zone, summer time ending, a
+    // clock put right) keeps its backup as the newest, and the line that
+    // names it names a file that is there.
+    void backupsAcrossAClockSetBack()
+    {
+        SessionOnServer s(m_server.host());
+        QVERIFY(s.session.logOn());
+        for (int i = 0; i < wf::PageBackups::kKept; ++i) {
+            putOnServer("page " + QByteArray::number(i));
+            s.session.getFile();
+            s.now = s.now.addSecs(60);
+        }
+        s.now = s.now.addSecs(-3 * 3600);
+        putOnServer("fetched with the clock set back");
+
+        s.session.getFile();
+
+        const QList<wf::PageBackup> kept = s.session.pageBackups();
+        QCOMPARE(kept.size(), wf::PageBackups::kKept);
+        QCOMPARE(kept.first().sequence, wf::PageBackups::kKept + 1);
+        QCOMPARE(readBytes(kept.first().path), QByteArray("fetched with the clock set back"));
+        QCOMPARE(readBytes(kept.last().path), QByteArray("page 1"));
+        const QString line = transferLines(s.session.lTrace()).filter("Backup kept as ").last();
+        QVERIFY2(QFileInfo::exists(s.local(line.mid(15))) || QFileInfo::exists(kept.first().path), qPrintable(line));
+        QCOMPARE(line, "Backup kept as " + backupName(wf::PageBackups::kKept + 1, s.now));
         s.session.logOff();
     }
 
@@ -432,12 +470,13 @@ private slots:
         QVERIFY(s.session.logOn());
         s.session.getFile();
         QVERIFY(s.session.pageBackups().first().unsynced);
-        QVERIFY(writeBytes(s.local("Files.html"), pageWithList("changed")));
+        QVERIFY(s.writePage(pageWithList("changed")));
         QVERIFY(s.session.restoreBackup(1));
         QCOMPARE(readBytes(m_server.filePath("Files.html")), pageWithList("fetched"));
         QCOMPARE(readBytes(s.local("Files.html")), pageWithList("fetched"));
-        QCOMPARE(QDir(s.local("Backups")).entryList(QDir::Files),
-                 (QStringList{"Files.html.2025-03-07_14-05-09", "Files.html.WFDefault.fetched"}));
+        QCOMPARE(
+            QDir(s.local("Backups")).entryList(QDir::Files),
+            (QStringList{QFileInfo(s.backup(1)).fileName(), "Files.html.WFDefault.fetched", "Files.html.written"}));
         s.session.logOff();
     }
 
@@ -466,14 +505,14 @@ private slots:
         putOnServer(pageWithList("fetched"));
         QVERIFY(s.session.logOn());
         s.session.getFile();
-        const QString newest = s.local("Backups/Files.html.2025-03-07_14-05-09");
+        const QString newest = s.backup(1);
         const QString unsynced = unsyncedName(newest, pageWithList("fetched"));
         const QString earlier =
             QString(unsynced).replace(QSysInfo::bootUniqueId(), "0123abcd-0000-4000-8000-000000000000");
         QVERIFY(QFile::rename(unsynced, earlier));
         if (!whole)
             QVERIFY(QFile::resize(earlier, 10));
-        QVERIFY(writeBytes(s.local("Files.html"), pageWithList("sent")));
+        QVERIFY(s.writePage(pageWithList("sent")));
         s.session.setSendEvenIfChanged(false);
         if (!whole) {
             QCOMPARE(errorOf([&] { s.session.restoreBackup(1); }),
@@ -597,7 +636,7 @@ private slots:
         }
         const QByteArray theirs = readBytes(onServer);
         const QByteArray ours = "<!-- LINKSTART -->\n<!-- LINKEND -->\nour new page";
-        QVERIFY(writeBytes(s.local("Files.html"), ours));
+        QVERIFY(s.writePage(ours));
         if (answer >= 0)
             s.prompts.expectMessage(MessageIcon::Warning,
                                     "The page on the server has changed since it was fetched. Send anyway?",
@@ -612,6 +651,172 @@ private slots:
         QCOMPARE(lines.contains("Finished upload"), sent);
         QVERIFY(s.prompts.verifyAllUsed());
         s.session.logOff();
+    }
+
+    // The one question before the live page is replaced, over the events of
+    // two Setups with one Filename ("A" is WFDefault, "B" is Blog) and a
+    // colleague's edits on the server, against servers that tell a hash,
+    // size and time, only one of them, or neither. The last step is the one
+    // looked at: it asks `question` (answered No, and then nothing is
+    // replaced) or goes ahead without a question, and the comparison line
+    // tells how the server's page was compared.
+    void mayThisSetupReplaceThePage_data()
+    {
+        QTest::addColumn<QStringList>("server"); // flags of the test server
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("question");   // its beginning; empty: none
+        QTest::addColumn<QString>("comparison"); // the beginning of the last "Compared by" line; empty: none
+        const QStringList both;
+        const QStringList sizeOnly{"--no-mdtm"};
+        const QStringList timeOnly{"--no-size"};
+        const QStringList hash{"--hash"};
+        const QStringList neither{"--no-mdtm", "--no-size"};
+        const QString changed = "The page on the server has changed since it was fetched. Send anyway?";
+        const QString byHash = "Compared by SHA-256, as the server tells it";
+        const QString fetchedAgain = "Compared by SHA-256 of the page fetched again";
+        const QStringList own{"A:get", "A:change", "A:send"};
+        QTest::newRow("own page, size and time") << both << own << ""
+                                                 << "Compared by size and time";
+        QTest::newRow("own page, size only") << sizeOnly << own << "" << fetchedAgain;
+        QTest::newRow("own page, hash") << hash << own << "" << byHash;
+        // A server that tells no size is not sent to (the copy cannot be
+        // checked before it replaces the page): it only shows its questions.
+        const QStringList sameSize{"A:get", "edit:same size", "A:change", "A:send"};
+        QTest::newRow("colleague, same size, size and time") << both << sameSize << changed << "Compared by time";
+        QTest::newRow("colleague, same size, size only") << sizeOnly << sameSize << changed << fetchedAgain;
+        QTest::newRow("colleague, same size, time only") << timeOnly << sameSize << changed << "Compared by time";
+        QTest::newRow("colleague, same size, hash") << hash << sameSize << changed << byHash;
+        QTest::newRow("colleague, same size, neither") << neither << sameSize << changed << fetchedAgain;
+        const QStringList otherSize{"A:get", "edit:other size", "A:change", "A:send"};
+        QTest::newRow("colleague, other size, size and time") << both << otherSize << changed << "Compared by size";
+        QTest::newRow("colleague, other size, hash") << hash << otherSize << changed << byHash;
+        QTest::newRow("colleague, other size, neither") << neither << otherSize << changed << fetchedAgain;
+        const QStringList timeKept{"A:get", "edit:time kept", "A:change", "A:send"};
+        QTest::newRow("colleague, time kept, hash") << hash << timeKept << changed << byHash;
+        QTest::newRow("colleague, time kept, size only") << sizeOnly << timeKept << changed << fetchedAgain;
+        // Without a hash, a server's size and time are all there is to go by.
+        QTest::newRow("colleague, time kept, size and time") << both << timeKept << ""
+                                                             << "Compared by size and time";
+        const QString byBlog = "Files.html was last written by Setup Blog, not by WFDefault. ";
+        QTest::newRow("get A, get B, send A")
+            << both << QStringList{"A:get", "B:get", "A:send"} << byBlog + "Send it anyway?"
+            << "Compared by size and time";
+        QTest::newRow("get A, get B, change A")
+            << both << QStringList{"A:get", "B:get", "A:change"} << byBlog + "Change it anyway?"
+            << "";
+        QTest::newRow("change A, publish B, send A")
+            << both << QStringList{"A:get", "A:change", "B:publish", "A:send"} << byBlog + "Send it anyway?"
+            << "Compared by";
+        QTest::newRow("get A, get B, restore A")
+            << hash << QStringList{"A:get", "B:get", "A:restore"} << byBlog + "Replace it anyway?"
+            << "";
+        QTest::newRow("restore A") << hash << QStringList{"A:get", "A:restore"} << "" << byHash;
+        QTest::newRow("page edited by another program")
+            << both << QStringList{"A:get", "A:change", "local:edit", "A:send"}
+            << "Files.html was changed by another program since Setup WFDefault last wrote it. Send it anyway?"
+            << "Compared by size and time";
+        QTest::newRow("record unreadable")
+            << hash << QStringList{"A:get", "A:change", "record:unreadable", "A:send"}
+            << "The record of what Setup WFDefault fetched of Files.html cannot be read ("
+            << "";
+        QTest::newRow("never fetched") << both << QStringList{"local:edit", "A:change", "A:send"}
+                                       << "The page Files.html was never fetched here with Get File"
+                                       << "";
+    }
+
+    void mayThisSetupReplaceThePage()
+    {
+        QFETCH(QStringList, server);
+        QFETCH(QStringList, steps);
+        QFETCH(QString, question);
+        QFETCH(QString, comparison);
+        FtpTestServer ftp;
+        QVERIFY2(ftp.start(server), qPrintable(ftp.errorString()));
+        const QString live = ftp.filePath("Files.html");
+        QVERIFY(writeBytes(live, pageWithList("the first page")));
+        SessionOnServer a(ftp.host());
+        a.session.setSendEvenIfChanged(false);
+        // The second Setup: the same server and Filename, in the same folder.
+        ScriptedPrompts promptsOfB;
+        QVERIFY(wf::SaveSetupFile(a.local("Blog.wfs"), a.session.tSettings(), promptsOfB));
+        wf::Session b(a.folder.path(), promptsOfB);
+        b.startUpWith("Blog");
+        b.setClock([&] { return a.now; });
+        QVERIFY(a.session.logOn());
+        QVERIFY(b.logOn());
+
+        for (qsizetype i = 0; i < steps.size(); ++i) {
+            const QString &step = steps.at(i);
+            const bool last = i + 1 == steps.size();
+            a.now = a.now.addSecs(60);
+            const QByteArray liveBefore = readBytes(live);
+            const QByteArray localBefore = readBytes(a.local("Files.html"));
+            const qsizetype linesBefore = a.session.lTrace().lines().size();
+            if (last && !question.isEmpty())
+                a.prompts.expectAnyMessage(MessageIcon::Warning, Answer::No);
+            bool done = true;
+            try {
+                if (step == "A:get") {
+                    a.session.getFile();
+                } else if (step == "B:get") {
+                    b.getFile();
+                } else if (step == "A:change") {
+                    done = a.session.changeFile().has_value();
+                } else if (step == "B:publish") {
+                    QVERIFY(b.publish());
+                } else if (step == "A:send") {
+                    done = a.session.sendFile();
+                } else if (step == "A:restore") {
+                    done = a.session.restoreBackup(1);
+                } else if (step.startsWith("edit:")) {
+                    // A colleague's page: of another size, or of the same size
+                    // written later, or with the time of the page it replaced.
+                    const QDateTime was = QFileInfo(live).lastModified();
+                    QVERIFY(writeBytes(live, step == "edit:other size" ? pageWithList("the colleague's longer list")
+                                                                       : pageWithList("their own page")));
+                    QFile file(live);
+                    QVERIFY(file.open(QIODevice::ReadWrite));
+                    QVERIFY(file.setFileTime(step == "edit:time kept" ? was : was.addSecs(3600),
+                                             QFileDevice::FileModificationTime));
+                } else if (step == "local:edit") {
+                    QVERIFY(writeBytes(a.local("Files.html"), pageWithList("edited by hand")));
+                } else if (step == "record:unreadable") {
+                    QVERIFY(
+                        writeBytes(a.local("Backups/Files.html.WFDefault.fetched"), "size=12\nsha256=not a hash\n"));
+                } else {
+                    QFAIL(qPrintable("unknown step " + step));
+                }
+            } catch (const wf::Error &e) {
+                QFAIL(qPrintable(step + ": " + e.message()));
+            }
+            if (!last)
+                continue;
+            QVERIFY(a.prompts.verifyAllUsed());
+            const QStringList added = a.session.lTrace().lines().mid(linesBefore);
+            const QStringList compared = added.filter(QRegularExpression("^Compared by "));
+            if (comparison.isEmpty()) {
+                QVERIFY2(compared.isEmpty(), qPrintable(compared.join('\n')));
+            } else {
+                QVERIFY2(!compared.isEmpty() && compared.last().startsWith(comparison), qPrintable(added.join('\n')));
+            }
+            if (question.isEmpty()) {
+                QVERIFY2(done, qPrintable(added.join('\n')));
+                if (step != "A:change")
+                    QCOMPARE(readBytes(live), readBytes(a.local("Files.html")));
+            } else {
+                const QString asked = a.prompts.shownTexts().last();
+                QVERIFY2(asked.startsWith(question), qPrintable(asked));
+                QVERIFY(!done);
+                QCOMPARE(readBytes(live), liveBefore);
+                QCOMPARE(readBytes(a.local("Files.html")), localBefore);
+                QVERIFY(!added.contains("Finished upload"));
+            }
+        }
+        // A Setup lists, and restores, only the backups it fetched itself.
+        for (const wf::PageBackup &backup : a.session.pageBackups())
+            QVERIFY2(QFileInfo(backup.path).fileName().startsWith("Files.html.WFDefault."), qPrintable(backup.path));
+        a.session.logOff();
+        b.logOff();
     }
 
     void verifyAfterSending_data()

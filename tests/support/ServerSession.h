@@ -2,12 +2,14 @@
 
 #include "app/Session.h"
 #include "model/DataTable.h"
+#include "page/PageRecord.h"
 
 #include "ScriptServer.h"
 #include "ScriptedPrompts.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -34,6 +36,29 @@ inline std::unique_ptr<wf::Session> serverSession(const QString &folder, Scripte
     return session;
 }
 
+// The name Get File gives the backup number `number` of Files.html that the
+// Setup `setupName` fetched at `fetched` (once synced).
+inline QString backupName(int number, const QDateTime &fetched, const QString &setupName = QStringLiteral("WFDefault"))
+{
+    return QStringLiteral("Backups/Files.html.%1.%2.%3Z")
+        .arg(setupName)
+        .arg(number, 6, 10, QLatin1Char('0'))
+        .arg(fetched.toUTC().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss")));
+}
+
+// Writes the local page `pageName` of `session` as a command of its Setup
+// would (Change File, say), so that a send takes it for the Setup's own.
+inline bool writeOwnPage(wf::Session &session, const QByteArray &bytes,
+                         const QString &pageName = QStringLiteral("Files.html"))
+{
+    QFile file(session.programFolder() + pageName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        return false;
+    file.close();
+    wf::PageRecord(session.programFolder(), session.currentSetupName(), pageName).wrote();
+    return true;
+}
+
 // A session from serverSession() on a fresh temporary ProgramFolder, with
 // scripted prompts. Its clock stands still at `now` until a test moves it.
 struct SessionOnServer
@@ -51,6 +76,10 @@ struct SessionOnServer
     }
 
     QString local(const QString &name) const { return folder.filePath(name); }
+    // See writeOwnPage().
+    bool writePage(const QByteArray &bytes) { return writeOwnPage(session, bytes); }
+    // See backupName().
+    QString backup(int number) const { return local(backupName(number, now)); }
 
     // Sets one field of the Setup's settings.
     void set(const char16_t *field, const QVariant &value)

@@ -106,10 +106,12 @@ void ActionsPanel::btnGTransferClick()
 void ActionsPanel::btnChangeFileClick()
 {
     run([this] {
-        const LineDiff changes = m_session.changeFile();
+        const std::optional<LineDiff> changes = m_session.changeFile();
+        if (!changes)
+            return;
         PageEditor &fileView = m_fileView();
         fileView.setPageText(m_session.pageText());
-        fileView.markChanges(changes);
+        fileView.markChanges(*changes);
     });
 }
 
