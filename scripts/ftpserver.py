@@ -38,6 +38,8 @@ Some servers behave worse than pyftpdlib; these flags make it one of them:
 --refuse-rename PATTERN refuses to rename a file whose name matches the shell
 pattern, and --truncate-uploads drops the last byte of every file received.
 
+--pretend-rename answers RNTO with 250 and renames nothing.
+
 --hash names "HASH SHA-256" among the features (FEAT) and answers HASH with
 the SHA-256 of a file, as some servers do (pyftpdlib itself has no HASH).
 --no-mdtm and --no-size take MDTM or SIZE away, as servers without them do:
@@ -49,6 +51,10 @@ that many bytes have arrived, and answers "426"; the bytes received stay in
 the file, as on a real server. --stop-after-rename ends the server right after
 the first rename it carried out: the next command, on any connection, finds
 it gone (it prints "stopped after a rename" first).
+--drop-after CMD N carries out the Nth RNTO or DELE (CMD) that succeeds and
+then closes that control connection unanswered, once; the server goes on
+serving, so a client can log on again. --end-after CMD N ends the server
+there instead (it prints "ended after CMD" first): the line stays down.
 """
 
 import argparse
@@ -133,6 +139,7 @@ def main():
                         help="refuse to rename files whose name matches PATTERN")
     parser.add_argument("--truncate-uploads", action="store_true",
                         help="drop the last byte of every file received")
+    parser.add_argument("--pretend-rename", action="store_true", help="answer RNTO with 250, rename nothing")
     parser.add_argument("--hash", action="store_true", help="offer HASH with SHA-256")
     parser.add_argument("--no-mdtm", action="store_true", help="offer no MDTM")
     parser.add_argument("--no-size", action="store_true", help="offer no SIZE")
@@ -140,6 +147,9 @@ def main():
                         help="close the data connection of an upload after BYTES")
     parser.add_argument("--stop-after-rename", action="store_true",
                         help="end the server at the first command after a rename")
+    for flag, what in (("--drop-after", "close the control connection"), ("--end-after", "end the server")):
+        parser.add_argument(flag, nargs=2, metavar=("CMD", "N"),
+                            help="%s, unanswered, once the Nth RNTO or DELE is carried out" % what)
     parser.add_argument("--tls-cert", help="PEM file with key and certificate (made when missing)")
     parser.add_argument("--idle-timeout", type=float, default=0,
                         help="close a control connection idle that long, and say so")
@@ -158,6 +168,15 @@ def main():
 
     base = tls_handler() if args.tls_cert else FTPHandler
 
+    # The command whose Nth success breaks the line, and how: {CMD: (N, how)}.
+    breaks = {}
+    for how, given in (("drop", args.drop_after), ("end", args.end_after)):
+        if given:
+            if given[0] not in ("RNTO", "DELE"):
+                parser.error("--%s-after takes RNTO or DELE" % how)
+            breaks[given[0]] = (int(given[1]), how)
+    carried_out = {"RNTO": 0, "DELE": 0}
+
     class Handler(base):
         def ftp_RNTO(self, path):
             source = self._rnfr
@@ -170,10 +189,48 @@ def main():
                 self._rnfr = None
                 self.respond(refused)
                 return None
-            renamed = super().ftp_RNTO(path)
+            if source and args.pretend_rename:
+                self._rnfr = None
+                self.respond("250 Renaming ok.")
+                return None
+            renamed = self._carry_out("RNTO", super().ftp_RNTO, path)
             if renamed and args.stop_after_rename:
                 stopping.set()
             return renamed
+
+        def ftp_DELE(self, path):
+            return self._carry_out("DELE", super().ftp_DELE, path)
+
+        def _carry_out(self, command, run, path):
+            """Runs pyftpdlib's own command; the Nth success of --drop-after or
+            --end-after breaks the line before its answer goes out."""
+            if command not in breaks:
+                return run(path)
+            self._held = []
+            try:
+                done = run(path)
+            finally:
+                held, self._held = self._held, None
+            if done:
+                carried_out[command] += 1
+                count, how = breaks[command]
+                if carried_out[command] == count:
+                    if how == "end":
+                        print("ended after " + command, flush=True)
+                        os._exit(0)
+                    self.close()
+                    return done
+            for reply in held:
+                super().respond(*reply)
+            return done
+
+        def respond(self, resp, logfun=logging.debug):
+            held = getattr(self, "_held", None)
+            if held is None:
+                return super().respond(resp, logfun)
+            self._last_response = resp
+            held.append((resp, logfun))
+            return None
 
         proto_cmds = dict(base.proto_cmds)
         if args.no_mdtm:

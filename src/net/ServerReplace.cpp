@@ -9,6 +9,8 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
+#include <optional>
+
 namespace wf {
 
 namespace {
@@ -23,12 +25,23 @@ QString besideName(const QString &remoteName, const QString &suffix)
     return remoteName.left(slash + 1) + QLatin1Char('.') + remoteName.mid(slash + 1) + suffix;
 }
 
+// `text` as a sentence that another may follow.
+QString withFullStop(QString text)
+{
+    if (!text.endsWith(QLatin1Char('.')) && !text.endsWith(QLatin1Char('?')))
+        text += QLatin1Char('.');
+    return text;
+}
+
 QString lastPart(const QString &remoteName)
 {
     return remoteName.mid(remoteName.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-// The steps of one replacement, with the names it works on.
+// The steps of one replacement, with the names it works on. Whatever fails,
+// it looks at the server before it says what the server holds: an answer
+// that did not arrive may belong to a step the server carried out, and a
+// server may answer that it renamed a file that it left where it was.
 class Replacement
 {
 public:
@@ -48,9 +61,8 @@ public:
         local.close();
         // What stands there before this upload: a change of it from here on
         // is another upload's.
-        const RemoteFileInfo before = m_ftp.fileInfo(m_target);
+        m_before = m_ftp.fileInfo(m_target);
         m_log.AddStatusLine(QStringLiteral("Sending %1 as %2").arg(m_target, m_part));
-        RemoteFileInfo sent;
         try {
             // The hash waits while the page is sent: on two processors it
             // slowed the sending by as long as it took.
@@ -61,15 +73,13 @@ public:
                 hash->hold(false);
                 hash->checkUnchanged();
             }
-            sent = checkSize(size);
-            checkNotReplaced(before);
+            m_sent = checkSize(size);
+            checkNotReplaced();
             moveIntoPlace();
-        } catch (const Error &) {
-            removeQuietly(m_part);
-            m_log.AddStatusLine(QStringLiteral("%1 on the server is unchanged").arg(m_target));
-            throw;
+        } catch (const Error &e) {
+            throw Error(QStringLiteral("%1 %2").arg(withFullStop(e.message()), settle()));
         }
-        return checkInPlace(sent);
+        return checkInPlace();
     }
 
 private:
@@ -89,38 +99,195 @@ private:
         return held;
     }
 
-    void checkNotReplaced(const RemoteFileInfo &before)
+    void checkNotReplaced()
     {
-        if (m_ftp.fileInfo(m_target) != before)
-            throw Error(QStringLiteral("Another upload replaced %1 on the server while this one was being sent; "
-                                       "%1 is left as that upload made it")
-                            .arg(m_target));
+        if (m_ftp.fileInfo(m_target) != m_before)
+            throw Error(
+                QStringLiteral("Another upload replaced %1 on the server while this one was being sent").arg(m_target));
+    }
+
+    void moveIntoPlace()
+    {
+        m_renamedPart = true;
+        QString refusal;
+        if (renameLooked(m_part, m_target, refusal))
+            return;
+        // The copy is still there. Some servers refuse to rename onto an
+        // existing name: the old file goes aside first. When that does not
+        // happen either, the first refusal is the one to report.
+        m_log.AddStatusLine(QStringLiteral("The server did not rename over %1; moving it aside first").arg(m_target));
+        m_movedAside = true;
+        QString asideRefusal;
+        if (!renameLooked(m_target, m_aside, asideRefusal))
+            throw Error(refusal);
+        if (!renameLooked(m_part, m_target, refusal))
+            throw Error(refusal);
+        removeLooked(m_aside);
+    }
+
+    // Renames `from` to `to` and looks whether that happened, whatever the
+    // server answered: it did when `from` is gone (and, where the answer
+    // was lost, `to` is there). Returns false, with why in `refusal`, when
+    // `from` is still there. Throws when the server cannot be looked at, or
+    // shows neither name.
+    bool renameLooked(const QString &from, const QString &to, QString &refusal)
+    {
+        std::optional<Error> failure;
+        try {
+            m_ftp.rename(from, to);
+        } catch (const Error &e) {
+            failure = e;
+        }
+        bool sourceLeft = false;
+        bool targetThere = !failure;
+        try {
+            sourceLeft = m_ftp.fileInfo(from).exists;
+            if (!sourceLeft && failure)
+                targetThere = m_ftp.fileInfo(to).exists;
+        } catch (const Error &) {
+            if (failure)
+                throw *failure;
+            throw;
+        }
+        if (sourceLeft) {
+            refusal = failure ? failure->message()
+                              : QStringLiteral("The server answered that it renamed %1 to %2, but %1 is still there: "
+                                               "it did not rename it")
+                                    .arg(from, to);
+            return false;
+        }
+        if (!targetThere)
+            throw *failure;
+        if (failure)
+            m_log.AddStatusLine(QStringLiteral("Renamed %1 to %2: the server's answer was lost (%3), but %1 is gone "
+                                               "and %2 is there")
+                                    .arg(from, to, failure->message()));
+        else
+            m_log.AddStatusLine(QStringLiteral("Renamed %1 to %2").arg(from, to));
+        return true;
+    }
+
+    // Deleting is tidying up: a failure is reported, and the outcome stands.
+    // An answer that did not arrive may belong to a delete the server
+    // carried out, so the name is looked for before the log says which.
+    // Without a log-on nothing reached the server, so there is nothing to tidy.
+    void removeLooked(const QString &name)
+    {
+        if (!m_ftp.isLoggedOn())
+            return;
+        try {
+            m_ftp.remove(name);
+            m_log.AddStatusLine(QStringLiteral("Deleted %1").arg(name));
+            return;
+        } catch (const Error &e) {
+            try {
+                if (!m_ftp.fileInfo(name).exists) {
+                    m_log.AddStatusLine(QStringLiteral("Deleted %1").arg(name));
+                    return;
+                }
+            } catch (const Error &) {
+                m_log.AddStatusLine(
+                    QStringLiteral("Whether %1 is still on the server is not known: %2").arg(name, e.message()));
+                return;
+            }
+            m_log.AddStatusLine(QStringLiteral("Cannot delete %1 on the server: %2").arg(name, e.message()));
+        }
+    }
+
+    // After a failed step: puts back the old file where this replacement
+    // moved it aside and its copy did not take its place, deletes the copy,
+    // then looks at what the server holds. Returns that in words, which the
+    // log reports too.
+    QString settle()
+    {
+        QString held;
+        try {
+            if (m_movedAside && !m_ftp.fileInfo(m_target).exists && m_ftp.fileInfo(m_aside).exists) {
+                QString refusal;
+                if (!renameLooked(m_aside, m_target, refusal))
+                    m_log.AddStatusLine(QStringLiteral("Cannot put %1 back: %2").arg(m_target, refusal));
+            }
+            if (m_ftp.fileInfo(m_part).exists) {
+                removeLooked(m_part);
+                m_deletedPart = true;
+            }
+            held = whatTheServerHolds();
+        } catch (const Error &e) {
+            held = QStringLiteral("What the server holds as %1 is not known: it cannot be looked at (%2)")
+                       .arg(m_target, e.message());
+        }
+        m_log.AddStatusLine(held);
+        return held;
+    }
+
+    // The file in place, its copy and the old file aside, as the server
+    // shows them now, in words.
+    QString whatTheServerHolds()
+    {
+        const RemoteFileInfo live = m_ftp.fileInfo(m_target);
+        const bool partLeft = m_ftp.fileInfo(m_part).exists;
+        const bool asideLeft = m_ftp.fileInfo(m_aside).exists;
+        // The copy went into place when it is gone after a rename to there
+        // without this replacement deleting it.
+        const bool copyInPlace = m_renamedPart && !m_deletedPart && !partLeft;
+        QString held;
+        if (!live.exists && asideLeft)
+            held = QStringLiteral("%1 is missing on the server; the one that stood there is kept as %2")
+                       .arg(m_target, m_aside);
+        else if (!live.exists)
+            held = QStringLiteral("%1 is missing on the server").arg(m_target);
+        else if (copyInPlace && differenceFromSent(live).isEmpty())
+            held = QStringLiteral("%1 on the server is the one sent").arg(m_target);
+        else if (!copyInPlace && live == m_before)
+            held = QStringLiteral("%1 on the server is unchanged").arg(m_target);
+        else
+            held = QStringLiteral("%1 on the server is as another upload left it").arg(m_target);
+        if (live.exists && asideLeft && m_movedAside)
+            held += QStringLiteral("; the one that stood there before is left as %1").arg(m_aside);
+        if (partLeft)
+            held += QStringLiteral("; the copy sent is left as %1").arg(m_part);
+        return held;
     }
 
     // A rename over the file, and another upload's rename just after it,
     // leave no trace but the file in place: its size, its SHA-256 where the
     // server tells it, or else the time the server keeps for it (a rename
     // keeps it), tells whose copy it is.
-    RemoteFileInfo checkInPlace(const RemoteFileInfo &sent)
+    RemoteFileInfo checkInPlace()
     {
-        const RemoteFileInfo live = m_ftp.fileInfo(m_target);
+        RemoteFileInfo live;
         QString found;
-        if (!live.exists)
-            found = QStringLiteral("the server holds no %1 now").arg(m_target);
-        else if (live.size != sent.size)
-            found = QStringLiteral("the server holds %1 Bytes of %2, not the %3 that were sent")
-                        .arg(live.size)
-                        .arg(m_target)
-                        .arg(sent.size);
-        else if (const QByteArray held = m_ftp.sha256Of(m_target); !held.isEmpty())
-            found = compareHash(held);
-        else if (live.modified.isValid() && sent.modified.isValid() && live.modified != sent.modified)
-            found = QStringLiteral("the server's %1 was written at %2, the copy sent at %3")
-                        .arg(m_target, live.modified.toString(Qt::ISODate), sent.modified.toString(Qt::ISODate));
+        try {
+            live = m_ftp.fileInfo(m_target);
+            found = live.exists ? differenceFromSent(live) : QStringLiteral("the server holds no %1 now").arg(m_target);
+        } catch (const Error &e) {
+            const QString held =
+                QStringLiteral("What the server holds as %1 is not known: it cannot be looked at").arg(m_target);
+            m_log.AddStatusLine(held);
+            throw Error(QStringLiteral("%1 was renamed into place, but cannot be checked: %2 %3")
+                            .arg(m_target, withFullStop(e.message()), held));
+        }
         if (!found.isEmpty())
             throw Error(QStringLiteral("Another upload replaced %1 on the server right after this one: %2")
                             .arg(m_target, found));
         return live;
+    }
+
+    // What tells the file `live` in place from the copy that was sent;
+    // empty when nothing does.
+    QString differenceFromSent(const RemoteFileInfo &live)
+    {
+        if (live.size != m_sent.size)
+            return QStringLiteral("the server holds %1 Bytes of %2, not the %3 that were sent")
+                .arg(live.size)
+                .arg(m_target)
+                .arg(m_sent.size);
+        if (const QByteArray held = m_ftp.sha256Of(m_target); !held.isEmpty())
+            return compareHash(held);
+        if (live.modified.isValid() && m_sent.modified.isValid() && live.modified != m_sent.modified)
+            return QStringLiteral("the server's %1 was written at %2, the copy sent at %3")
+                .arg(m_target, live.modified.toString(Qt::ISODate), m_sent.modified.toString(Qt::ISODate));
+        return QString();
     }
 
     // What differs between the SHA-256 the server tells of the file in
@@ -137,68 +304,17 @@ private:
         return QString();
     }
 
-    void moveIntoPlace()
-    {
-        try {
-            rename(m_part, m_target);
-            return;
-        } catch (const Error &refused) {
-            // Some servers refuse to rename onto an existing name. The old
-            // file goes aside first; if that fails too, the first refusal is
-            // the one to report.
-            m_log.AddStatusLine(
-                QStringLiteral("The server did not rename over %1; moving it aside first").arg(m_target));
-            try {
-                rename(m_target, m_aside);
-            } catch (const Error &) {
-                throw refused;
-            }
-        }
-        try {
-            rename(m_part, m_target);
-        } catch (const Error &) {
-            putBack();
-            throw;
-        }
-        removeQuietly(m_aside);
-    }
-
-    void rename(const QString &from, const QString &to)
-    {
-        m_ftp.rename(from, to);
-        m_log.AddStatusLine(QStringLiteral("Renamed %1 to %2").arg(from, to));
-    }
-
-    void putBack()
-    {
-        try {
-            rename(m_aside, m_target);
-        } catch (const Error &e) {
-            m_log.AddStatusLine(QStringLiteral("Cannot put %1 back: the old file is on the server as %2 (%3)")
-                                    .arg(m_target, m_aside, e.message()));
-        }
-    }
-
-    // Deleting is tidying up: a failure is reported, and the outcome stands.
-    // Without a log-on nothing reached the server, so there is nothing to tidy.
-    void removeQuietly(const QString &name)
-    {
-        if (!m_ftp.isLoggedOn())
-            return;
-        try {
-            m_ftp.remove(name);
-            m_log.AddStatusLine(QStringLiteral("Deleted %1").arg(name));
-        } catch (const Error &e) {
-            m_log.AddStatusLine(QStringLiteral("Cannot delete %1 on the server: %2").arg(name, e.message()));
-        }
-    }
-
     FtpClient &m_ftp;
     SessionLog &m_log;
     QString m_target;
     QString m_part;
     QString m_aside;
     QString m_localPath;
+    RemoteFileInfo m_before;    // the file in place before the upload
+    RemoteFileInfo m_sent;      // the copy, as the server told of it once complete
+    bool m_renamedPart = false; // a rename of the copy to the file's name was asked for
+    bool m_movedAside = false;  // a rename of the old file aside was asked for
+    bool m_deletedPart = false;
 };
 
 } // namespace

@@ -22,16 +22,24 @@ class SessionLog;
 // 4. the copy is renamed over the file. A server that refuses to rename onto
 //    an existing name gets the old file renamed aside first (see
 //    asideNameOf()), then the copy renamed into place, then the old file
-//    deleted; for that short while the file is missing, never partial;
+//    deleted; for that short while the file is missing, never partial.
+//    After each rename the server is looked at: a rename happened when its
+//    source name is gone, whatever the server answered (an answer lost with
+//    the connection may belong to a rename that was carried out, and a
+//    server may answer that it renamed what it left in place);
 // 5. the file now in place must have the size of the copy, and its SHA-256
 //    where the server tells it (FtpClient::sha256Of()), else the copy's
 //    modification time where the server tells that: otherwise another
 //    upload replaced it right after this one.
 //
-// When a step up to 4 fails, the temporary copy is deleted, an old file moved
-// aside is put back, and the error is thrown (wf::Error): the file on the
-// server is then as it was, or as the other upload left it. A failure in
-// step 5 throws too: what was sent is not what the server holds. Each step is
+// When a step up to 4 fails, an old file moved aside whose place is empty is
+// put back, the temporary copy is deleted, and the server is looked at once
+// more: the error thrown (wf::Error) ends with what the server then holds,
+// in the words of the last line reported ("Files.html on the server is
+// unchanged", "... is missing on the server; the one that stood there is
+// kept as ...", "What the server holds as ... is not known: ..." when the
+// server cannot be reached). A failure in step 5 throws too: what was sent
+// is not what the server holds, or cannot be looked at. Each step is
 // reported in `log`. Returns what the server tells of the file in place.
 // With `hash`, taken of the local file since before the upload (held back
 // while the file is sent), step 2 also fails for a local file that another

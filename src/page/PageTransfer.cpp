@@ -47,8 +47,9 @@ bool PageTransfer::logOn()
 
 // A send of the page that was interrupted may have left it missing, or left
 // its temporary copies beside it; both are put right before anything else
-// happens to the page. Log On stands either way: a page that cannot be put
-// back is reported as a warning.
+// happens to the page (a page in a folder below is put back too, see
+// tidyAfterInterruptedSends()). Log On stands either way: a page that cannot
+// be put back is reported as a warning.
 void PageTransfer::tidyServerFolder()
 {
     const QString page = m_context.tSettings.text(setting::Filename);

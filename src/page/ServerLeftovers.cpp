@@ -9,14 +9,30 @@ namespace wf {
 
 namespace {
 
+// Renames the copy moved aside back, and looks whether it is back: the
+// rename's answer may have been lost, or be one the server did not act on.
 bool putBack(FtpClient &ftp, const QString &remoteName, const QString &aside, SessionLog &log)
 {
+    QString failure;
     try {
         ftp.rename(aside, remoteName);
     } catch (const Error &e) {
-        throw Error(QStringLiteral("%1 is missing on the server, and its earlier copy %2 cannot be put back: %3")
-                        .arg(remoteName, aside, e.message()));
+        failure = e.message();
     }
+    bool back = false;
+    try {
+        back = !ftp.fileInfo(aside).exists && ftp.fileInfo(remoteName).exists;
+    } catch (const Error &e) {
+        throw Error(
+            QStringLiteral("%1 was missing on the server, and whether its earlier copy %2 is back is not known: %3")
+                .arg(remoteName, aside, e.message()));
+    }
+    if (!back)
+        throw Error(QStringLiteral("%1 is missing on the server, and its earlier copy %2 cannot be put back: %3")
+                        .arg(remoteName, aside,
+                             failure.isEmpty() ? QStringLiteral("the server answered that it renamed it, but it is "
+                                                                "still where it was")
+                                               : failure));
     log.AddStatusLine(QStringLiteral("%1 was missing on the server after an interrupted send: put back from %2")
                           .arg(remoteName, aside));
     return true;
@@ -45,16 +61,22 @@ bool removeIfLeftOver(FtpClient &ftp, const QString &name, const QDateTime &now,
 bool tidyAfterInterruptedSends(FtpClient &ftp, const QString &remoteName, const QStringList &names,
                                const QDateTime &now, SessionLog &log)
 {
-    if (remoteName.contains(QLatin1Char('/')))
-        return false;
+    // The listing shows the working directory only: in a folder below it,
+    // the file and its copy moved aside are asked for by name.
+    const bool inFolderBelow = remoteName.contains(QLatin1Char('/'));
+    const auto isThere = [&](const QString &name) {
+        return inFolderBelow ? ftp.fileInfo(name).exists : names.contains(name);
+    };
     const QString aside = asideNameOf(remoteName);
     bool changed = false;
-    if (names.contains(aside)) {
-        if (!names.contains(remoteName))
+    if (isThere(aside)) {
+        if (!isThere(remoteName))
             changed = putBack(ftp, remoteName, aside, log);
         else
             changed = removeIfLeftOver(ftp, aside, now, log);
     }
+    if (inFolderBelow)
+        return changed;
     for (const QString &name : names) {
         if (isPartNameOf(name, remoteName))
             changed = removeIfLeftOver(ftp, name, now, log) || changed;

@@ -28,10 +28,13 @@ inline constexpr std::chrono::minutes kLeftoverAge{10};
 //   tell, may belong to a sending that runs right now: they are left.
 //
 // Each step is reported in `log`; a copy that cannot be deleted is reported
-// there too, and the rest goes on. A file in another folder than the working
-// directory (a name with "/") is left alone: the listing does not show it.
+// there too, and the rest goes on. `names` shows the working directory only:
+// for a file in a folder below it (a name with "/") the file and its copy
+// moved aside are asked for by name, and its temporary copies, whose names
+// only a listing of that folder would show, are left.
 // Returns whether anything on the server changed. Throws wf::Error when the
-// file cannot be put back: it is then still missing.
+// file cannot be put back (it is then still missing), or when the server
+// cannot tell whether a file in a folder below is there.
 bool tidyAfterInterruptedSends(FtpClient &ftp, const QString &remoteName, const QStringList &names,
                                const QDateTime &now, SessionLog &log);
 

@@ -726,8 +726,9 @@ void TestCli::lockOfAKilledRunIsTakenOver()
 }
 
 // SIGINT or SIGTERM while the page is on its way: the transfer is cancelled,
-// the temporary copy deleted, the run logs off, says so and exits with 128
-// and the signal's number. The server holds the old page and nothing else.
+// the temporary copy deleted, the server looked at, and the run logs off,
+// says so and exits with 128 and the signal's number. The server holds the
+// old page and nothing else.
 void TestCli::interruptedSendLeavesTheOldPage_data()
 {
     QTest::addColumn<int>("signal");
@@ -754,9 +755,13 @@ void TestCli::interruptedSendLeavesTheOldPage()
                               " stopped the command; the transfer under way was cancelled and Wrenfold logged off "
                               "(the status lines tell what was undone)\n"),
              qPrintable(run.err));
-    QVERIFY2(withPartNamesMasked(run.out.split('\n'))
-                 .join('\n')
-                 .contains("\nDeleted .Files.html.*.wrenfold-part\nFiles.html on the server is unchanged\n"),
+    // The status lines, without the conversation of the look at the server
+    // between them.
+    QStringList said = withPartNamesMasked(run.out.split('\n'));
+    said.removeIf([](const QString &line) {
+        return line.startsWith("CLIENT: ") || line.startsWith("SERVER: ") || line.startsWith("INFO: ");
+    });
+    QVERIFY2(said.join('\n').contains("\nDeleted .Files.html.*.wrenfold-part\nFiles.html on the server is unchanged\n"),
              qPrintable(run.out));
     QVERIFY(run.out.contains("CLIENT: QUIT\n"));
     QVERIFY(!run.out.contains("Finished upload"));

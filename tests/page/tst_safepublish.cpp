@@ -170,10 +170,19 @@ private slots:
         QTest::newRow("keeps fewer bytes than were sent")
             << QStringList{"--truncate-uploads"} << "The server holds 8 Bytes of " + part + ", but 9 were sent"
             << QStringList{"Deleted " + part, "Files.html on the server is unchanged"};
+        // Without MDTM or HASH, a page of the same size in place tells
+        // nothing: the copy still there under its own name does.
+        QTest::newRow("answers RNTO but renames nothing")
+            << QStringList{"--no-mdtm", "--pretend-rename"}
+            << "The server answered that it renamed " + part + " to Files.html, but " + part +
+                   " is still there: it did not rename it."
+            << QStringList{"The server did not rename over Files.html; moving it aside first", "Deleted " + part,
+                           "Files.html on the server is unchanged"};
     }
 
     // Whatever the server refuses or spoils, the page on it is either the
-    // new one or still the old one, and nothing of ours is left beside it.
+    // new one or still the old one, of the same size, and nothing of ours is
+    // left beside it. A failed send says which, once it has looked.
     void misbehavingServers()
     {
         QFETCH(QStringList, serverArguments);
@@ -181,7 +190,7 @@ private slots:
         QFETCH(QStringList, steps);
         FtpTestServer server;
         QVERIFY2(server.start(serverArguments), qPrintable(server.errorString()));
-        QVERIFY(writeBytes(server.filePath("Files.html"), "old page"));
+        QVERIFY(writeBytes(server.filePath("Files.html"), "old page!"));
         SessionOnServer s(server.host());
         QVERIFY(writeBytes(s.local("Files.html"), "new page!"));
         QVERIFY(s.session.logOn());
@@ -197,7 +206,8 @@ private slots:
             QCOMPARE(readBytes(server.filePath("Files.html")), QByteArray("new page!"));
         } else {
             QVERIFY2(message.startsWith(error), qPrintable(message));
-            QCOMPARE(readBytes(server.filePath("Files.html")), QByteArray("old page"));
+            QVERIFY2(message.endsWith(" Files.html on the server is unchanged"), qPrintable(message));
+            QCOMPARE(readBytes(server.filePath("Files.html")), QByteArray("old page!"));
             QVERIFY(!lines.contains("Finished upload"));
         }
         s.session.logOff();
@@ -209,8 +219,8 @@ private slots:
         QTest::addColumn<bool>("hash");      // the server tells a file's SHA-256
         QTest::addColumn<int>("secondSize"); // the first sends 256 KiB
         QTest::addColumn<QString>("error");  // of the first send
-        const QString whileSent = "Another upload replaced Files.html on the server while this one was being sent; "
-                                  "Files.html is left as that upload made it";
+        const QString whileSent = "Another upload replaced Files.html on the server while this one was being sent. "
+                                  "Files.html on the server is as another upload left it";
         const QString afterRename = "Another upload replaced Files.html on the server right after this one: ";
         QTest::newRow("while the copy is on its way") << "TRANSFER BEGIN." << false << 65536 << whileSent;
         QTest::newRow("once the copy is complete") << "Size on the server: " << false << 65536 << whileSent;
@@ -335,6 +345,93 @@ private slots:
             "2025-03-06 14:05:09)"));
         QCOMPARE(namesIn(server), (QStringList{running, otherPage, "Files.html"}));
         QVERIFY(!s.session.lFiles().stringList().contains(interrupted.first()));
+        s.session.logOff();
+    }
+
+    void lineBreaksOffDuringTheReplace_data()
+    {
+        QTest::addColumn<QString>("page");        // the Setup's Filename
+        QTest::addColumn<bool>("renamesOver");    // else the server has the old page moved aside first
+        QTest::addColumn<QString>("breaksAfter"); // the command carried out, and which of them: "RNTO 2"
+        QTest::addColumn<bool>("staysDown");      // the server ends there, instead of dropping the connection
+        QTest::addColumn<QString>("pageAfter");   // the page after the next Log On: "old" or "new"
+        struct Moment
+        {
+            const char *name;
+            bool renamesOver;
+            const char *command;
+            const char *pageIfDown;
+        };
+        const Moment moments[] = {{"copy renamed over the page", true, "RNTO 1", "new"},
+                                  {"page moved aside", false, "RNTO 1", "old"},
+                                  {"copy renamed into place", false, "RNTO 2", "new"},
+                                  {"page moved aside deleted", false, "DELE 1", "new"}};
+        for (const char *page : {"Files.html", "sub/Files.html"}) {
+            for (const Moment &m : moments) {
+                for (const bool down : {false, true})
+                    QTest::addRow("%s, %s, %s", page, m.name, down ? "server gone" : "connection dropped")
+                        << QString(page) << m.renamesOver << QString(m.command) << down
+                        << QString(down ? m.pageIfDown : "new");
+            }
+        }
+    }
+
+    // The line breaks off right after the server carried out a step of the
+    // replace, before its answer. Where the server can still be reached,
+    // the send looks, sees what was done and finishes it; where it cannot,
+    // the send fails saying that what the server holds is not known. No
+    // line calls the page unchanged or claims it sent unseen, and after the
+    // next Log On (which puts a page moved aside back, in a folder below the
+    // log-on folder too) the page is there and Get File fetches it.
+    void lineBreaksOffDuringTheReplace()
+    {
+        QFETCH(QString, page);
+        QFETCH(bool, renamesOver);
+        QFETCH(QString, breaksAfter);
+        QFETCH(bool, staysDown);
+        QFETCH(QString, pageAfter);
+        const QStringList refusal = renamesOver ? QStringList{} : QStringList{"--no-rename-over"};
+        FtpTestServer server;
+        QVERIFY2(
+            server.start(refusal + QStringList{staysDown ? "--end-after" : "--drop-after"} + breaksAfter.split(' ')),
+            qPrintable(server.errorString()));
+        QVERIFY(QDir(server.filePath(QString())).mkpath("sub"));
+        QVERIFY(writeBytes(server.filePath(page), "old page"));
+        SessionOnServer s(server.host());
+        s.set(u"Filename", page);
+        QVERIFY(QDir(s.folder.path()).mkpath("sub"));
+        QVERIFY(writeBytes(s.local(page), "new page!"));
+        QVERIFY(s.session.logOn());
+
+        bool sent = false;
+        const QString message = errorOf([&] { sent = s.session.sendFile(); });
+
+        const QStringList lines = withPartNamesMasked(transferLines(s.session.lTrace()));
+        QVERIFY2(!lines.contains(page + " on the server is unchanged"), qPrintable(lines.join('\n')));
+        QCOMPARE(lines.contains("Finished upload"), !staysDown);
+        if (staysDown) {
+            QVERIFY(!sent);
+            QVERIFY2(message.contains(" What the server holds as " + page + " is not known: it cannot be looked at"),
+                     qPrintable(message));
+            server.stop();
+            QVERIFY2(server.start(refusal), qPrintable(server.errorString()));
+            s.set(u"FTPHost", server.host());
+        } else {
+            QVERIFY2(sent, qPrintable(message));
+            if (breaksAfter.startsWith("RNTO"))
+                QVERIFY2(!lines.filter(QRegularExpression("^Renamed .*: the server's answer was lost")).isEmpty(),
+                         qPrintable(lines.join('\n')));
+            const QDir folder(QFileInfo(server.filePath(page)).path());
+            QCOMPARE(folder.entryList(QDir::Files | QDir::Hidden), QStringList{"Files.html"});
+        }
+        QVERIFY(s.session.logOn());
+
+        const QByteArray expected = pageAfter == "new" ? "new page!" : "old page";
+        QCOMPARE(readBytes(server.filePath(page)), expected);
+        QVERIFY(!QFileInfo::exists(server.filePath(QString(page).replace("Files.html", ".Files.html.wrenfold-old"))) ||
+                pageAfter == "new");
+        s.session.getFile();
+        QCOMPARE(readBytes(s.local(page)), expected);
         s.session.logOff();
     }
 
