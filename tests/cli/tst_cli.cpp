@@ -188,6 +188,8 @@ private slots:
     void showMasksPassword();
     void generatePrintsTheList();
     void publishEndToEnd();
+    void getRefusesAPageOfAnotherSize_data();
+    void getRefusesAPageOfAnotherSize();
     void diffAndCheck();
     void restoreAndVerify();
     void trustOnlyWhenTold();
@@ -336,6 +338,46 @@ void TestCli::publishEndToEnd()
     QCOMPARE(failed.exitCode, 1);
     QVERIFY2(failed.err.startsWith("error: Nothing answers at 127.0.0.1 port "), qPrintable(failed.err));
     QVERIFY(failed.out.contains("EXCEPTION: Nothing answers at 127.0.0.1 port "));
+}
+
+void TestCli::getRefusesAPageOfAnotherSize_data()
+{
+    QTest::addColumn<int>("offBy");
+    QTest::addColumn<QString>("sentence");
+    QTest::addColumn<int>("code");
+    // The page on the server has 60 bytes.
+    QTest::newRow("SIZE smaller than the page")
+        << -10 << "The server told a size of 50 Bytes for Files.html but sent 60 Bytes; the local copy stays as it was"
+        << 8;
+    QTest::newRow("SIZE larger than the page")
+        << 10 << "The server told a size of 70 Bytes for Files.html but sent 60 Bytes; the local copy stays as it was"
+        << 18;
+}
+
+// A server whose SIZE disagrees with the page it sends: the page is read to
+// its end, not cut at the size told, and neither is taken. The local page
+// stays as it was, no backup is kept, and get fails saying so.
+void TestCli::getRefusesAPageOfAnotherSize()
+{
+    QFETCH(int, offBy);
+    QFETCH(QString, sentence);
+    QFETCH(int, code);
+    FtpTestServer server(FtpTestServer::kFaulty);
+    QVERIFY2(server.start({"--size-off-by", QString::number(offBy)}), qPrintable(server.errorString()));
+    QVERIFY(testfiles::writeBytes(server.filePath("Files.html"), kStalePage));
+    QTemporaryDir dir;
+    saveSetupFor(dir.path(), server.host());
+    const QByteArray local = "<html>\n<!-- LINKSTART -->\nthe local list\n<!-- LINKEND -->\n</html>\n";
+    QVERIFY(testfiles::writeBytes(dir.filePath("Files.html"), local));
+
+    const Run run = runCli({"--folder", dir.path(), "get"});
+
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.err, QStringLiteral("error: %1. [FTP error %2]\n").arg(sentence).arg(code));
+    QVERIFY2(run.out.contains(QStringLiteral("ERR Event: %1%2\n").arg(code).arg(sentence)), qPrintable(run.out));
+    QVERIFY(!run.out.contains("Finished download"));
+    QCOMPARE(testfiles::readBytes(dir.filePath("Files.html")), local);
+    QCOMPARE(QDir(dir.filePath("Backups")).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 // diff shows what change would do to the local page; check does the same for
