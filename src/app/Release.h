@@ -51,12 +51,12 @@ struct ReleaseReport
 // the server does not carry: the items are kept only once the page with
 // them has been sent. A failure after the uploads says which files are on
 // the server already; running the release again then completes it. An item
-// of the list with the same file name (a release run again after the page
-// was sent, or one of the same file before) is updated, not added again: it
-// takes the file's Size, Date and Checksum and the values the request gives;
-// its other values stay. Each file is sent with a check of its SHA-256 as it
-// leaves: a file that changed since its item was made fails the release
-// before the page is touched.
+// of the list with the same file name (as when a release is run again after
+// its page was sent) is updated, not added again: it takes the file's Size,
+// Date and Checksum and the values the request gives; its other values
+// stay. Each file is sent with a check of its SHA-256 as it leaves: a file
+// that changed since its item was made fails the release before the page is
+// touched.
 // The references must outlive the Release; it serves one command.
 class Release
 {
