@@ -36,7 +36,8 @@ namespace {
 class NoBoxPrompts : public wf::QtPrompts
 {
 public:
-    wf::Answer message(wf::MessageIcon, const QString &text, wf::MessageButtons) override
+    using wf::QtPrompts::message;
+    wf::Answer message(wf::MessageIcon, const QString &text, wf::MessageButtons, wf::Answer) override
     {
         std::fprintf(stderr, "bench_startup: a message box would show: %s\n", qPrintable(text));
         std::_Exit(2);

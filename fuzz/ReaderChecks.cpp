@@ -28,7 +28,8 @@ namespace {
 class QuietPrompts : public UserPrompts
 {
 public:
-    Answer message(MessageIcon, const QString &text, MessageButtons buttons) override
+    using UserPrompts::message;
+    Answer message(MessageIcon, const QString &text, MessageButtons buttons, Answer) override
     {
         lastMessage = text;
         return buttons == MessageButtons::Ok ? Answer::Ok : Answer::No;

@@ -22,6 +22,8 @@ Faults (the command names are FTP commands, such as RETR):
   --malformed-reply CMD   answer CMD with a line that is no FTP reply
   --endless-reply CMD     answer CMD with one reply line that never ends
   --endless-lines CMD     answer CMD with a reply of continuation lines that never ends
+  --size-off-by N         SIZE tells the file's size plus N (N may be negative);
+                          RETR still sends the whole file
   --list-entries N        NLST and LIST name N entries, whatever the folder holds
   --endless-listing       NLST and LIST send one name that never ends
 """
@@ -167,7 +169,7 @@ class Session(socketserver.StreamRequestHandler):
     def ftp_SIZE(self, argument):
         path = self.local_path(argument)
         if os.path.isfile(path):
-            self.send("213 %d" % os.path.getsize(path))
+            self.send("213 %d" % (os.path.getsize(path) + self.args.size_off_by))
         else:
             self.send("550 No such file.")
 
@@ -281,6 +283,7 @@ def main():
     parser.add_argument("--malformed-reply", metavar="CMD")
     parser.add_argument("--endless-reply", metavar="CMD")
     parser.add_argument("--endless-lines", metavar="CMD")
+    parser.add_argument("--size-off-by", type=int, default=0, metavar="N")
     parser.add_argument("--list-entries", type=int, metavar="N")
     parser.add_argument("--endless-listing", action="store_true")
     parser.add_argument("--stall-seconds", type=float, default=30.0)

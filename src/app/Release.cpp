@@ -5,6 +5,7 @@
 #include "base/SaveFile.h"
 #include "log/SessionLog.h"
 #include "model/DataTable.h"
+#include "model/Fields.h"
 #include "model/SetupDefaults.h"
 #include "page/PageMerge.h"
 #include "page/PageTransfer.h"
@@ -77,6 +78,33 @@ QString joined(const QStringList &names)
     return names.join(QStringLiteral(", "));
 }
 
+// Updates the item in `row` of `files` with what `item` takes from its file
+// and with the values `request` gives, and returns the item as it then
+// stands.
+FileItem updateRow(DataTable &files, int row, const FileItem &item, const ReleaseRequest &request)
+{
+    files.setCurrentRow(row);
+    files.edit();
+    files.setText(item::Size, item.size);
+    files.setText(item::Date, item.date);
+    files.setText(item::Checksum, item.checksum);
+    if (request.title)
+        files.setText(item::Title, item.title);
+    if (request.version)
+        files.setText(item::Version, item.version);
+    if (request.notes)
+        files.setText(item::Notes, item.notes);
+    if (request.section)
+        files.setText(item::Section, item.section);
+    files.post();
+    FileItem now = item;
+    now.title = files.text(item::Title);
+    now.version = files.text(item::Version);
+    now.notes = files.text(item::Notes);
+    now.section = files.text(item::Section);
+    return now;
+}
+
 } // namespace
 
 QStringList Release::resolvePaths(const QStringList &files) const
@@ -118,7 +146,7 @@ bool Release::run(const ReleaseRequest &request, ReleaseReport &report, const st
     if (report.uploadFolder.isEmpty())
         report.uploadFolder = QStringLiteral("/");
     if (request.dryRun) {
-        dryRun(report);
+        dryRun(request, report);
         return true;
     }
 
@@ -126,10 +154,37 @@ bool Release::run(const ReleaseRequest &request, ReleaseReport &report, const st
     report.items = items;
     if (!uploadFiles(report))
         return false;
-    return updatePage(report, saveSetup);
+    return updatePage(request, report, saveSetup);
 }
 
-void Release::dryRun(ReleaseReport &report)
+void Release::putInList(const ReleaseRequest &request, ReleaseReport &report, DataTable &files, SessionLog *log)
+{
+    const int fileName = files.field(item::FileName);
+    QList<FileItem> added;
+    for (const FileItem &item : std::as_const(report.items)) {
+        QList<int> rows;
+        for (int row = 0; row < files.rowCount(); ++row) {
+            if (files.rowText(row, fileName) == item.fileName)
+                rows << row;
+        }
+        if (rows.isEmpty()) {
+            added << item;
+            continue;
+        }
+        // The Order stays, so no row moves while they are updated.
+        for (const int row : std::as_const(rows)) {
+            const FileItem now = updateRow(files, row, item, request);
+            report.updated << now;
+            if (log)
+                log->AddStatusLine(QStringLiteral("Updated the item \"%1\" for %2, which the list held already")
+                                       .arg(now.title, item.fileName));
+        }
+    }
+    report.items = added;
+    ItemCommands::insertItems(added, files);
+}
+
+void Release::dryRun(const ReleaseRequest &request, ReleaseReport &report)
 {
     const QString page = m_context.tSettings.text(setting::Filename);
     const QString local = pagePathIn(m_context.programFolder, page);
@@ -138,7 +193,7 @@ void Release::dryRun(ReleaseReport &report)
         return;
     // The list with the new items, merged into the local page in memory.
     std::unique_ptr<DataTable> files = copyOfRows(m_context.tFiles);
-    ItemCommands::insertItems(report.items, *files);
+    putInList(request, report, *files, nullptr);
     SessionLog quiet;
     const MergedPage merged = mergeLinkList(local, m_context.tSettings, *files, quiet);
     report.pageDifference = merged.changes.unified(page, page + QStringLiteral(" (after the release)"));
@@ -158,8 +213,14 @@ bool Release::uploadFiles(const ReleaseReport &report)
 {
     if (!m_upload.logOn())
         return false;
+    // Each file must leave as its item was made: its SHA-256 is taken of the
+    // bytes as they are sent, so that a file changed meanwhile is caught
+    // before the page names a checksum the server's copy does not have.
+    QStringList sha256s;
+    for (const FileItem &item : report.items)
+        sha256s << item.checksum;
     try {
-        m_upload.sendFiles(report.uploads);
+        m_upload.sendFiles(report.uploads, sha256s);
     } catch (...) {
         logOffQuietly(m_context.lTrace, [this] { m_upload.logOff(); });
         throw;
@@ -175,7 +236,7 @@ void Release::failAfterUploads(const ReleaseReport &report, const QString &reaso
                     .arg(reason, joined(report.uploads), report.uploadFolder));
 }
 
-bool Release::updatePage(const ReleaseReport &report, const std::function<bool()> &saveSetup)
+bool Release::updatePage(const ReleaseRequest &request, ReleaseReport &report, const std::function<bool()> &saveSetup)
 {
     CommandHost &host = m_context.host;
     DataTable &files = m_context.tFiles;
@@ -192,7 +253,7 @@ bool Release::updatePage(const ReleaseReport &report, const std::function<bool()
         m_page.getFile();
         before = copyOfRows(files);
         itemsFile = FileSnapshot::of(host.itemsFilePath(host.currentSetupName()));
-        ItemCommands::insertItems(report.items, files);
+        putInList(request, report, files, &log);
         const std::optional<MergedPage> merged = m_page.changeFile();
         if (!merged)
             throw Error(QStringLiteral("the page was not changed"));

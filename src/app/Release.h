@@ -10,8 +10,10 @@
 
 namespace wf {
 
+class DataTable;
 class FileUpload;
 class PageTransfer;
+class SessionLog;
 
 // What `wrenfold-cli release` is asked: the files of the new release, and
 // the values that override what each item takes from its file.
@@ -31,7 +33,10 @@ struct ReleaseRequest
 // What a release did, or would do in a dry run.
 struct ReleaseReport
 {
-    QList<FileItem> items;  // the items added
+    QList<FileItem> items; // the items added
+    // The items of the list that were updated instead, as they now stand:
+    // their file was released before (a release run again).
+    QList<FileItem> updated;
     QStringList copies;     // the names copied into the local folder first
     QStringList uploads;    // the names sent to the upload folder (Directory)
     QString uploadFolder;   // that folder, "/" when Directory is empty
@@ -45,7 +50,13 @@ struct ReleaseReport
 // the first failure and never leaves the Setup holding items the page on
 // the server does not carry: the items are kept only once the page with
 // them has been sent. A failure after the uploads says which files are on
-// the server already; running the release again then completes it.
+// the server already; running the release again then completes it. An item
+// of the list with the same file name (as when a release is run again after
+// its page was sent) is updated, not added again: it takes the file's Size,
+// Date and Checksum and the values the request gives; its other values
+// stay. Each file is sent with a check of its SHA-256 as it leaves: a file
+// that changed since its item was made fails the release before the page is
+// touched.
 // The references must outlive the Release; it serves one command.
 class Release
 {
@@ -64,9 +75,14 @@ public:
 
 private:
     QStringList resolvePaths(const QStringList &files) const;
-    void dryRun(ReleaseReport &report);
+    void dryRun(const ReleaseRequest &request, ReleaseReport &report);
     bool uploadFiles(const ReleaseReport &report);
-    bool updatePage(const ReleaseReport &report, const std::function<bool()> &saveSetup);
+    bool updatePage(const ReleaseRequest &request, ReleaseReport &report, const std::function<bool()> &saveSetup);
+    // Puts the items of `report` into `files`: those whose file an item of
+    // `files` names already update that item and move to report.updated
+    // (each said in a status line of `log`, when given), the others are
+    // added.
+    static void putInList(const ReleaseRequest &request, ReleaseReport &report, DataTable &files, SessionLog *log);
     [[noreturn]] void failAfterUploads(const ReleaseReport &report, const QString &reason);
 
     CommandContext m_context;

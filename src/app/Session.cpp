@@ -449,7 +449,7 @@ bool Session::confirmReplacingItems(const QString &path)
         QStringLiteral("The items file %1 was changed by another program after Wrenfold read it. Replace it with "
                        "the items of this Setup as Wrenfold holds them?")
             .arg(file),
-        MessageButtons::YesNo);
+        MessageButtons::YesNo, Answer::No);
     if (answer == Answer::Yes)
         return true;
     m_trace->AddStatusLine(QStringLiteral("Items not saved: %1 stays as the other program left it").arg(file));
@@ -486,7 +486,7 @@ bool Session::acceptNewSetupName(const QString &name)
             m_prompts.message(MessageIcon::Warning,
                               QStringLiteral("\"") + name +
                                   QStringLiteral(".wfs\" file already exists. Do you want to overwrite this file ?"),
-                              MessageButtons::YesNo);
+                              MessageButtons::YesNo, Answer::No);
         return answer == Answer::Yes;
     }
     return true;

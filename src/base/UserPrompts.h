@@ -17,6 +17,12 @@ enum class Answer { Ok, Cancel, Yes, No };
 // The buttons of the trust question: "Trust always", "Trust this time", "Cancel".
 enum class TrustAnswer { Always, ThisTime, Cancel };
 
+// The answer of the first button of `buttons`: Ok or Yes.
+inline Answer firstAnswer(MessageButtons buttons)
+{
+    return buttons == MessageButtons::YesNo || buttons == MessageButtons::YesNoCancel ? Answer::Yes : Answer::Ok;
+}
+
 struct FileDialogOptions
 {
     QString filter;       // Qt's form: "Settings Files (*.wfs)"
@@ -46,8 +52,16 @@ public:
 
     // A modal message box with an icon and fixed buttons. Returns the button
     // chosen; closing the box otherwise answers Cancel (OkCancel, YesNoCancel)
-    // or No (YesNo).
-    virtual Answer message(MessageIcon icon, const QString &text, MessageButtons buttons) = 0;
+    // or No (YesNo). `defaultAnswer` names the default button, the one Enter
+    // presses: Ok or Yes where nothing is at stake (the overload without it).
+    // A question whose Yes replaces or sends something that cannot be taken
+    // back gives No, so that a hurried Enter keeps things as they are (Esc
+    // answers No there as well).
+    virtual Answer message(MessageIcon icon, const QString &text, MessageButtons buttons, Answer defaultAnswer) = 0;
+    Answer message(MessageIcon icon, const QString &text, MessageButtons buttons)
+    {
+        return message(icon, text, buttons, firstAnswer(buttons));
+    }
 
     // The standard open and save dialogs; an empty name when cancelled.
     virtual QString openFileName(const FileDialogOptions &options) = 0;

@@ -20,7 +20,7 @@ void ConsolePrompts::print(const QString &line)
     std::fflush(m_out);
 }
 
-Answer ConsolePrompts::message(MessageIcon icon, const QString &text, MessageButtons buttons)
+Answer ConsolePrompts::message(MessageIcon icon, const QString &text, MessageButtons buttons, Answer)
 {
     switch (buttons) {
     case MessageButtons::YesNo:

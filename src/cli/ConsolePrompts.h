@@ -21,7 +21,10 @@ public:
     // The fingerprint that --trust accepts for this run; empty: none.
     void setTrustedFingerprint(const QString &fingerprint) { m_trustedFingerprint = fingerprint; }
 
-    Answer message(MessageIcon icon, const QString &text, MessageButtons buttons) override;
+    using UserPrompts::message;
+    // The default button makes no difference here: every question gets the
+    // safe answer.
+    Answer message(MessageIcon icon, const QString &text, MessageButtons buttons, Answer defaultAnswer) override;
     QString openFileName(const FileDialogOptions &options) override;
     QStringList openFileNames(const FileDialogOptions &options) override;
     QString saveFileName(const FileDialogOptions &options) override;

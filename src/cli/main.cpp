@@ -269,6 +269,12 @@ bool release(wf::Session &session, const QStringList &files, CommandOutput &out)
                  .arg(report.items.size()));
     for (const wf::FileItem &item : std::as_const(report.items))
         out.hold(itemLine(item));
+    if (!report.updated.isEmpty()) {
+        out.hold((dry ? QStringLiteral("Items to update (%1):\n") : QStringLiteral("Items updated (%1):\n"))
+                     .arg(report.updated.size()));
+        for (const wf::FileItem &item : std::as_const(report.updated))
+            out.hold(itemLine(item));
+    }
     if (!report.copies.isEmpty())
         out.hold((dry ? QStringLiteral("To copy into the local folder: %1\n")
                       : QStringLiteral("Copied into the local folder: %1\n"))

@@ -27,6 +27,14 @@ QString shown(const QString &path)
     return QDir::toNativeSeparators(path);
 }
 
+// "12 Bytes, 2025-03-07 14:05:09": what tells two files of one name apart.
+QString sizeAndDate(const QFileInfo &file)
+{
+    return QStringLiteral("%1 Bytes, %2")
+        .arg(file.size())
+        .arg(file.lastModified().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+}
+
 // Whether `path` names a file directly inside `folder` (both as the system
 // resolves them).
 bool isInFolder(const QString &path, const QString &folder)
@@ -186,11 +194,13 @@ void ItemCommands::placeInLocalFolder(QList<FileItem> &items)
             continue;
         }
         if (existing.exists()) {
+            // The file there is lost on Yes: Enter keeps it.
             const Answer answer = m_context.prompts.message(
                 MessageIcon::Warning,
-                QStringLiteral("The local folder %1 already holds a file named %2. Replace it with %3?")
-                    .arg(shown(folder), item.fileName, shown(item.path)),
-                MessageButtons::YesNo);
+                QStringLiteral("The local folder %1 already holds a file named %2 (%3). Replace it with %4 (%5)?")
+                    .arg(shown(folder), item.fileName, sizeAndDate(existing), shown(item.path),
+                         sizeAndDate(QFileInfo(item.path))),
+                MessageButtons::YesNo, Answer::No);
             if (answer != Answer::Yes)
                 throw Error(QStringLiteral("Nothing was added: %1 in the local folder was kept").arg(item.fileName));
         }

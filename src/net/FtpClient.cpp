@@ -287,6 +287,11 @@ RemoteFileInfo FtpClient::download(const QString &remoteName, const QString &loc
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         fail(CURLE_WRITE_ERROR, QStringLiteral("Cannot write \"%1\": %2").arg(localPath, file.errorString()));
     job.setLocalFile(&file, localPath);
+    // SIZE names the last part of the path: libcurl has changed into the
+    // file's folder by then. SFTP has no SIZE command.
+    if (const QString last = remoteName.mid(remoteName.lastIndexOf(QLatin1Char('/')) + 1);
+        m_server.transport() != Transport::Sftp && !hasLineBreak(last))
+        job.setSizeCheck(last.toUtf8());
     std::optional<Sha256> hash;
     if (side && side->hash)
         job.setHash(&hash.emplace());

@@ -143,6 +143,10 @@ public:
     // as it was. Returns the file's size and modification time as the server
     // told them just before it sent the file (as fileInfo() does, in the
     // same request). With `side`, also its hash and copy of the bytes.
+    // The data are read to the end of their connection; when that is another
+    // size than the server told, the download fails ("The server told a size
+    // of ... Bytes for ... but sent ... Bytes; ..."), and the local file is
+    // as it was.
     RemoteFileInfo download(const QString &remoteName, const QString &localPath, DownloadSide *side = nullptr);
 
     // Copies the file `localPath` into the working directory as `remoteName`,

@@ -109,6 +109,12 @@ void FtpJob::setCommands(const QList<QByteArray> &commands)
     m_commands = CurlStringList(commands);
 }
 
+void FtpJob::setSizeCheck(const QByteArray &name)
+{
+    // "*": a server without SIZE still sends the file; it then tells no size.
+    m_sizeCommand = CurlStringList({"*SIZE " + name});
+}
+
 void FtpJob::setLocalFile(QIODevice *device, const QString &path, qint64 size)
 {
     m_device = device;
@@ -131,8 +137,12 @@ void FtpJob::run(CurlHandle &handle)
         attach(handle);
         m_code = handle.perform();
         m_detail = QString::fromUtf8(withoutSecret(handle.errorDetail().toUtf8()));
-        if (m_code == CURLE_OK && m_kind == Kind::Download && !(flushLocal() && syncedAhead()))
-            m_code = CURLE_WRITE_ERROR;
+        if (m_code == CURLE_OK && m_kind == Kind::Download) {
+            if (!sizeAsTold())
+                m_code = m_moved < m_sizeTold ? CURLE_PARTIAL_FILE : CURLE_WEIRD_SERVER_REPLY;
+            else if (!(flushLocal() && syncedAhead()))
+                m_code = CURLE_WRITE_ERROR;
+        }
         if (m_code == CURLE_OK && !m_partialLine.isEmpty())
             postEntry(m_partialLine);
         curl_off_t bytes = 0;
@@ -143,6 +153,8 @@ void FtpJob::run(CurlHandle &handle)
             curl_off_t value = -1;
             if (handle.info(CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &value))
                 m_remoteSize = value;
+            if (m_kind == Kind::Download && m_sizeCommand.get())
+                m_remoteSize = m_sizeTold;
             value = -1;
             if (handle.info(CURLINFO_FILETIME_T, &value))
                 m_remoteTime = value;
@@ -175,6 +187,9 @@ void FtpJob::attach(CurlHandle &handle)
     // A download asks for the same (MDTM, SIZE) just before the data.
     handle.set(CURLOPT_FILETIME, long(m_kind == Kind::Info || m_kind == Kind::Download));
     handle.set(CURLOPT_POSTQUOTE, m_commands.get());
+    const bool sizeCheck = m_kind == Kind::Download && m_sizeCommand.get();
+    handle.set(CURLOPT_PREQUOTE, sizeCheck ? m_sizeCommand.get() : nullptr);
+    handle.set(CURLOPT_IGNORE_CONTENT_LENGTH, long(sizeCheck));
     if (m_leadingNoop && !m_noop.get())
         m_noop.append("NOOP");
     handle.set(CURLOPT_QUOTE, m_leadingNoop ? m_noop.get() : nullptr);
@@ -213,6 +228,8 @@ void FtpJob::detach(CurlHandle &handle)
     setopt(curl, CURLOPT_READDATA, nullptr);
     setopt(curl, CURLOPT_POSTQUOTE, static_cast<curl_slist *>(nullptr));
     setopt(curl, CURLOPT_QUOTE, static_cast<curl_slist *>(nullptr));
+    setopt(curl, CURLOPT_PREQUOTE, static_cast<curl_slist *>(nullptr));
+    setopt(curl, CURLOPT_IGNORE_CONTENT_LENGTH, 0L);
 }
 
 template<typename Send>
@@ -246,7 +263,21 @@ qint64 FtpJob::knownTotal(qint64 reported) const
 {
     if (m_kind == Kind::Upload)
         return m_size;
-    return reported > 0 ? reported : -1;
+    if (reported > 0)
+        return reported;
+    return m_sizeTold > 0 ? m_sizeTold : -1;
+}
+
+bool FtpJob::sizeAsTold()
+{
+    if (m_sizeTold < 0 || m_sizeTold == m_moved)
+        return true;
+    m_localError = QStringLiteral("The server told a size of %1 Bytes for %2 but sent %3 Bytes; the local copy stays "
+                                  "as it was")
+                       .arg(m_sizeTold)
+                       .arg(m_file)
+                       .arg(m_moved);
+    return false;
 }
 
 size_t FtpJob::onWrite(char *data, size_t size, size_t count, void *self)
@@ -463,6 +494,13 @@ void FtpJob::postTrail(int direction, const char *data, size_t size)
             line = withoutSecret(line);
         if (direction == FtpClient::TrailServer)
             m_replies.append(line);
+        if (direction == FtpClient::TrailServer && m_sizeCommand.get() && m_lastCommand.startsWith("SIZE ") &&
+            line.startsWith("213 ")) {
+            bool number = false;
+            const qint64 told = line.mid(4).trimmed().toLongLong(&number);
+            if (number && told >= 0)
+                m_sizeTold = told;
+        }
         const QString message = QString::fromUtf8(line);
         // A refusal that the request went on after (MDTM on a server without
         // it) is not what made it fail: a later good reply forgets it.

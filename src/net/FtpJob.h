@@ -86,6 +86,14 @@ public:
     // directory. A reply of 400 or above stops them and fails the request.
     // Each must be a single line.
     void setCommands(const QList<QByteArray> &commands);
+    // Download over FTP: asks the server for the size of `name` (SIZE, the
+    // last part of the remote path) just before it sends the file, and reads
+    // the data connection to its end whatever that size. libcurl, left to
+    // itself, stops at the size told, so that a server whose SIZE is smaller
+    // than the file would cut it off unseen. When the server told a size and
+    // another number of bytes arrived, the request fails (localError() says
+    // so); remoteSize() is the size it told.
+    void setSizeCheck(const QByteArray &name);
     // Listing: leaves out the entries "." and "..", which an SFTP server
     // lists and an FTP name listing does not.
     void setSkipDotEntries(bool skip) { m_skipDotEntries = skip; }
@@ -145,8 +153,12 @@ private:
     // (-1: not known), unless a count as high was posted before.
     void postCount(qint64 bytes, qint64 total);
     // The size of the file being moved: the local file's for an upload, what
-    // the server told (`reported`, 0 or less: nothing) for a download.
+    // the server told (`reported` by libcurl, or the reply to SIZE; 0 or
+    // less: nothing) for a download.
     qint64 knownTotal(qint64 reported) const;
+    // After a download: false, with m_localError saying why, when the
+    // server's SIZE disagrees with the bytes that arrived.
+    bool sizeAsTold();
     // Whether a note of libcurl's goes to the status list; follows the
     // notes so as to leave out the opening of data connections.
     bool keepNote(const QByteArray &note);
@@ -176,6 +188,8 @@ private:
     CurlStringList m_noop; // NOOP when setLeadingNoop()
     bool m_leadingNoop = false;
     bool m_skipDotEntries = false;
+    CurlStringList m_sizeCommand; // SIZE before a download's RETR, when setSizeCheck()
+    qint64 m_sizeTold = -1;       // the server's reply to it, -1: none
 
     QIODevice *m_device = nullptr;
     Sha256 *m_hash = nullptr;

@@ -49,7 +49,7 @@ public:
         : m_ftp(ftp), m_log(log), m_target(remoteName), m_part(partNameOf(remoteName)), m_aside(asideNameOf(remoteName))
     {}
 
-    RemoteFileInfo run(const QString &localPath, FileHashAhead *hash)
+    RemoteFileInfo run(const QString &localPath, FileHashAhead *hash, const QByteArray &sha256)
     {
         // A local file that cannot be read sends nothing, so there is nothing
         // to tidy up on the server either.
@@ -68,11 +68,17 @@ public:
             // slowed the sending by as long as it took.
             if (hash)
                 hash->hold(true);
-            m_ftp.upload(localPath, m_part);
+            QByteArray sentSha256;
+            m_ftp.upload(localPath, m_part, sha256.isEmpty() ? nullptr : &sentSha256);
             if (hash) {
                 hash->hold(false);
                 hash->checkUnchanged();
             }
+            if (!sha256.isEmpty() && sentSha256 != sha256.toLower())
+                throw Error(
+                    QStringLiteral("%1 changed while it was being sent: the bytes sent have the SHA-256 %2, "
+                                   "not %3")
+                        .arg(localPath, QString::fromLatin1(sentSha256), QString::fromLatin1(sha256.toLower())));
             m_sent = checkSize(size);
             checkNotReplaced();
             moveIntoPlace();
@@ -345,9 +351,9 @@ QString asideNameOf(const QString &remoteName)
 }
 
 RemoteFileInfo replaceOnServer(FtpClient &ftp, const QString &localPath, const QString &remoteName, SessionLog &log,
-                               FileHashAhead *hash)
+                               FileHashAhead *hash, const QByteArray &sha256)
 {
-    return Replacement(ftp, remoteName, log).run(localPath, hash);
+    return Replacement(ftp, remoteName, log).run(localPath, hash, sha256);
 }
 
 } // namespace wf

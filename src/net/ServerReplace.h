@@ -44,8 +44,10 @@ class SessionLog;
 // With `hash`, taken of the local file since before the upload (held back
 // while the file is sent), step 2 also fails for a local file that another
 // program changed meanwhile, since the copy may hold some of each version.
+// With `sha256` (hex: what the file held when it was read before), step 2
+// also fails when the bytes sent, hashed as they left, have another SHA-256.
 RemoteFileInfo replaceOnServer(FtpClient &ftp, const QString &localPath, const QString &remoteName, SessionLog &log,
-                               FileHashAhead *hash = nullptr);
+                               FileHashAhead *hash = nullptr, const QByteArray &sha256 = QByteArray());
 
 // A temporary name for one sending of `remoteName`, in the same server
 // folder: "." + its name + "." + this process's id + "-" + a random part +

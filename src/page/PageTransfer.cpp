@@ -325,7 +325,7 @@ bool PageTransfer::goAhead(const QString &question, const QString &refused)
 {
     if (m_context.host.sendEvenIfChanged())
         return true;
-    if (m_context.prompts.message(MessageIcon::Warning, question, MessageButtons::YesNo) == Answer::Yes)
+    if (m_context.prompts.message(MessageIcon::Warning, question, MessageButtons::YesNo, Answer::No) == Answer::Yes)
         return true;
     m_context.lTrace.AddStatusLine(refused);
     return false;
@@ -452,7 +452,7 @@ bool PageTransfer::restorePage()
         MessageIcon::Question,
         QStringLiteral("Replace the local page %1 with the copy fetched on %2 and send it to the server?")
             .arg(page, whenFetched(backup)),
-        MessageButtons::YesNo);
+        MessageButtons::YesNo, Answer::No);
     return answer == Answer::Yes && restore(backup);
 }
 

@@ -20,13 +20,14 @@ bool FileUpload::logOn()
                         m_context.lbSentFiles);
 }
 
-void FileUpload::sendFiles(const QStringList &names)
+void FileUpload::sendFiles(const QStringList &names, const QStringList &sha256s)
 {
     // Each file replaces the one on the server as the page does: a failure
     // halfway leaves the earlier file there whole.
     const QDir folder(m_context.tSettings.text(setting::LocalFileDirectory));
-    for (const QString &name : names)
-        replaceOnServer(m_context.ftpSend, QDir::toNativeSeparators(folder.filePath(name)), name, m_context.lFTPTrace);
+    for (qsizetype i = 0; i < names.size(); ++i)
+        replaceOnServer(m_context.ftpSend, QDir::toNativeSeparators(folder.filePath(names.at(i))), names.at(i),
+                        m_context.lFTPTrace, nullptr, sha256s.value(i).toLatin1());
     relist(m_context.ftpSend, m_context.lbSentFiles);
     m_context.lTrace.AddStatusLine(QStringLiteral("Finished upload"));
 }

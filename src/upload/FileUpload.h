@@ -21,8 +21,10 @@ public:
     // under its own name and the way the page is sent (see
     // replaceOnServer()): a file on the server is replaced only by a whole
     // copy. Stops at the first failure (wf::Error). Then lists the upload
-    // folder again.
-    void sendFiles(const QStringList &names);
+    // folder again. `sha256s`, when given, holds the SHA-256 (hex) each file
+    // must have as it is sent, in the order of `names`: a file that changed
+    // since it was hashed fails before it replaces anything.
+    void sendFiles(const QStringList &names, const QStringList &sha256s = {});
     void logOff();
 
     // The folder box's chooser: asks for another local folder, opening in the

@@ -1,6 +1,7 @@
 #include "app/Session.h"
 #include "app/UserGuide.h"
 #include "app/ui/AboutBox.h"
+#include "app/ui/QtPrompts.h"
 #include "app/ui/TfmMain.h"
 #include "app/ui/TfmNewSetup.h"
 #include "app/ui/TransferBar.h"
@@ -34,6 +35,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLockFile>
+#include <QMessageBox>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -80,6 +82,7 @@ private slots:
     void printHandsOverTheShownLog_data();
     void printHandsOverTheShownLog();
     void newSetupDialog();
+    void riskyQuestionBoxDefaultsToNo();
     void closeDuringTransfer();
     void commandsWaitForARunningOne();
     void publishRunsTheFiveSteps();
@@ -116,6 +119,8 @@ void TestMainWindow::closeThatCannotSaveAsks()
         w.prompts.expectMessage(wf::MessageIcon::Warning, question, answer);
         w.window.close();
         QCOMPARE(w.window.isVisible(), answer == wf::Answer::No);
+        // What was not saved is lost on Yes: Enter keeps the window open.
+        QCOMPARE(w.prompts.shown().constLast().defaultAnswer, wf::Answer::No);
     }
     QVERIFY(w.prompts.verifyAllUsed());
 }
@@ -546,6 +551,47 @@ void TestMainWindow::newSetupDialog()
     QVERIFY(!dialog.isVisible());
     QCOMPARE(dialog.acceptedName(), QStringLiteral("Fresh"));
     QVERIFY(prompts.verifyAllUsed());
+}
+
+// The box the window shows for a question whose Yes cannot be taken back
+// has No as its default and its escape button: Enter answers No. Other
+// questions keep Yes as the default. The box is looked at, and closed with
+// Enter, from a call queued before it opens, which runs in its event loop.
+void TestMainWindow::riskyQuestionBoxDefaultsToNo()
+{
+    Window w;
+    wf::QtPrompts prompts(&w.window);
+    for (const wf::Answer given : {wf::Answer::No, wf::Answer::Yes}) {
+        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+        QMessageBox::StandardButton escapeButton = QMessageBox::NoButton;
+        bool found = false;
+        QMetaObject::invokeMethod(
+            &w.window,
+            [&] {
+                auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+                if (!box) {
+                    // Never leave a box waiting for a key that nobody presses.
+                    for (QWidget *top : QApplication::topLevelWidgets()) {
+                        if (auto *other = qobject_cast<QMessageBox *>(top); other && other->isVisible())
+                            other->reject();
+                    }
+                    return;
+                }
+                found = true;
+                defaultButton = box->standardButton(box->defaultButton());
+                escapeButton = box->standardButton(qobject_cast<QAbstractButton *>(box->escapeButton()));
+                QTest::keyClick(box, Qt::Key_Return);
+            },
+            Qt::QueuedConnection);
+
+        const wf::Answer answer =
+            prompts.message(MessageIcon::Warning, QStringLiteral("Send anyway?"), wf::MessageButtons::YesNo, given);
+
+        QVERIFY(found);
+        QCOMPARE(answer, given);
+        QCOMPARE(defaultButton, given == wf::Answer::No ? QMessageBox::No : QMessageBox::Yes);
+        QCOMPARE(escapeButton, QMessageBox::No);
+    }
 }
 
 // The window is closed while Get File waits on a server that stalled halfway

@@ -5,8 +5,12 @@
 #include "model/DataTable.h"
 #include "model/ItemsFile.h"
 #include "model/SetupFile.h"
+#include "net/CurlGlobal.h"
 
+#include "FtpTestServer.h"
 #include "ScriptedPrompts.h"
+#include "ServerSession.h"
+#include "TestErrors.h"
 #include "TestFiles.h"
 
 #include <QCoreApplication>
@@ -89,6 +93,8 @@ private slots:
     void setupInUseIsNotOpened();
     void changedItemsFileIsNotSilentlyReplaced_data();
     void changedItemsFileIsNotSilentlyReplaced();
+    void riskyQuestionsDefaultToNo_data();
+    void riskyQuestionsDefaultToNo();
 };
 
 void TestSession::errorBoxText_data()
@@ -722,6 +728,80 @@ void TestSession::changedItemsFileIsNotSilentlyReplaced()
     prompts.expectMessage(MessageIcon::Warning, "Settings file \"WFDefault\" saved successfully.");
     QVERIFY(session.saveSetup());
     QVERIFY(prompts.verifyAllUsed());
+}
+
+void TestSession::riskyQuestionsDefaultToNo_data()
+{
+    QTest::addColumn<QString>("question");
+    QTest::newRow("send a page without list markers") << "The page holds no list markers. Send it anyway?";
+    QTest::newRow("send a page never fetched here") << "was never fetched here with Get File";
+    QTest::newRow("send over a page changed on the server")
+        << "The page on the server has changed since it was fetched. Send anyway?";
+    QTest::newRow("restore a backup and send it") << "Replace the local page Files.html with the copy fetched on";
+    QTest::newRow("replace an items file another program changed") << "was changed by another program";
+    QTest::newRow("overwrite a Setup's file") << "file already exists. Do you want to overwrite this file ?";
+    QTest::newRow("replace a file in the local folder") << "already holds a file named a-1.0.zip";
+}
+
+// Every question whose Yes replaces or sends something that cannot be taken
+// back has No as its default button: Enter keeps things as they are. Each
+// is asked once, answered No.
+void TestSession::riskyQuestionsDefaultToNo()
+{
+    QFETCH(QString, question);
+    const wf::CurlGlobal curl;
+    FtpTestServer server;
+    QVERIFY2(server.start(), qPrintable(server.errorString()));
+    const QByteArray page = "<html>\n<!-- LINKSTART -->\n<!-- LINKEND -->\n</html>\n";
+    QVERIFY(testfiles::writeBytes(server.filePath("Files.html"), page));
+    SessionOnServer s(server.host());
+    wf::Session &session = s.session;
+    session.setSendEvenIfChanged(false);
+    ScriptedPrompts &prompts = s.prompts;
+    const QString tag = QString::fromLatin1(QTest::currentDataTag());
+    const auto expectTheQuestion = [&] { prompts.expectAnyMessage(MessageIcon::Warning, Answer::No); };
+
+    if (tag.startsWith("send") || tag.startsWith("restore")) {
+        QVERIFY(session.logOn());
+        if (!tag.contains("never fetched"))
+            session.getFile();
+        if (tag.contains("changed on the server"))
+            QVERIFY(testfiles::writeBytes(server.filePath("Files.html"), page + "their change\n"));
+        QVERIFY(testfiles::writeBytes(s.local("Files.html"), tag.contains("markers") ? "no list" : page));
+        if (tag.startsWith("restore")) {
+            prompts.expectChoice(0);
+            prompts.expectAnyMessage(MessageIcon::Question, Answer::No);
+            QVERIFY(!session.restorePage());
+        } else {
+            expectTheQuestion();
+            QVERIFY(!session.sendFile());
+        }
+        session.logOff();
+    } else if (tag.contains("items file")) {
+        prompts.expectMessage(MessageIcon::Warning, "Settings file \"WFDefault\" saved successfully.");
+        QVERIFY(session.saveSetup());
+        QVERIFY(testfiles::writeBytes(s.local("WFDefault.wfi"), kDeclaration + "<Links></Links>"));
+        expectTheQuestion();
+        QVERIFY(!session.saveSetup());
+    } else if (tag.contains("Setup's file")) {
+        QVERIFY(testfiles::writeBytes(s.local("Site.wfs"), QByteArray()));
+        expectTheQuestion();
+        QVERIFY(!session.acceptNewSetupName("Site"));
+    } else {
+        const QTemporaryDir elsewhere;
+        QVERIFY(QDir().mkpath(s.local("Files")));
+        QVERIFY(testfiles::writeBytes(s.local("Files/a-1.0.zip"), "old"));
+        QVERIFY(testfiles::writeBytes(elsewhere.filePath("a-1.0.zip"), "new"));
+        prompts.expectConfirmRows(true);
+        expectTheQuestion();
+        QVERIFY(!errorOf([&] { session.addItems({elsewhere.filePath("a-1.0.zip")}); }).isEmpty());
+    }
+
+    QVERIFY(prompts.verifyAllUsed());
+    const ScriptedPrompts::Prompt &asked = prompts.shown().constLast();
+    QVERIFY2(asked.text.contains(question), qPrintable(asked.text));
+    QCOMPARE(asked.buttons, wf::MessageButtons::YesNo);
+    QCOMPARE(asked.defaultAnswer, Answer::No);
 }
 
 QTEST_GUILESS_MAIN(TestSession)

@@ -188,6 +188,8 @@ private slots:
     void showMasksPassword();
     void generatePrintsTheList();
     void publishEndToEnd();
+    void getRefusesAPageOfAnotherSize_data();
+    void getRefusesAPageOfAnotherSize();
     void diffAndCheck();
     void restoreAndVerify();
     void trustOnlyWhenTold();
@@ -206,6 +208,8 @@ private slots:
     void releaseEndToEnd();
     void releaseWhenThePageStepFails();
     void releaseDryRunChangesNothing();
+    void releaseRunAgainUpdatesTheItem();
+    void releaseOfAFileChangedWhileItIsSent();
     void publishAllWithOneFailing();
 };
 
@@ -337,6 +341,46 @@ void TestCli::publishEndToEnd()
     QCOMPARE(failed.exitCode, 1);
     QVERIFY2(failed.err.startsWith("error: Nothing answers at 127.0.0.1 port "), qPrintable(failed.err));
     QVERIFY(failed.out.contains("EXCEPTION: Nothing answers at 127.0.0.1 port "));
+}
+
+void TestCli::getRefusesAPageOfAnotherSize_data()
+{
+    QTest::addColumn<int>("offBy");
+    QTest::addColumn<QString>("sentence");
+    QTest::addColumn<int>("code");
+    // The page on the server has 60 bytes.
+    QTest::newRow("SIZE smaller than the page")
+        << -10 << "The server told a size of 50 Bytes for Files.html but sent 60 Bytes; the local copy stays as it was"
+        << 8;
+    QTest::newRow("SIZE larger than the page")
+        << 10 << "The server told a size of 70 Bytes for Files.html but sent 60 Bytes; the local copy stays as it was"
+        << 18;
+}
+
+// A server whose SIZE disagrees with the page it sends: the page is read to
+// its end, not cut at the size told, and neither is taken. The local page
+// stays as it was, no backup is kept, and get fails saying so.
+void TestCli::getRefusesAPageOfAnotherSize()
+{
+    QFETCH(int, offBy);
+    QFETCH(QString, sentence);
+    QFETCH(int, code);
+    FtpTestServer server(FtpTestServer::kFaulty);
+    QVERIFY2(server.start({"--size-off-by", QString::number(offBy)}), qPrintable(server.errorString()));
+    QVERIFY(testfiles::writeBytes(server.filePath("Files.html"), kStalePage));
+    QTemporaryDir dir;
+    saveSetupFor(dir.path(), server.host());
+    const QByteArray local = "<html>\n<!-- LINKSTART -->\nthe local list\n<!-- LINKEND -->\n</html>\n";
+    QVERIFY(testfiles::writeBytes(dir.filePath("Files.html"), local));
+
+    const Run run = runCli({"--folder", dir.path(), "get"});
+
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.err, QStringLiteral("error: %1. [FTP error %2]\n").arg(sentence).arg(code));
+    QVERIFY2(run.out.contains(QStringLiteral("ERR Event: %1%2\n").arg(code).arg(sentence)), qPrintable(run.out));
+    QVERIFY(!run.out.contains("Finished download"));
+    QCOMPARE(testfiles::readBytes(dir.filePath("Files.html")), local);
+    QCOMPARE(QDir(dir.filePath("Backups")).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 // diff shows what change would do to the local page; check does the same for
@@ -930,6 +974,97 @@ void TestCli::releaseDryRunChangesNothing()
     const Run usage = runCli({"--folder", site.dir.path(), "publish", "--dry-run"});
     QCOMPARE(usage.exitCode, 2);
     QVERIFY(usage.err.startsWith("wrenfold-cli: --dry-run goes with release"));
+}
+
+// release --verify fails when the web server does not serve the page just
+// sent, though the page and the Setup carry the new item. Run again, as the
+// message suggests, the release updates that item instead of adding it a
+// second time, and the list names the file once.
+void TestCli::releaseRunAgainUpdatesTheItem()
+{
+    Site site;
+    QVERIFY(QDir().mkpath(site.server.filePath("Files")));
+    QTemporaryDir served;
+    QVERIFY(testfiles::writeBytes(served.filePath("Files.html"), kStalePage));
+    HttpTestServer web;
+    QVERIFY2(web.start(served.path()), qPrintable(web.errorString()));
+    saveSetupFor(site.dir.path(), site.server.host(), web.url("Files.html"));
+    const QTemporaryDir elsewhere;
+    const QString file = elsewhere.filePath("tool-1.2.3.zip");
+    QVERIFY(testfiles::writeBytes(file, "abc"));
+    const QStringList release = {"--folder", site.dir.path(), "--verify", "release", file, "--notes", "First"};
+    const auto listed = [&](const QString &path, const QByteArray &entry) {
+        return testfiles::readBytes(path).count(entry);
+    };
+    const QString items = site.dir.filePath("WFDefault.wfi");
+    const QString page = site.server.filePath("Files.html");
+
+    const Run unverified = runCli(release);
+    QCOMPARE(unverified.exitCode, 1);
+    QVERIFY2(unverified.err.contains("does not carry the new list"), qPrintable(unverified.err));
+    QCOMPARE(listed(items, "<FileName>tool-1.2.3.zip</FileName>"), 1);
+    QCOMPARE(listed(page, "<strong>tool-1.2.3</strong>"), 1);
+
+    const Run dry = runCli({"--folder", site.dir.path(), "release", file, "--dry-run"});
+    QVERIFY2(dry.out.contains("Items to add (0):\nItems to update (1):\n  tool-1.2.3.zip: Title \"tool-1.2.3\", "),
+             qPrintable(dry.out));
+    QVERIFY2(dry.out.contains("Notes \"First\""), qPrintable(dry.out));
+
+    // Now the web server serves the page as sent.
+    QVERIFY(QFile::remove(served.filePath("Files.html")));
+    QVERIFY(QFile::copy(page, served.filePath("Files.html")));
+    const Run again = runCli(release);
+    QVERIFY2(again.exitCode == 0, qPrintable(again.out + again.err));
+    QVERIFY2(again.out.contains("Updated the item \"tool-1.2.3\" for tool-1.2.3.zip, which the list held already\n"),
+             qPrintable(again.out));
+    QVERIFY(again.out.contains("Items added (0):\nItems updated (1):\n  tool-1.2.3.zip: "));
+    QVERIFY(again.out.contains("Verified: the page at " + web.url("Files.html") + " carries the new list\n"));
+    QCOMPARE(listed(items, "<FileName>tool-1.2.3.zip</FileName>"), 1);
+    QCOMPARE(listed(page, "<strong>tool-1.2.3</strong>"), 1);
+    QCOMPARE(listed(items, "<Title>Alpha</Title>"), 1);
+}
+
+// A file changed after release hashed it for its item, before its bytes
+// went to the server: they are hashed as they leave, and their SHA-256 is
+// not the item's. The release fails before the page is touched: the server
+// keeps no copy of that file, the page and the Setup are as they were.
+void TestCli::releaseOfAFileChangedWhileItIsSent()
+{
+    // The files go one after the other. At a megabyte a second the first
+    // takes two seconds to reach the server, and the second is read only
+    // after that: it is changed as soon as the first begins to leave.
+    Site site({"--read-limit", "1048576"});
+    QVERIFY(QDir().mkpath(site.server.filePath("Files")));
+    QVERIFY(QDir().mkpath(site.dir.filePath("Files")));
+    const QString first = site.dir.filePath("Files/big-1.0.zip");
+    QVERIFY(testfiles::writeBytes(first, QByteArray(2 << 20, 'b')));
+    const QString file = site.dir.filePath("Files/tool-3.0.zip");
+    const QByteArray before = "the release as it was hashed";
+    const QByteArray after = "the release as it was changed";
+    QVERIFY(testfiles::writeBytes(file, before));
+    const QByteArray setup = testfiles::readBytes(site.dir.filePath("WFDefault.wfs"));
+    const QByteArray items = testfiles::readBytes(site.dir.filePath("WFDefault.wfi"));
+    RunningCli releasing;
+    QVERIFY2(releasing.startAndWaitFor({"--folder", site.dir.path(), "release", first, file}, "TRANSFER BEGIN."),
+             qPrintable(releasing.out));
+
+    QVERIFY(testfiles::writeBytes(file, after));
+    const Run run = releasing.finish();
+
+    const auto sha256 = [](const QByteArray &bytes) {
+        return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+    };
+    QCOMPARE(run.exitCode, 1);
+    // Before the message, standard error shows the progress of the hash.
+    QVERIFY2(run.err.endsWith(QStringLiteral("error: %1 changed while it was being sent: the bytes sent have the "
+                                             "SHA-256 %2, not %3.\n")
+                                  .arg(QDir::toNativeSeparators(file), sha256(after), sha256(before))),
+             qPrintable(run.err));
+    QVERIFY(run.out.contains("tool-3.0.zip on the server is unchanged\n"));
+    QCOMPARE(QDir(site.server.filePath("Files")).entryList(QDir::Files | QDir::Hidden), QStringList{"big-1.0.zip"});
+    QCOMPARE(testfiles::readBytes(site.server.filePath("Files.html")), kStalePage);
+    QCOMPARE(testfiles::readBytes(site.dir.filePath("WFDefault.wfs")), setup);
+    QCOMPARE(testfiles::readBytes(site.dir.filePath("WFDefault.wfi")), items);
 }
 
 // publish --all and check --all: every Setup in turn, a summary line each,

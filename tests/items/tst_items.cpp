@@ -621,13 +621,21 @@ void TestItems::addFromFilesAsksAndRefuses()
     session.startUp();
     const QString local = session.tSettings().text(u"LocalFileDirectory");
     const QString outside = elsewhere.filePath("a-1.0.zip");
-    QVERIFY(testfiles::writeBytes(outside, "new"));
+    QVERIFY(testfiles::writeBytes(outside, "newer"));
     QVERIFY(testfiles::writeBytes(QDir(local).filePath("a-1.0.zip"), "old"));
+    const auto stamp = [](const QString &path, const QDateTime &time) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(time, QFileDevice::FileModificationTime));
+    };
+    stamp(outside, QDateTime(QDate(2025, 3, 8), QTime(10, 0, 0)));
+    stamp(QDir(local).filePath("a-1.0.zip"), QDateTime(QDate(2024, 12, 24), QTime(18, 30, 5)));
 
     prompts.expectConfirmRows(false);
     QCOMPARE(session.addItems({outside}), 0);
-    const QString question = QStringLiteral("The local folder %1 already holds a file named a-1.0.zip. Replace it "
-                                            "with %2?")
+    // Both files by size and date, so that the user sees which is which.
+    const QString question = QStringLiteral("The local folder %1 already holds a file named a-1.0.zip (3 Bytes, "
+                                            "2024-12-24 18:30:05). Replace it with %2 (5 Bytes, 2025-03-08 10:00:00)?")
                                  .arg(QDir::toNativeSeparators(local), QDir::toNativeSeparators(outside));
     prompts.expectConfirmRows(true);
     prompts.expectMessage(MessageIcon::Warning, question, Answer::No);
@@ -639,7 +647,7 @@ void TestItems::addFromFilesAsksAndRefuses()
     prompts.expectConfirmRows(true);
     prompts.expectMessage(MessageIcon::Warning, question, Answer::Yes);
     QCOMPARE(session.addItems({outside}), 1);
-    QCOMPARE(testfiles::readBytes(QDir(local).filePath("a-1.0.zip")), QByteArray("new"));
+    QCOMPARE(testfiles::readBytes(QDir(local).filePath("a-1.0.zip")), QByteArray("newer"));
 
     QCOMPARE(errorOf([&] { session.addItems({elsewhere.path()}); }),
              "Cannot add " + QDir::toNativeSeparators(elsewhere.path()) + ": it is not a file");

@@ -415,8 +415,8 @@ private slots:
 
         const QString message = errorOf([&] { client.download("no-such-page.html", page); });
 
-        QCOMPARE(message, "The server has no file no-such-page.html in the log-on folder (550 /no-such-page.html is "
-                          "not retrievable.). [FTP error 78: Remote file not found (The file does not exist)]");
+        QCOMPARE(message, "The server has no file no-such-page.html in the log-on folder (550 No such file or "
+                          "directory.). [FTP error 78: Remote file not found (RETR response: 550)]");
         QCOMPARE(recorder.events.size(), 1);
         QVERIFY(recorder.events.first().startsWith("error "));
         QCOMPARE(readFile(page), QByteArray("keep me"));

@@ -118,7 +118,7 @@ private slots:
             "The server at 127.0.0.1 port PORT stopped answering while fetching" + kPage + ". [FTP error 28");
         row("data dropped halfway", {"--drop-data-after", "40000"}, "get",
             "The connection to 127.0.0.1 port PORT broke off while fetching" + kPage +
-                ". [FTP error 18: Transferred a partial file");
+                " (426 Connection closed; transfer aborted.). [FTP error 18: Transferred a partial file");
         row("data stalls halfway", {"--stall-data-after", "40000"}, "get",
             "The server at 127.0.0.1 port PORT stopped answering while fetching" + kPage + ". [FTP error 28");
         row("450 on RETR", {"--reply", "RETR", "450"}, "get",
@@ -127,6 +127,14 @@ private slots:
             "The server has no" + kPage +
                 " (550 'RETR page.html': fault injected). [FTP error 78: Remote file not found");
         row("endless reply to RETR", {"--endless-reply", "RETR"}, "get", kTooLong);
+        // The whole page arrives, but not the size the server told: a page
+        // cut at that size lost its end, so neither is taken.
+        row("SIZE smaller than the file", {"--size-off-by", "-500"}, "get",
+            "The server told a size of 99500 Bytes for page.html but sent 100000 Bytes; the local copy stays as it "
+            "was. [FTP error 8]");
+        row("SIZE larger than the file", {"--size-off-by", "500"}, "get",
+            "The server told a size of 100500 Bytes for page.html but sent 100000 Bytes; the local copy stays as it "
+            "was. [FTP error 18]");
         // Upload.
         row("closed after STOR", {"--close-after", "STOR"}, "put",
             "The connection to 127.0.0.1 port PORT broke off while sending" + kSent + ". [FTP error 56");
@@ -273,6 +281,28 @@ private slots:
                                   .arg(host.section(':', 1));
         QVERIFY2(message.startsWith(words), qPrintable(message));
         QVERIFY(!client.isLoggedOn());
+    }
+
+    // A server that does not know SIZE still sends the file: it arrives
+    // whole, and its size is not known.
+    void downloadFromAServerWithoutSize()
+    {
+        FtpTestServer server(FtpTestServer::kFaulty, kPassword);
+        QVERIFY2(server.start({"--reply", "SIZE", "502"}), qPrintable(server.errorString()));
+        QVERIFY(testfiles::writeBytes(server.filePath("page.html"), m_page));
+        QTemporaryDir local;
+        const QString page = local.filePath("page.html");
+        FtpClient client;
+        const Told told(client);
+        client.logOn({server.host(), FtpTestServer::kUser, kPassword, true});
+
+        const wf::RemoteFileInfo info = client.download("page.html", page);
+
+        QCOMPARE(readBytes(page), m_page);
+        QCOMPARE(info.size, -1);
+        QVERIFY(told.trail.contains("SIZE page.html"));
+        QVERIFY(told.errors.isEmpty());
+        QVERIFY(told.events.contains("ended"));
     }
 
     void thousandsOfEntries()

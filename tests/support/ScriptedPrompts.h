@@ -21,6 +21,8 @@ public:
         wf::MessageIcon icon = wf::MessageIcon::Information;
         QString text;
         wf::MessageButtons buttons = wf::MessageButtons::Ok;
+        // The message's default button, the one Enter would press.
+        wf::Answer defaultAnswer = wf::Answer::Ok;
         wf::FileDialogOptions options;
         wf::RowChoice choice;
     };
@@ -123,9 +125,11 @@ public:
         return false;
     }
 
-    wf::Answer message(wf::MessageIcon icon, const QString &text, wf::MessageButtons buttons) override
+    using wf::UserPrompts::message;
+    wf::Answer message(wf::MessageIcon icon, const QString &text, wf::MessageButtons buttons,
+                       wf::Answer defaultAnswer) override
     {
-        m_shown.append({QStringLiteral("message"), icon, text, buttons, {}, {}});
+        m_shown.append({QStringLiteral("message"), icon, text, buttons, defaultAnswer, {}, {}});
         const Step *step = take(QStringLiteral("message"), text);
         if (!step)
             return buttons == wf::MessageButtons::YesNo ? wf::Answer::No : wf::Answer::Cancel;

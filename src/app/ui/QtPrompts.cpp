@@ -24,43 +24,72 @@ void QtPrompts::setNewSetupDialog(TfmNewSetup *dialog)
     m_newSetup = dialog;
 }
 
-Answer QtPrompts::message(MessageIcon icon, const QString &text, MessageButtons buttons)
+namespace {
+
+QMessageBox::StandardButton buttonOf(Answer answer)
 {
-    QMessageBox box(m_parent);
-    box.setWindowTitle(QStringLiteral("Wrenfold"));
-    box.setText(text);
+    switch (answer) {
+    case Answer::Ok:
+        return QMessageBox::Ok;
+    case Answer::Cancel:
+        return QMessageBox::Cancel;
+    case Answer::Yes:
+        return QMessageBox::Yes;
+    case Answer::No:
+        return QMessageBox::No;
+    }
+    return QMessageBox::NoButton;
+}
+
+} // namespace
+
+std::unique_ptr<QMessageBox> QtPrompts::messageBox(MessageIcon icon, const QString &text, MessageButtons buttons,
+                                                   Answer defaultAnswer) const
+{
+    auto box = std::make_unique<QMessageBox>(m_parent);
+    box->setWindowTitle(QStringLiteral("Wrenfold"));
+    box->setText(text);
     switch (icon) {
     case MessageIcon::Information:
-        box.setIcon(QMessageBox::Information);
+        box->setIcon(QMessageBox::Information);
         break;
     case MessageIcon::Warning:
-        box.setIcon(QMessageBox::Warning);
+        box->setIcon(QMessageBox::Warning);
         break;
     case MessageIcon::Error:
-        box.setIcon(QMessageBox::Critical);
+        box->setIcon(QMessageBox::Critical);
         break;
     case MessageIcon::Question:
-        box.setIcon(QMessageBox::Question);
+        box->setIcon(QMessageBox::Question);
         break;
     }
     switch (buttons) {
     case MessageButtons::Ok:
-        box.setStandardButtons(QMessageBox::Ok);
+        box->setStandardButtons(QMessageBox::Ok);
         break;
     case MessageButtons::OkCancel:
-        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
-        box.setEscapeButton(QMessageBox::Cancel);
+        box->setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        box->setEscapeButton(QMessageBox::Cancel);
         break;
     case MessageButtons::YesNo:
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-        box.setEscapeButton(QMessageBox::No);
+        box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box->setEscapeButton(QMessageBox::No);
         break;
     case MessageButtons::YesNoCancel:
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-        box.setEscapeButton(QMessageBox::Cancel);
+        box->setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        box->setEscapeButton(QMessageBox::Cancel);
         break;
     }
-    switch (box.exec()) {
+    // A default the box does not show (No of an OK box) leaves the first.
+    const QMessageBox::StandardButton chosen = buttonOf(defaultAnswer);
+    box->setDefaultButton(box->button(chosen) ? chosen : buttonOf(firstAnswer(buttons)));
+    return box;
+}
+
+Answer QtPrompts::message(MessageIcon icon, const QString &text, MessageButtons buttons, Answer defaultAnswer)
+{
+    const std::unique_ptr<QMessageBox> box = messageBox(icon, text, buttons, defaultAnswer);
+    switch (box->exec()) {
     case QMessageBox::Ok:
         return Answer::Ok;
     case QMessageBox::Yes:

@@ -4,6 +4,9 @@
 
 #include <QPointer>
 
+#include <memory>
+
+class QMessageBox;
 class QWidget;
 
 namespace wf {
@@ -23,7 +26,13 @@ public:
     void setParentWindow(QWidget *parent) { m_parent = parent; }
     void setNewSetupDialog(TfmNewSetup *dialog);
 
-    Answer message(MessageIcon icon, const QString &text, MessageButtons buttons) override;
+    using UserPrompts::message;
+    Answer message(MessageIcon icon, const QString &text, MessageButtons buttons, Answer defaultAnswer) override;
+    // The box message() shows, made but not yet shown: on the parent window,
+    // titled "Wrenfold", with the default button (Enter) and the one Esc
+    // presses set as message() promises.
+    std::unique_ptr<QMessageBox> messageBox(MessageIcon icon, const QString &text, MessageButtons buttons,
+                                            Answer defaultAnswer) const;
     QString openFileName(const FileDialogOptions &options) override;
     QStringList openFileNames(const FileDialogOptions &options) override;
     QString saveFileName(const FileDialogOptions &options) override;

@@ -359,7 +359,7 @@ void TfmMain::closeEvent(QCloseEvent *event)
     if (!saved && m_session.prompts().message(MessageIcon::Warning,
                                               QStringLiteral("Not everything could be saved (see the message before "
                                                              "this one). Close anyway and lose what was not saved?"),
-                                              MessageButtons::YesNo) != Answer::Yes) {
+                                              MessageButtons::YesNo, Answer::No) != Answer::Yes) {
         event->ignore();
         return;
     }
