@@ -735,6 +735,8 @@ void TestSession::riskyQuestionsDefaultToNo_data()
     QTest::addColumn<QString>("question");
     QTest::newRow("send a page without list markers") << "The page holds no list markers. Send it anyway?";
     QTest::newRow("send a page never fetched here") << "was never fetched here with Get File";
+    QTest::newRow("send a page another program changed")
+        << "Files.html was changed by another program since Setup WFDefault last wrote it. Send it anyway?";
     QTest::newRow("send over a page changed on the server")
         << "The page on the server has changed since it was fetched. Send anyway?";
     QTest::newRow("restore a backup and send it") << "Replace the local page Files.html with the copy fetched on";
@@ -767,7 +769,11 @@ void TestSession::riskyQuestionsDefaultToNo()
             session.getFile();
         if (tag.contains("changed on the server"))
             QVERIFY(testfiles::writeBytes(server.filePath("Files.html"), page + "their change\n"));
-        QVERIFY(testfiles::writeBytes(s.local("Files.html"), tag.contains("markers") ? "no list" : page));
+        const QByteArray local = tag.contains("markers") ? "no list" : page;
+        if (tag.contains("another program"))
+            QVERIFY(testfiles::writeBytes(s.local("Files.html"), local + "edited by hand\n"));
+        else
+            QVERIFY(s.writePage(local));
         if (tag.startsWith("restore")) {
             prompts.expectChoice(0);
             prompts.expectAnyMessage(MessageIcon::Question, Answer::No);

@@ -1056,11 +1056,12 @@ void TestCli::releaseOfAFileChangedWhileItIsSent()
     };
     QCOMPARE(run.exitCode, 1);
     // Before the message, standard error shows the progress of the hash.
+    // After it, what the server now holds under the file's name: nothing.
     QVERIFY2(run.err.endsWith(QStringLiteral("error: %1 changed while it was being sent: the bytes sent have the "
-                                             "SHA-256 %2, not %3.\n")
+                                             "SHA-256 %2, not %3. tool-3.0.zip is missing on the server.\n")
                                   .arg(QDir::toNativeSeparators(file), sha256(after), sha256(before))),
              qPrintable(run.err));
-    QVERIFY(run.out.contains("tool-3.0.zip on the server is unchanged\n"));
+    QVERIFY(run.out.contains("tool-3.0.zip is missing on the server\n"));
     QCOMPARE(QDir(site.server.filePath("Files")).entryList(QDir::Files | QDir::Hidden), QStringList{"big-1.0.zip"});
     QCOMPARE(testfiles::readBytes(site.server.filePath("Files.html")), kStalePage);
     QCOMPARE(testfiles::readBytes(site.dir.filePath("WFDefault.wfs")), setup);
