@@ -2,6 +2,7 @@
 
 #include "base/Error.h"
 #include "base/SharedLibrary.h"
+#include "base/Task.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,7 +14,6 @@
 #include <functional>
 #include <mutex>
 #include <new>
-#include <thread>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -199,7 +199,7 @@ struct FileHashAhead::State
     std::condition_variable changed;
     bool held = false;
     bool stop = false;
-    std::thread thread;
+    std::unique_ptr<Task> task;
 
     // Between blocks: waits while held; false once asked to stop.
     bool goOn()
@@ -227,9 +227,9 @@ FileHashAhead::FileHashAhead(const QString &path) : m_state(std::make_unique<Sta
     }
     state.opened = signatureOfOpen(state.file);
     try {
-        state.thread = std::thread(
+        state.task = std::make_unique<Task>(
             [&state] { state.hash = sha256OfOpen(state.file, state.reason, [&state] { return state.goOn(); }); });
-    } catch (...) {
+    } catch (const Error &) {
         // Without a thread of its own the hash is taken by result().
     }
 }
@@ -241,8 +241,7 @@ FileHashAhead::~FileHashAhead()
         m_state->stop = true;
         m_state->changed.notify_all();
     }
-    if (m_state->thread.joinable())
-        m_state->thread.join();
+    m_state->task.reset();
 }
 
 void FileHashAhead::hold(bool held)
@@ -263,9 +262,12 @@ QByteArray FileHashAhead::result()
     if (state.checked)
         return *state.hash;
     hold(false);
-    if (state.thread.joinable())
-        state.thread.join();
-    else if (state.file.isOpen() && !state.hash && state.reason.isEmpty())
+    if (state.task) {
+        // What the hash threw (the crypto library missing, memory short) is
+        // thrown here, on the thread that asks for the result.
+        const std::unique_ptr<Task> task = std::move(state.task);
+        task->wait();
+    } else if (state.file.isOpen() && !state.hash && state.reason.isEmpty())
         state.hash = sha256OfOpen(state.file, state.reason);
     if (!state.hash)
         throw Error(QStringLiteral("Cannot read %1: %2").arg(QDir::toNativeSeparators(state.path), state.reason));

@@ -1,5 +1,8 @@
 #include "base/SyncAhead.h"
 
+#include "base/Error.h"
+#include "base/Task.h"
+
 #include <QtGlobal>
 
 #ifdef Q_OS_LINUX
@@ -16,7 +19,12 @@ SyncAhead::SyncAhead(int fd) : m_fd(fd)
 
 SyncAhead::~SyncAhead()
 {
-    finish();
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_closing = true;
+        m_changed.notify_all();
+    }
+    m_task.reset();
 }
 
 void SyncAhead::written(qint64 total)
@@ -28,8 +36,13 @@ void SyncAhead::written(qint64 total)
     const std::lock_guard<std::mutex> lock(m_mutex);
     m_wanted = true;
     // The thread starts with the first sync: a small file never needs one.
-    if (!m_thread.joinable())
-        m_thread = std::thread([this] { run(); });
+    if (!m_task && !m_noThread) {
+        try {
+            m_task = std::make_unique<Task>([this] { run(); });
+        } catch (const Error &) {
+            m_noThread = true;
+        }
+    }
     m_changed.notify_all();
 #else
     // Elsewhere the file's own sync at the end does it all.
@@ -44,8 +57,15 @@ QString SyncAhead::finish()
         m_closing = true;
         m_changed.notify_all();
     }
-    if (m_thread.joinable())
-        m_thread.join();
+    if (m_task) {
+        try {
+            m_task->wait();
+        } catch (const std::exception &e) {
+            if (m_error.isEmpty())
+                m_error = messageOf(e);
+        }
+        m_task.reset();
+    }
     return m_error;
 }
 

@@ -3,10 +3,12 @@
 #include <QString>
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
-#include <thread>
 
 namespace wf {
+
+class Task;
 
 // Syncs a file now and then while it is written, on a thread of its own,
 // for a file that must be on disk once it is whole (the page Get File
@@ -19,7 +21,7 @@ class SyncAhead
 public:
     // `fd` stays open until finish() (or the destructor) has returned.
     explicit SyncAhead(int fd);
-    // Waits for the syncs asked for.
+    // Waits for the syncs asked for; what failed is dropped (see finish()).
     ~SyncAhead();
     SyncAhead(const SyncAhead &) = delete;
     SyncAhead &operator=(const SyncAhead &) = delete;
@@ -45,7 +47,8 @@ private:
     bool m_wanted = false;
     bool m_closing = false;
     QString m_error;
-    std::thread m_thread;
+    bool m_noThread = false; // none could be started: the file's own last sync does it all
+    std::unique_ptr<Task> m_task;
 };
 
 } // namespace wf

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
+#include <QScopeGuard>
 
 namespace wf {
 
@@ -31,6 +32,9 @@ QString FileHasher::sha256(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         throw Error(QStringLiteral("Cannot compute the checksum of %1: %2").arg(shown, file.errorString()));
     m_busy = true;
+    // Free again however this ends: a failure (the crypto library missing,
+    // memory short) must not leave every later checksum refused.
+    const auto idle = qScopeGuard([this] { m_busy = false; });
     m_cancelled = false;
     const qint64 total = file.size();
     const QString name = QFileInfo(path).fileName();
@@ -72,11 +76,15 @@ QString FileHasher::sha256(const QString &path)
         readAll(false);
     } else {
         emit started(name);
-        if (!runOnWorkerThread([&] { readAll(true); }))
-            failure = QStringLiteral("Cannot compute the checksum of %1: no thread could be started").arg(shown);
+        try {
+            if (!runOnWorkerThread([&] { readAll(true); }))
+                failure = QStringLiteral("Cannot compute the checksum of %1: no thread could be started").arg(shown);
+        } catch (...) {
+            emit ended();
+            throw;
+        }
         emit ended();
     }
-    m_busy = false;
     if (!failure.isEmpty())
         throw Error(failure);
     return QString::fromLatin1(hash.hexResult());

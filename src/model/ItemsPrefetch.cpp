@@ -3,6 +3,9 @@
 #include "model/DataTable.h"
 #include "model/ItemsFile.h"
 
+#include "base/Error.h"
+#include "base/Task.h"
+
 namespace wf {
 
 ItemsPrefetch::ItemsPrefetch(const QString &path, const DataTable &like, std::function<void()> done, bool held)
@@ -16,29 +19,32 @@ ItemsPrefetch::ItemsPrefetch(const QString &path, const DataTable &like, std::fu
     if (m_stamp.size < 0)
         return;
     // The table is made here and only filled on the worker thread; nothing is
-    // connected to it, and it is touched again only after the future is
-    // ready.
+    // connected to it, and it is touched again only after the task has
+    // ended.
     DataTable *table = m_table.get();
-    m_read = std::async(std::launch::async, [path, table, done = std::move(done), gate = m_gate.get_future()] {
-        gate.wait();
-        bool read = false;
-        try {
-            LoadItemsFile(path, *table);
-            read = true;
-        } catch (...) {
-            read = false;
-        }
-        if (done)
-            done();
-        return read;
-    });
+    try {
+        m_task =
+            std::make_unique<Task>([this, path, table, done = std::move(done), gate = m_gate.get_future().share()] {
+                gate.wait();
+                try {
+                    LoadItemsFile(path, *table);
+                    m_read = true;
+                } catch (...) {
+                    m_read = false;
+                }
+                if (done)
+                    done();
+            });
+    } catch (const Error &) {
+        // No thread: start-up reads the file itself, as for a prefetch
+        // that could not read it.
+    }
 }
 
 ItemsPrefetch::~ItemsPrefetch()
 {
     release();
-    if (m_read.valid())
-        m_read.wait();
+    m_task.reset();
 }
 
 void ItemsPrefetch::release()
@@ -51,15 +57,22 @@ void ItemsPrefetch::release()
 
 bool ItemsPrefetch::isDone() const
 {
-    return !m_read.valid() || m_read.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    return !m_task || m_task->finished();
 }
 
 bool ItemsPrefetch::takeInto(const QString &path, DataTable &tFiles)
 {
-    if (!m_read.valid())
+    if (!m_task)
         return false;
     release();
-    const bool read = m_read.get();
+    bool read = false;
+    try {
+        m_task->wait();
+        read = m_read;
+    } catch (const std::exception &) {
+        // `done` failed (memory short): the file is read again as it stands.
+    }
+    m_task.reset();
     if (!read || path != m_path || FileStamp::of(path) != m_stamp)
         return false;
     tFiles.takeRowsFrom(*m_table);

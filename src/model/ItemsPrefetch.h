@@ -10,6 +10,8 @@
 
 namespace wf {
 
+class Task;
+
 class DataTable;
 
 // Reads an items file on a worker thread, so that the items of a large Setup
@@ -49,7 +51,8 @@ private:
     QString m_path;
     FileStamp m_stamp;
     std::unique_ptr<DataTable> m_table;
-    std::future<bool> m_read;
+    std::unique_ptr<Task> m_task; // none: nothing is read (no file, or no thread)
+    bool m_read = false;          // set by the task: the file was read without error
     std::promise<void> m_gate;
     bool m_released = false;
 };

@@ -1,6 +1,7 @@
 #include "net/CopyAndHash.h"
 
 #include "base/FileHash.h"
+#include "base/Task.h"
 
 #include <QDir>
 #include <QFileDevice>
@@ -14,18 +15,26 @@ constexpr std::size_t kMostWaiting = 16;
 
 } // namespace
 
-CopyAndHash::CopyAndHash(Sha256 *hash, QIODevice *copy) : m_hash(hash), m_copy(copy), m_thread([this] { run(); })
+CopyAndHash::CopyAndHash(Sha256 *hash, QIODevice *copy)
+    : m_hash(hash), m_copy(copy), m_task(std::make_unique<Task>([this] { run(); }))
 {}
 
 CopyAndHash::~CopyAndHash()
 {
-    finish();
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_closing = true;
+        m_changed.notify_all();
+    }
+    m_task.reset();
 }
 
 void CopyAndHash::add(const QByteArray &block)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    m_changed.wait(lock, [this] { return m_blocks.size() < kMostWaiting; });
+    m_changed.wait(lock, [this] { return m_blocks.size() < kMostWaiting || m_failed; });
+    if (m_failed)
+        return; // finish() tells why
     m_blocks.push_back(block);
     m_changed.notify_all();
 }
@@ -37,12 +46,25 @@ QString CopyAndHash::finish()
         m_closing = true;
         m_changed.notify_all();
     }
-    if (m_thread.joinable())
-        m_thread.join();
+    m_task->wait();
     return m_copyError;
 }
 
 void CopyAndHash::run()
+{
+    try {
+        takeBlocks();
+    } catch (...) {
+        // The transfer's thread must not wait for a taker that is gone.
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_failed = true;
+        m_blocks.clear();
+        m_changed.notify_all();
+        throw;
+    }
+}
+
+void CopyAndHash::takeBlocks()
 {
     for (;;) {
         QByteArray block;

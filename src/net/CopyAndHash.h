@@ -5,14 +5,15 @@
 
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
-#include <thread>
 
 class QIODevice;
 
 namespace wf {
 
 class Sha256;
+class Task;
 
 // Feeds a transfer's bytes to its SHA-256, and writes a download's bytes to
 // its copy (the page's backup, left for the system to write out: the disk
@@ -25,8 +26,10 @@ class CopyAndHash
 {
 public:
     // Either may be null. Neither is owned; both must outlive finish().
+    // Throws wf::Error when no thread can be started.
     CopyAndHash(Sha256 *hash, QIODevice *copy);
-    // Waits for the blocks handed over (see finish()).
+    // Waits for the blocks handed over; a failure nobody asked finish() for
+    // is dropped.
     ~CopyAndHash();
 
     CopyAndHash(const CopyAndHash &) = delete;
@@ -38,11 +41,13 @@ public:
     void add(const QByteArray &block);
     // Waits until every block handed over is hashed and written. Returns why
     // the copy could not be written, empty when it could: a copy that fails
-    // is given up, and the hash goes on.
+    // is given up, and the hash goes on. Throws what the hash threw (memory
+    // short, say).
     QString finish();
 
 private:
     void run();
+    void takeBlocks();
     void writeCopy(const QByteArray &block);
 
     Sha256 *m_hash;
@@ -53,7 +58,8 @@ private:
     std::condition_variable m_changed;
     std::deque<QByteArray> m_blocks;
     bool m_closing = false;
-    std::thread m_thread;
+    bool m_failed = false; // the thread ended with an exception: nothing more is taken
+    std::unique_ptr<Task> m_task;
 };
 
 } // namespace wf

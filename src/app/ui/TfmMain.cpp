@@ -253,15 +253,16 @@ void TfmMain::mnuPublishClick()
     // The steps' status lines are on the Main tab, and the File View shows
     // the page as it was sent.
     m_pcMain->setCurrentIndex(0);
-    run([this] {
-        LineDiff changes;
-        const auto show = qScopeGuard([&] {
-            if (!changes.isEmpty()) {
-                memo1()->setPageText(m_session.pageText());
-                memo1()->markChanges(changes);
-            }
-        });
-        m_session.publish(false, &changes);
+    LineDiff changes;
+    // The page view shows what Publish changed once the command has returned,
+    // also when a later step failed: reading the page may fail in its turn
+    // (another program deleted it meanwhile), and that failure is shown too.
+    run([&] { m_session.publish(false, &changes); });
+    if (changes.isEmpty())
+        return;
+    run([&] {
+        memo1()->setPageText(m_session.pageText());
+        memo1()->markChanges(changes);
     });
 }
 
