@@ -37,9 +37,57 @@ private:
     std::u16string m_text;
 };
 
+// What a character of an item's file name becomes inside href="...": the
+// characters that would end the attribute or start markup as entities, and a
+// blank or a control character (a line break would split the tag) as the
+// address writes it, percent-encoded. Nothing for a character kept as it is.
+QStringView hrefForm(char16_t c)
+{
+    switch (c) {
+    case u'&':
+        return u"&amp;";
+    case u'"':
+        return u"&quot;";
+    case u'<':
+        return u"&lt;";
+    case u'>':
+        return u"&gt;";
+    case u' ':
+        return u"%20";
+    default:
+        return QStringView();
+    }
+}
+
+bool isControl(char16_t c)
+{
+    return c < 0x20 || c == 0x7F;
+}
+
+// Appends `name` as the value of an href attribute (see hrefForm()). A name
+// with nothing to change, nearly every one, is appended in one piece.
+void appendHrefValue(LineBuffer &line, QStringView name)
+{
+    qsizetype run = 0;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t c = name.at(i).unicode();
+        const QStringView form = hrefForm(c);
+        if (form.isEmpty() && !isControl(c))
+            continue;
+        line += name.sliced(run, i - run);
+        if (form.isEmpty())
+            line += QLatin1Char('%') + QStringLiteral("%1").arg(unsigned(c), 2, 16, QLatin1Char('0')).toUpper();
+        else
+            line += form;
+        run = i + 1;
+    }
+    line += name.sliced(run);
+}
+
 // Appends the address of an item's file to the line under construction. The
 // "/" test looks at the whole line so far, so an empty prefix still gives a
-// target that begins with "/".
+// target that begins with "/". The prefix is the Setup's own, as typed; the
+// file name is the item's, and stays inside the attribute whatever it holds.
 void appendLinkTarget(LineBuffer &line, const QString &prefix, QStringView fileName, bool full)
 {
     if (!full) {
@@ -47,7 +95,7 @@ void appendLinkTarget(LineBuffer &line, const QString &prefix, QStringView fileN
         if (!line.endsWith(u'/'))
             line += u"/";
     }
-    line += fileName;
+    appendHrefValue(line, fileName);
 }
 
 // Appends notes with "<br />" after each CR: each CR LF break of the notes
