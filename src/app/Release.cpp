@@ -6,6 +6,7 @@
 #include "log/SessionLog.h"
 #include "model/DataTable.h"
 #include "model/SetupDefaults.h"
+#include "page/LinkList.h"
 #include "page/PageMerge.h"
 #include "page/PageTransfer.h"
 #include "upload/FileUpload.h"
@@ -110,6 +111,7 @@ bool Release::run(const ReleaseRequest &request, ReleaseReport &report, const st
         if (request.section)
             item.section = *request.section;
     }
+    refuseMarkersInList(items);
     report.items = items;
     report.copies = m_items.filesToCopy(items);
     for (const FileItem &item : std::as_const(items))
@@ -127,6 +129,19 @@ bool Release::run(const ReleaseRequest &request, ReleaseReport &report, const st
     if (!uploadFiles(report))
         return false;
     return updatePage(report, saveSetup);
+}
+
+void Release::refuseMarkersInList(const QList<FileItem> &items)
+{
+    // Change File would refuse the list, but only once the files were
+    // copied and uploaded: the same look, before anything is done.
+    const DataTable &settings = m_context.tSettings;
+    std::unique_ptr<DataTable> files = copyOfRows(m_context.tFiles);
+    ItemCommands::insertItems(items, *files);
+    if (const QString problem = listMarkerProblem(LinkListSettings::fromTable(settings), *files,
+                                                  settings.text(setting::StartTag), settings.text(setting::EndTag));
+        !problem.isEmpty())
+        throw Error(problem);
 }
 
 void Release::dryRun(ReleaseReport &report)

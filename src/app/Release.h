@@ -64,6 +64,9 @@ public:
 
 private:
     QStringList resolvePaths(const QStringList &files) const;
+    // Throws wf::Error when the list with `items` added would hold a marker
+    // (see listMarkerProblem()).
+    void refuseMarkersInList(const QList<FileItem> &items);
     void dryRun(ReleaseReport &report);
     bool uploadFiles(const ReleaseReport &report);
     bool updatePage(const ReleaseReport &report, const std::function<bool()> &saveSetup);

@@ -58,6 +58,15 @@ using LinkListSink = std::function<void(QStringView line)>;
 void writeLinkList(const LinkListSettings &settings, const DataTable &tFiles, const LinkListSink &sink);
 QStringList buildLinkList(const LinkListSettings &settings, const DataTable &tFiles);
 
+// Why the LinkList cannot go into a page whose markers are `startTag` and
+// `endTag`: one of its lines (its tabs as four spaces) holds a marker, which
+// the next merge would take for the page's own marker line. The sentence
+// names the item and its value that holds the marker ("The item "Alpha"
+// holds the start marker "<!-- LINKSTART -->" in its notes: ..."), or the
+// Setup's text that does. Empty when no line holds a marker.
+QString listMarkerProblem(const LinkListSettings &settings, const DataTable &tFiles, const QString &startTag,
+                          const QString &endTag);
+
 // Inserts the LinkList of the Setup into `pageLines` right after the line
 // `startLine` (from the top when it is -1), moving the lines behind it down
 // in one step. Returns the index just past the last inserted line.

@@ -207,6 +207,7 @@ private slots:
     void releaseWhenThePageStepFails();
     void releaseDryRunChangesNothing();
     void publishAllWithOneFailing();
+    void markerInAnItemIsRefused();
 };
 
 void TestCli::saveOnEmptyFolderWritesDefaultSetup()
@@ -964,6 +965,36 @@ void TestCli::publishAllWithOneFailing()
 
     QCOMPARE(runCli({"--folder", site.dir.path(), "--setup", "Beta", "check", "--all"}).exitCode, 2);
     QCOMPARE(runCli({"--folder", site.dir.path(), "list", "--all"}).exitCode, 2);
+}
+
+// An item that holds a marker: every command that merges the list refuses
+// it with exit status 1, naming the item, and no page changes; check no
+// longer reports a difference that no publish could remove.
+void TestCli::markerInAnItemIsRefused()
+{
+    Site site;
+    const QTemporaryDir &dir = site.dir;
+    QVERIFY(testfiles::writeBytes(dir.filePath("Files.html"), kStalePage));
+    QVERIFY(testfiles::writeBytes(dir.filePath("WFDefault.wfi"),
+                                  "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<Links><Link><Order>1</Order>"
+                                  "<Title>Alpha</Title><Notes>see &lt;!-- LINKSTART --&gt;</Notes>"
+                                  "<FileName>alpha.zip</FileName></Link></Links>"));
+    const QString refusal =
+        "The item \"Alpha\" holds the start marker \"<!-- LINKSTART -->\" in its notes: a marker in "
+        "the list would be taken for the page's own by the next Change File. Nothing was changed.";
+    for (const char *command : {"change", "diff", "check", "publish"}) {
+        const Run run = runCli({"--folder", dir.path(), command});
+        QVERIFY2(run.exitCode == 1, command);
+        QVERIFY2(run.err == "error: " + refusal + "\n", qPrintable(run.err));
+        QVERIFY2(!run.out.contains("@@"), qPrintable(run.out));
+        QCOMPARE(testfiles::readBytes(dir.filePath("Files.html")), kStalePage);
+        QCOMPARE(testfiles::readBytes(site.server.filePath("Files.html")), kStalePage);
+    }
+    // Change File also says why among the status lines.
+    QVERIFY(runCli({"--folder", dir.path(), "change"}).out.contains(refusal.chopped(1) + "\n"));
+    const Run all = runCli({"--folder", dir.path(), "check", "--all"});
+    QCOMPARE(all.exitCode, 1);
+    QVERIFY2(all.out.endsWith("WFDefault: failed: " + refusal.chopped(1) + "\n"), qPrintable(all.out));
 }
 
 QTEST_GUILESS_MAIN(TestCli)

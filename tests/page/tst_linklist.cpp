@@ -29,6 +29,8 @@ private slots:
     void linkTarget();
     void namesInEachPosition_data();
     void namesInEachPosition();
+    void markerInTheList_data();
+    void markerInTheList();
     void conditions_data();
     void conditions();
     void checksumLine_data();
@@ -170,6 +172,51 @@ void TestLinkList::namesInEachPosition()
                                         {"date", 3},    {"file", 4},  {"size", 5}};
     QCOMPARE(list.size(), 6);
     QCOMPARE(list.at(lineOf.value(position)), line);
+}
+
+// A line of the list that holds a marker is named by the item (and its
+// value) or the Setup's text that put it there.
+void TestLinkList::markerInTheList_data()
+{
+    QTest::addColumn<Values>("settings");
+    QTest::addColumn<Values>("item");
+    QTest::addColumn<QString>("problem");
+    const QString tail = ": a marker in the list would be taken for the page's own by the next Change File. Nothing "
+                         "was changed";
+    const Values item = {{"Order", 1}, {"Title", "Alpha"}, {"FileName", "a.zip"}};
+    QTest::newRow("none") << Values{} << item << QString();
+    QTest::newRow("start marker in the notes")
+        << Values{} << (Values(item) << qMakePair(QStringLiteral("Notes"), QVariant("a\r\n<!-- LINKSTART -->")))
+        << "The item \"Alpha\" holds the start marker \"<!-- LINKSTART -->\" in its notes" + tail;
+    QTest::newRow("end marker in the file name")
+        << Values{} << Values{{"Order", 1}, {"Title", "Beta"}, {"FileName", "x<!-- LINKEND -->.zip"}}
+        << "The item \"Beta\" holds the end marker \"<!-- LINKEND -->\" in its file name" + tail;
+    QTest::newRow("in a value whose line is off")
+        << Values{{"NotesTagShow", false}}
+        << (Values(item) << qMakePair(QStringLiteral("Notes"), QVariant("<!-- LINKSTART -->"))) << QString();
+    QTest::newRow("a tab that the page holds as blanks")
+        << Values{{"StartTag", "<!--    go -->"}}
+        << (Values(item) << qMakePair(QStringLiteral("Version"), QVariant("<!--\tgo -->")))
+        << "The item \"Alpha\" holds the start marker \"<!--    go -->\" in its version" + tail;
+    QTest::newRow("the Setup's Post tag") << Values{{"PostTagShow", true}, {"PostTagStart", "<!-- LINKEND -->"}} << item
+                                          << "The Setup's Post tag holds the end marker \"<!-- LINKEND -->\"" + tail;
+    QTest::newRow("an item and the tags together")
+        << Values{{"TitleTagStart", "<!-- LINK"}} << Values{{"Order", 1}, {"Title", "START -->"}}
+        << "The item \"START -->\" and the Setup's tags make a line that holds the start marker \"<!-- LINKSTART "
+           "-->\"" +
+               tail;
+}
+
+void TestLinkList::markerInTheList()
+{
+    QFETCH(Values, settings);
+    QFETCH(Values, item);
+    QFETCH(QString, problem);
+    TestSetup s(settings);
+    s.add(item);
+    QCOMPARE(wf::listMarkerProblem(wf::LinkListSettings::fromTable(*s.settings), *s.items,
+                                   s.settings->text(u"StartTag"), s.settings->text(u"EndTag")),
+             problem);
 }
 
 void TestLinkList::conditions_data()
