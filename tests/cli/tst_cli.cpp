@@ -208,6 +208,7 @@ private slots:
     void releaseDryRunChangesNothing();
     void publishAllWithOneFailing();
     void markerInAnItemIsRefused();
+    void releaseRefusedBeforeAnythingIsCopied();
 };
 
 void TestCli::saveOnEmptyFolderWritesDefaultSetup()
@@ -995,6 +996,43 @@ void TestCli::markerInAnItemIsRefused()
     const Run all = runCli({"--folder", dir.path(), "check", "--all"});
     QCOMPARE(all.exitCode, 1);
     QVERIFY2(all.out.endsWith("WFDefault: failed: " + refusal.chopped(1) + "\n"), qPrintable(all.out));
+}
+
+// What release would be refused for later, it is refused for before a file
+// is copied into the local folder or sent: a name with a line break (the
+// upload cannot name it on the server), a marker in the new item.
+void TestCli::releaseRefusedBeforeAnythingIsCopied()
+{
+    Site site;
+    QVERIFY(QDir().mkpath(site.server.filePath("Files")));
+    const QTemporaryDir elsewhere;
+    QVERIFY(testfiles::writeBytes(elsewhere.filePath("two\nlines.zip"), "x"));
+    QVERIFY(testfiles::writeBytes(elsewhere.filePath("tool.zip"), "y"));
+    struct Case
+    {
+        QStringList args;
+        QString error;
+    };
+    const QList<Case> cases = {
+        {{elsewhere.filePath("two\nlines.zip")},
+         "error: Cannot add " + elsewhere.path() +
+             "/two\\x0alines.zip: its name holds a control character, which the upload cannot name on a server.\n"},
+        {{elsewhere.filePath("tool.zip"), "--notes", "<!-- LINKEND -->"},
+         "error: The item \"tool\" holds the end marker \"<!-- LINKEND -->\" in its notes: a marker in the list would "
+         "be taken for the page's own by the next Change File. Nothing was changed.\n"},
+    };
+    const QByteArray localBefore = treeDigest(site.dir.filePath("Files"));
+    const QByteArray itemsBefore = testfiles::readBytes(site.dir.filePath("WFDefault.wfi"));
+    const QByteArray serverBefore = treeDigest(site.server.filePath(""));
+    for (const Case &c : cases) {
+        const Run run = runCli(QStringList{"--folder", site.dir.path(), "release"} + c.args);
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.err, c.error);
+        QVERIFY2(!run.out.contains("CLIENT:"), qPrintable(run.out));
+        QCOMPARE(treeDigest(site.dir.filePath("Files")), localBefore);
+        QCOMPARE(testfiles::readBytes(site.dir.filePath("WFDefault.wfi")), itemsBefore);
+        QCOMPARE(treeDigest(site.server.filePath("")), serverBefore);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCli)
