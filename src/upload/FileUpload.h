@@ -20,8 +20,9 @@ public:
     // Sends the named files of the local folder, in the order given, each
     // under its own name and the way the page is sent (see
     // replaceOnServer()): a file on the server is replaced only by a whole
-    // copy. Stops at the first failure (wf::Error). Then lists the upload
-    // folder again.
+    // copy. Stops at the first failure (wf::Error). A file that is a
+    // symbolic link is refused, naming it, before any file is sent. Then
+    // lists the upload folder again.
     void sendFiles(const QStringList &names);
     void logOff();
 

@@ -209,6 +209,7 @@ private slots:
     void publishAllWithOneFailing();
     void markerInAnItemIsRefused();
     void releaseRefusedBeforeAnythingIsCopied();
+    void uploadRefusesALink();
 };
 
 void TestCli::saveOnEmptyFolderWritesDefaultSetup()
@@ -1033,6 +1034,28 @@ void TestCli::releaseRefusedBeforeAnythingIsCopied()
         QCOMPARE(testfiles::readBytes(site.dir.filePath("WFDefault.wfi")), itemsBefore);
         QCOMPARE(treeDigest(site.server.filePath("")), serverBefore);
     }
+}
+
+// upload sends no file through a link, as release does not: the link is
+// named, and nothing is sent, not even the files named before it.
+void TestCli::uploadRefusesALink()
+{
+    Site site;
+    QVERIFY(QDir().mkpath(site.server.filePath("Files")));
+    const QTemporaryDir elsewhere;
+    QVERIFY(testfiles::writeBytes(elsewhere.filePath("hostname"), "secret"));
+    const QString local = site.dir.filePath("Files");
+    QVERIFY(QDir().mkpath(local));
+    QVERIFY(testfiles::writeBytes(local + "/plain.zip", "plain"));
+    QVERIFY(QFile::link(elsewhere.filePath("hostname"), local + "/hostname"));
+
+    const Run run = runCli({"--folder", site.dir.path(), "upload", "plain.zip", "hostname"});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.startsWith("error: " + QDir::toNativeSeparators(local + "/hostname") +
+                                " is a symbolic link: Wrenfold does not read or write through links"),
+             qPrintable(run.err));
+    QCOMPARE(QDir(site.server.filePath("Files")).entryList(QDir::Files), QStringList());
+    QVERIFY(run.out.contains("CLIENT: QUIT\n"));
 }
 
 QTEST_GUILESS_MAIN(TestCli)
