@@ -263,7 +263,11 @@ void TestCli::failuresAndUsage_data()
     QTest::newRow("no command") << QStringList{} << 2 << "wrenfold-cli: no command given";
     QTest::newRow("unknown option") << QStringList{"--frob", "show"} << 2 << "wrenfold-cli: Unknown option";
     QTest::newRow("restore of no number")
-        << QStringList{"restore", "first"} << 2 << "wrenfold-cli: restore takes the number of a backup";
+        << QStringList{"restore", "0"} << 2 << "wrenfold-cli: restore takes the number of a backup";
+    QTest::newRow("restore of no own number")
+        << QStringList{"restore", "#first"} << 2 << "wrenfold-cli: restore takes the number of a backup";
+    QTest::newRow("restore of a name without backups")
+        << QStringList{"restore", "first"} << 1 << "error: There is no backup of Files.html";
     QTest::newRow("restore of two") << QStringList{"restore", "1", "2"} << 2
                                     << "wrenfold-cli: the command \"restore\" takes one argument";
     QTest::newRow("--force without sending")
@@ -397,16 +401,33 @@ void TestCli::restoreAndVerify()
     QVERIFY2(published.out.contains("Verified: the page at " + web.url("Files.html") + " carries the new list\n"),
              qPrintable(published.out));
 
+    // A get after the listing moves "restore 1" on to the newer backup;
+    // the backup's own number and its file name stay with it.
     const Run listed = runCli({"--folder", dir.path(), "restore"});
     QCOMPARE(listed.exitCode, 0);
-    QVERIFY2(
-        QRegularExpression("^1  \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d  60 Bytes\n$").match(listed.out).hasMatch(),
-        qPrintable(listed.out));
+    const QRegularExpression line("^1  #1  \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d  60 Bytes  "
+                                  "(Files\\.html\\.WFDefault\\.000001\\.[0-9_-]+Z)\n$");
+    const QRegularExpressionMatch first = line.match(listed.out);
+    QVERIFY2(first.hasMatch(), qPrintable(listed.out));
+    const QByteArray livePage = testfiles::readBytes(server.filePath("Files.html"));
+    QCOMPARE(runCli({"--folder", dir.path(), "get"}).exitCode, 0);
+    const Run relisted = runCli({"--folder", dir.path(), "restore"});
+    QVERIFY2(relisted.out.startsWith("1  #2  ") && relisted.out.contains("\n2  #1  ") &&
+                 relisted.out.endsWith("  " + first.captured(1) + "\n"),
+             qPrintable(relisted.out));
 
-    const Run restored = runCli({"--folder", dir.path(), "restore", "1"});
+    const Run restored = runCli({"--folder", dir.path(), "restore", "#1"});
     QCOMPARE(restored.exitCode, 0);
     QCOMPARE(testfiles::readBytes(server.filePath("Files.html")), kStalePage);
     QVERIFY(restored.out.contains("Finished restore\n"));
+    const Run byName =
+        runCli({"--folder", dir.path(), "restore", relisted.out.section("  ", 4, 4).section('\n', 0, 0)});
+    QCOMPARE(byName.exitCode, 0);
+    QCOMPARE(testfiles::readBytes(server.filePath("Files.html")), livePage);
+    const Run gone = runCli({"--folder", dir.path(), "restore", "#3"});
+    QCOMPARE(gone.exitCode, 1);
+    QCOMPARE(gone.err, "error: There is no backup #3 of Files.html (restore lists the backups kept)\n");
+    QCOMPARE(testfiles::readBytes(server.filePath("Files.html")), livePage);
 
     // A page that the web server does not serve as sent fails the command,
     // though it was sent.
