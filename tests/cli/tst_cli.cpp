@@ -27,6 +27,9 @@
 
 #include <csignal>
 
+#include <pty.h>
+#include <unistd.h>
+
 namespace {
 
 struct Run
@@ -162,6 +165,31 @@ const QStringList kSlowUploads = {"--read-limit", "65536"};
 QByteArray bigPage()
 {
     return "<html>\n<!-- LINKSTART -->\n" + QByteArray(4 << 20, 'x') + "\n<!-- LINKEND -->\n</html>\n";
+}
+
+// What a run of wrenfold-cli with `args` writes to its standard error when
+// that is a terminal (a pseudo-terminal of the test's own); it ends within
+// the suite's bound.
+QByteArray stderrOnATerminal(const QStringList &args)
+{
+    int master = -1;
+    int slave = -1;
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
+        return "openpty failed";
+    QProcess process;
+    process.setChildProcessModifier([slave] { ::dup2(slave, STDERR_FILENO); });
+    process.start(QStringLiteral(WF_CLI_PATH), args);
+    process.waitForFinished(60000);
+    ::close(slave);
+    // All of it is waiting in the terminal's buffer; reading on after the
+    // last byte fails (EIO) rather than waits, since no one holds the
+    // other side any more.
+    QByteArray text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, n);
+    ::close(master);
+    return text;
 }
 
 // How a process of this test program is named in a Setup's lock.
@@ -808,6 +836,17 @@ void TestCli::serverTextNeverActsOnTheTerminal()
     QCOMPARE(run.exitCode, 0);
     QVERIFY2(run.out.contains("\n\\x1b]0;owned\\x07\\x1b[2J.zip\n"), qPrintable(run.out));
     QVERIFY(!run.out.contains(QChar(0x1b)) && !run.err.contains(QChar(0x1b)) && !run.out.contains(QChar(0x07)));
+
+    // The progress line, drawn only on a terminal, shows a file's name as
+    // the status lines do: here with DEL and the one-character CSI (U+009B),
+    // which the server takes in a name.
+    const QString sneaky = "csi" + QString(QChar(0x9b)) + "2J\x7f.zip";
+    QVERIFY(QDir().mkpath(site.server.filePath("Files")));
+    QVERIFY(testfiles::writeBytes(site.dir.filePath("Files/" + sneaky), QByteArray(1 << 20, 'x')));
+    const QByteArray terminal = stderrOnATerminal({"--folder", site.dir.path(), "upload", sneaky});
+    QVERIFY2(terminal.contains("csi\\x9b2J\\x7f.zip"), terminal.toPercentEncoding(" \\").constData());
+    QVERIFY2(!terminal.contains("\xc2\x9b") && !terminal.contains('\x7f'), terminal.toPercentEncoding(" ").constData());
+    QCOMPARE(testfiles::readBytes(site.server.filePath("Files/" + sneaky)), QByteArray(1 << 20, 'x'));
 }
 
 // Both programs run with core dumps off, so that the password in their
