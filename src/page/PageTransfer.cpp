@@ -76,6 +76,11 @@ void PageTransfer::getFile()
         // The size and time the server tells just before it sends the page:
         // a change after them shows as a change at Send File.
         const QString local = pagePathIn(m_context.programFolder, page);
+        // A page in a subfolder ("pages/index.html") lands in that subfolder
+        // of the Wrenfold folder, made when it is missing (pagePathIn() has
+        // refused a link among the folders that are there).
+        if (const QString folder = QFileInfo(local).absolutePath(); !QDir().mkpath(folder))
+            throw Error(QStringLiteral("Cannot create the folder %1").arg(QDir::toNativeSeparators(folder)));
         // The backup is written as the page arrives, and its SHA-256 taken,
         // so that neither reads the page again. A backup that cannot be
         // made is reported once the page is here, as one made after it was.
