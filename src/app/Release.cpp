@@ -7,6 +7,7 @@
 #include "model/DataTable.h"
 #include "model/Fields.h"
 #include "model/SetupDefaults.h"
+#include "page/LinkList.h"
 #include "page/PageMerge.h"
 #include "page/PageTransfer.h"
 #include "upload/FileUpload.h"
@@ -138,6 +139,7 @@ bool Release::run(const ReleaseRequest &request, ReleaseReport &report, const st
         if (request.section)
             item.section = *request.section;
     }
+    refuseMarkersInList(request, items);
     report.items = items;
     report.copies = m_items.filesToCopy(items);
     for (const FileItem &item : std::as_const(items))
@@ -182,6 +184,21 @@ void Release::putInList(const ReleaseRequest &request, ReleaseReport &report, Da
     }
     report.items = added;
     ItemCommands::insertItems(added, files);
+}
+
+void Release::refuseMarkersInList(const ReleaseRequest &request, const QList<FileItem> &items)
+{
+    // Change File would refuse the list, but only once the files were
+    // copied and uploaded: the same look, before anything is done.
+    const DataTable &settings = m_context.tSettings;
+    std::unique_ptr<DataTable> files = copyOfRows(m_context.tFiles);
+    ReleaseReport scratch;
+    scratch.items = items;
+    putInList(request, scratch, *files, nullptr);
+    if (const QString problem = listMarkerProblem(LinkListSettings::fromTable(settings), *files,
+                                                  settings.text(setting::StartTag), settings.text(setting::EndTag));
+        !problem.isEmpty())
+        throw Error(problem);
 }
 
 void Release::dryRun(const ReleaseRequest &request, ReleaseReport &report)

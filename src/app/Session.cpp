@@ -761,6 +761,18 @@ bool Session::restoreBackup(int number)
     return m_pageTransfer->restoreBackup(number);
 }
 
+bool Session::restoreBackup(const QString &which)
+{
+    const CommandScope command(*this);
+    const std::unique_ptr<PageLock> lock = lockPage();
+    return m_pageTransfer->restoreBackup(which);
+}
+
+PageBackup Session::findBackup(const QString &which)
+{
+    return m_pageTransfer->findBackup(which);
+}
+
 void Session::setVerifyAfterSending(bool on)
 {
     if (m_verifyAfterSending == on)

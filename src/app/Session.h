@@ -250,6 +250,11 @@ public:
     bool restorePage();
     // The same without questions, for backup `number` (1 is the newest).
     bool restoreBackup(int number);
+    // The same for the backup `which` names: "N", "#S" or its file name
+    // (see PageTransfer::findBackup()).
+    bool restoreBackup(const QString &which);
+    // The backup `which` names; throws wf::Error when there is none.
+    PageBackup findBackup(const QString &which);
 
     // --- how the page is sent ---
     // After each sending of the page, fetch it from URL and check that it

@@ -98,9 +98,14 @@ const char kUsageText[] = "Usage: wrenfold-cli [--folder DIR] [--setup NAME | --
                           "             the list of the Setup, log off: exit status 0 when the page\n"
                           "             carries that list, 1 when not (the difference is printed)\n"
                           "  restore    print the backups of the page that get keeps, numbered from 1\n"
-                          "             (the newest)\n"
+                          "             (the newest), each with its own number (#21) and file name\n"
                           "  restore N  log on, put backup N in place of the local page and send it,\n"
-                          "             log off\n"
+                          "             log off; N counts from the newest, so a get in between moves\n"
+                          "             it on to an older backup\n"
+                          "  restore #S the same for the backup whose own number is S (as restore\n"
+                          "             prints it), which no get changes\n"
+                          "  restore NAME\n"
+                          "             the same for the backup with that file name\n"
                           "  help       show this help\n"
                           "\n"
                           "\n"
@@ -213,25 +218,42 @@ bool loggedOn(wf::Session &session, bool upload, const std::function<void()> &bo
     return true;
 }
 
-// restore: prints the backups of the page, numbered from 1 (the newest);
-// restore N: puts backup N in place of the local page and sends it.
+// restore: prints the backups of the page, numbered from 1 (the newest),
+// each with its own number ("#21", which another get does not move on) and
+// its file name; restore N, restore #S or restore NAME: puts that backup in
+// place of the local page and sends it.
 bool restore(wf::Session &session, const QStringList &args, CommandOutput &out)
 {
-    const QList<wf::PageBackup> backups = session.pageBackups();
     if (args.isEmpty()) {
-        for (qsizetype i = 0; i < backups.size(); ++i)
-            out.hold(QStringLiteral("%1  %2  %3 Bytes\n")
+        const QList<wf::PageBackup> backups = session.pageBackups();
+        for (qsizetype i = 0; i < backups.size(); ++i) {
+            const wf::PageBackup &backup = backups.at(i);
+            // One kept before backups were numbered has no number of its own.
+            const QString own = backup.sequence > 0 ? QStringLiteral("#%1").arg(backup.sequence) : QStringLiteral("-");
+            out.hold(QStringLiteral("%1  %2  %3  %4 Bytes  %5\n")
                          .arg(i + 1)
-                         .arg(backups.at(i).fetched.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
-                         .arg(backups.at(i).size));
+                         .arg(own, backup.fetched.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+                         .arg(backup.size)
+                         .arg(wf::escapedControls(QFileInfo(wf::PageBackups::syncedPath(backup)).fileName())));
+        }
         return true;
     }
-    const int number = args.first().toInt();
-    // A number without a backup fails here, before any log-on.
-    if (number > backups.size())
-        return session.restoreBackup(number);
+    const QString which = args.first();
+    // A backup that is not there fails here, before any log-on.
+    session.findBackup(which);
     bool sent = false;
-    return loggedOn(session, false, [&] { sent = session.restoreBackup(number); }) && sent;
+    return loggedOn(session, false, [&] { sent = session.restoreBackup(which); }) && sent;
+}
+
+// Whether `which` can name a backup for "restore": a number from 1, "#"
+// and a number from 1, or a name (looked for among the backups).
+bool namesABackup(const QString &which)
+{
+    bool isNumber = false;
+    if (which.startsWith(QLatin1Char('#')))
+        return which.mid(1).toLongLong(&isNumber) > 0 && isNumber;
+    const int number = which.toInt(&isNumber);
+    return isNumber ? number > 0 : !which.trimmed().isEmpty();
 }
 
 // The options of release (its files come as the arguments), as main() read
@@ -577,8 +599,9 @@ int main(int argc, char *argv[])
     }
     const bool writes = (command->writes == Writes::Yes && !(isRelease && dryRun)) ||
                         (command->writes == Writes::WithArgument && !commandArgs.isEmpty());
-    if (name == QLatin1String("restore") && !commandArgs.isEmpty() && commandArgs.first().toInt() < 1)
-        return usageError(QStringLiteral("restore takes the number of a backup, 1 for the newest"));
+    if (name == QLatin1String("restore") && !commandArgs.isEmpty() && !namesABackup(commandArgs.first()))
+        return usageError(QStringLiteral("restore takes the number of a backup (1 for the newest), its own number "
+                                         "(#21) or its file name"));
     for (const QString &file : commandArgs) {
         // Files are sent from the local folder under their own names.
         if (!isRelease && (file.contains(QLatin1Char('/')) || file.contains(QLatin1Char('\\'))))

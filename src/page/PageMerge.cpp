@@ -378,7 +378,17 @@ Splice findListPlace(const QString &path, const QString &startTag, const QString
 std::pair<Splice, MergedPage> prepareMerge(const QString &path, DataTable &tSettings, DataTable &tFiles,
                                            SessionLog &lTrace)
 {
-    Splice splice = findListPlace(path, tSettings.text(setting::StartTag), tSettings.text(setting::EndTag), lTrace);
+    const QString startTag = tSettings.text(setting::StartTag);
+    const QString endTag = tSettings.text(setting::EndTag);
+    const LinkListSettings listSettings = LinkListSettings::fromTable(tSettings);
+    // A list that holds a marker would be found again by the next merge, which
+    // would then keep the page's old list and add another: refused before the
+    // page is read, so the page stays as it is.
+    if (const QString problem = listMarkerProblem(listSettings, tFiles, startTag, endTag); !problem.isEmpty()) {
+        lTrace.AddStatusLine(problem);
+        throw Error(problem);
+    }
+    Splice splice = findListPlace(path, startTag, endTag, lTrace);
     const int startLine = splice.markers.startLine;
     const int endLine = splice.markers.endLine;
     // Held as one entry, however many lines were between the markers.
@@ -394,7 +404,7 @@ std::pair<Splice, MergedPage> prepareMerge(const QString &path, DataTable &tSett
     // above it, and goes to the page from there.
     QByteArray written = linesOf(splice.page, splice.utf8, first, startLine + 1).bytes();
     splice.listStart = written.size();
-    writeLinkList(LinkListSettings::fromTable(tSettings), tFiles, [&](QStringView line) {
+    writeLinkList(listSettings, tFiles, [&](QStringView line) {
         if (line.contains(QLatin1Char('\t')))
             appendEncoded(written, line.toString().replace(QLatin1Char('\t'), kTabSpaces), encoding);
         else

@@ -76,6 +76,11 @@ void PageTransfer::getFile()
         // The size and time the server tells just before it sends the page:
         // a change after them shows as a change at Send File.
         const QString local = pagePathIn(m_context.programFolder, page);
+        // A page in a subfolder ("pages/index.html") lands in that subfolder
+        // of the Wrenfold folder, made when it is missing (pagePathIn() has
+        // refused a link among the folders that are there).
+        if (const QString folder = QFileInfo(local).absolutePath(); !QDir().mkpath(folder))
+            throw Error(QStringLiteral("Cannot create the folder %1").arg(QDir::toNativeSeparators(folder)));
         // The backup is written as the page arrives, and its SHA-256 taken,
         // so that neither reads the page again. A backup that cannot be
         // made is reported once the page is here, as one made after it was.
@@ -458,16 +463,43 @@ bool PageTransfer::restorePage()
 
 bool PageTransfer::restoreBackup(int number)
 {
+    return restoreBackup(QString::number(number));
+}
+
+bool PageTransfer::restoreBackup(const QString &which)
+{
+    return restore(findBackup(which));
+}
+
+PageBackup PageTransfer::findBackup(const QString &which)
+{
     const QList<PageBackup> list = backups();
     const QString page = m_context.tSettings.text(setting::Filename);
     if (list.isEmpty())
         throw Error(QStringLiteral("There is no backup of %1").arg(page));
-    if (number < 1 || number > list.size())
-        throw Error(QStringLiteral("There is no backup %1 of %2: there are %3, numbered from 1 (the newest)")
-                        .arg(number)
-                        .arg(page)
-                        .arg(list.size()));
-    return restore(list.at(number - 1));
+    bool isNumber = false;
+    if (const int number = which.toInt(&isNumber); isNumber && !which.startsWith(QLatin1Char('+'))) {
+        if (number < 1 || number > list.size())
+            throw Error(QStringLiteral("There is no backup %1 of %2: there are %3, numbered from 1 (the newest)")
+                            .arg(number)
+                            .arg(page)
+                            .arg(list.size()));
+        return list.at(number - 1);
+    }
+    if (which.startsWith(QLatin1Char('#'))) {
+        const qint64 sequence = which.mid(1).toLongLong(&isNumber);
+        for (const PageBackup &backup : list) {
+            if (isNumber && sequence > 0 && backup.sequence == sequence)
+                return backup;
+        }
+        throw Error(QStringLiteral("There is no backup %1 of %2 (restore lists the backups kept)").arg(which, page));
+    }
+    for (const PageBackup &backup : list) {
+        if (QFileInfo(backup.path).fileName() == which ||
+            QFileInfo(PageBackups::syncedPath(backup)).fileName() == which)
+            return backup;
+    }
+    throw Error(QStringLiteral("There is no backup named %1 of %2 (restore lists the backups kept)").arg(which, page));
 }
 
 bool PageTransfer::restore(const PageBackup &backup)

@@ -81,6 +81,7 @@ private slots:
     void statusLinesOfAFortyLinePage();
     void markers_data();
     void markers();
+    void markerInAnItemIsRefused();
     void lineEndings_data();
     void lineEndings();
     void tabsBecomeFourSpaces();
@@ -197,6 +198,33 @@ void TestPageMerge::markers()
         QCOMPARE(m.page(), before);
     }
     QCOMPARE(m.files(), QStringList{"Files.html"});
+}
+
+// An item that holds a marker would make every merge find the list it wrote
+// last time and add another: Change File and its preview (diff, check)
+// refuse it, and the page stays as it was.
+void TestPageMerge::markerInAnItemIsRefused()
+{
+    const QByteArray before = crlfLines({"a", "[start]", "<li>old</li>", "[end]", "b"});
+    Merge m(before, kTitleOnly, "Alpha [start] edition");
+    const QString refusal = "The item \"Alpha [start] edition\" holds the start marker \"[start]\" in its title: a "
+                            "marker in the list would be taken for the page's own by the next Change File. Nothing "
+                            "was changed";
+    m.run();
+    QCOMPARE(m.error, refusal);
+    QCOMPARE(m.lTrace.lines(), QStringList{refusal});
+    QCOMPARE(m.page(), before);
+    QCOMPARE(m.files(), QStringList{"Files.html"});
+
+    SessionLog quiet;
+    QString previewError;
+    try {
+        wf::mergeLinkList(m.pagePath, *m.setup.settings, *m.setup.items, quiet);
+    } catch (const wf::Error &e) {
+        previewError = e.message();
+    }
+    QCOMPARE(previewError, refusal);
+    QCOMPARE(m.page(), before);
 }
 
 void TestPageMerge::lineEndings_data()
