@@ -736,7 +736,7 @@ void Session::testPage()
     m_pageTransfer->testPage();
 }
 
-bool Session::checkPage(QString &difference)
+bool Session::checkPage(PageDifference &difference)
 {
     const CommandScope command(*this);
     return m_pageTransfer->checkPage(difference);
@@ -883,15 +883,15 @@ QString Session::pageText() const
     return readPageText(pagePathIn(m_programFolder, m_settings->text(setting::Filename)));
 }
 
-QString Session::diffPage()
+PageDifference Session::diffPage()
 {
     const CommandScope command(*this);
     PostPendingEdits(*m_settings, *m_files);
     const QString page = m_settings->text(setting::Filename);
     // The marker lines of a preview are no steps of the session.
     SessionLog quiet;
-    const MergedPage merged = mergeLinkList(pagePathIn(m_programFolder, page), *m_settings, *m_files, quiet);
-    return merged.changes.unified(page, page + QStringLiteral(" (after Change File)"));
+    MergedPage merged = mergeLinkList(pagePathIn(m_programFolder, page), *m_settings, *m_files, quiet);
+    return {std::move(merged.changes), page, page + QStringLiteral(" (after Change File)")};
 }
 
 QString Session::saveLog(const SessionLog &log)

@@ -16,6 +16,7 @@
 #include "log/SessionLog.h"
 #include "net/CurlGlobal.h"
 #include "net/FtpClient.h"
+#include "page/LineDiff.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -125,23 +126,39 @@ const char kUsageText[] = "Usage: wrenfold-cli [--folder DIR] [--setup NAME | --
 // follow the log-off's lines. Text that it writes goes out at once, after the
 // status lines printed so far: for a command that prints much and adds no
 // status line meanwhile ("generate"), so that its text is never held whole.
+// A held writer is the way to print much after the status lines: it makes
+// its text only once the command has ended, and writes it piece by piece.
 class CommandOutput
 {
 public:
+    using Writer = std::function<void(const wf::TextSink &)>;
+
     explicit CommandOutput(std::function<void()> flushLogs) : m_flushLogs(std::move(flushLogs)) {}
     CommandOutput(const CommandOutput &) = delete;
     CommandOutput &operator=(const CommandOutput &) = delete;
 
     void hold(const QString &text) { m_held += text; }
+    // Runs `writer` once the command has ended, after the text held.
+    void holdWriter(Writer writer) { m_writers.append(std::move(writer)); }
 
     void write(QStringView text) { write(text, false); }
     void writeLine(QStringView text) { write(text, true); }
 
-    // Writes what is held, after the status lines.
+    // Writes what is held, after the status lines. Throws what a held
+    // writer throws (too little memory to make its text), once the text
+    // made before has gone out.
     void finish()
     {
         m_flushLogs();
         write(m_held);
+        try {
+            for (const Writer &writer : std::as_const(m_writers))
+                writer([this](QStringView text) { write(text); });
+        } catch (...) {
+            writeBuffer();
+            std::fflush(stdout);
+            throw;
+        }
         writeBuffer();
         std::fflush(stdout);
     }
@@ -173,6 +190,7 @@ private:
 
     std::function<void()> m_flushLogs;
     QString m_held;
+    QList<Writer> m_writers;
     QByteArray m_buffer;
     QStringEncoder m_encoder{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
     bool m_writing = false;
@@ -185,7 +203,7 @@ void generate(wf::Session &session, CommandOutput &out)
 
 void diff(wf::Session &session, CommandOutput &out)
 {
-    out.hold(session.diffPage());
+    out.holdWriter([difference = session.diffPage()](const wf::TextSink &write) { difference.writeUnified(write); });
 }
 
 void show(wf::Session &session, CommandOutput &out)
@@ -382,9 +400,10 @@ const QList<Command> &commands()
         {"check", 0, 0, Writes::No,
          [](wf::Session &s, const QStringList &, CommandOutput &out) {
              bool current = false;
-             QString difference;
+             wf::PageDifference difference;
              const bool checked = loggedOn(s, false, [&] { current = s.checkPage(difference); });
-             out.hold(difference);
+             out.holdWriter(
+                 [difference = std::move(difference)](const wf::TextSink &write) { difference.writeUnified(write); });
              return checked && current;
          }},
         {"restore", 0, 1, Writes::WithArgument, restore},
@@ -511,7 +530,7 @@ bool runEverySetup(const QString &commandName, const SessionOptions &options, wf
                     outcome = sent ? QStringLiteral("published") : QStringLiteral("up to date");
             } else {
                 bool current = false;
-                QString difference;
+                wf::PageDifference difference;
                 const bool checked = loggedOn(session, false, [&] { current = session.checkPage(difference); });
                 well = checked && current;
                 outcome = !checked  ? QStringLiteral("failed: ") + lastProblem(session)
@@ -680,7 +699,8 @@ int main(int argc, char *argv[])
     bool succeeded = false;
     CommandOutput out([&] { printers.flush(); });
     const bool ok = wf::runCommand(prompts, [&] { succeeded = command->run(session, commandArgs, out); });
-    out.finish();
+    // A difference is made as it is written: a failure then is the command's.
+    const bool written = wf::runCommand(prompts, [&] { out.finish(); });
     if (const int code = interrupted())
         return code;
     // A write that failed along the way was warned of; the command does not
@@ -692,5 +712,5 @@ int main(int argc, char *argv[])
                      session.failedWrites());
         return kFailed;
     }
-    return ok && succeeded ? kSuccess : kFailed;
+    return ok && written && succeeded ? kSuccess : kFailed;
 }

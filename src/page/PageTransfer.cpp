@@ -556,7 +556,7 @@ bool PageTransfer::restore(const PageBackup &backup)
     return verifyIfAsked();
 }
 
-bool PageTransfer::checkPage(QString &difference)
+bool PageTransfer::checkPage(PageDifference &difference)
 {
     DataTable &settings = m_context.tSettings;
     PostPendingEdits(settings, m_context.tFiles);
@@ -573,8 +573,10 @@ bool PageTransfer::checkPage(QString &difference)
     m_context.ftpGet.download(page, fetched);
     // The marker lines of a check are no steps of the session.
     SessionLog quiet;
-    const LineDiff changes = mergeLinkList(fetched, settings, m_context.tFiles, quiet).changes;
-    difference = changes.unified(page + QStringLiteral(" (on the server)"), page + QStringLiteral(" (with the list)"));
+    difference.changes = mergeLinkList(fetched, settings, m_context.tFiles, quiet).changes;
+    difference.beforeName = page + QStringLiteral(" (on the server)");
+    difference.afterName = page + QStringLiteral(" (with the list)");
+    const LineDiff &changes = difference.changes;
     m_context.lTrace.AddStatusLine(changes.isEmpty()
                                        ? QStringLiteral("The page on the server carries the list")
                                        : QStringLiteral("The page on the server does not carry the list: ") +

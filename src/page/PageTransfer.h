@@ -69,8 +69,9 @@ public:
     // Fetches the page from the server into a temporary file, without
     // touching the local page, and compares it with the same page after a
     // Change File. True when the page already carries the list; otherwise
-    // `difference` gets the unified difference.
-    bool checkPage(QString &difference);
+    // `difference` gets the difference, which holds the fetched page in
+    // memory (the temporary file is gone) until it is written out.
+    bool checkPage(PageDifference &difference);
 
 private:
     void tidyServerFolder();
