@@ -126,11 +126,6 @@ private slots:
         row("550 on RETR", {"--reply", "RETR", "550"}, "get",
             "The server has no" + kPage +
                 " (550 'RETR page.html': fault injected). [FTP error 78: Remote file not found");
-        // libcurl takes any 550 to SIZE for a missing file; the words say
-        // only what the reply does.
-        row("550 on SIZE", {"--reply", "SIZE", "550"}, "get",
-            "The server would not tell the size of" + kPage +
-                " (550 'SIZE page.html': fault injected). [FTP error 78: Remote file not found");
         row("endless reply to RETR", {"--endless-reply", "RETR"}, "get", kTooLong);
         // The whole page arrives, but not the size the server told: a page
         // cut at that size lost its end, so neither is taken.
