@@ -147,7 +147,8 @@ public:
 
     // Copies the file `localPath` into the working directory as `remoteName`,
     // replacing a file of that name. With `sha256`, also the SHA-256 of what
-    // was sent, in hex, taken as the bytes left.
+    // was sent, in hex, taken as the bytes left. Only a regular file is sent,
+    // never a link in the file's place (openRegularFile()).
     void upload(const QString &localPath, const QString &remoteName, QByteArray *sha256 = nullptr);
 
     // Asks for the size and the modification time of the file `name` in the
