@@ -292,7 +292,7 @@ RemoteFileInfo FtpClient::download(const QString &remoteName, const QString &loc
     if (side && side->hash)
         job.setHash(&hash.emplace());
     if (side && side->copy)
-        job.setCopy(side->copy);
+        job.setCopy(side->copy, side->copyPath);
     execute(job, *m_handle);
     if (!file.commit())
         fail(CURLE_WRITE_ERROR, QStringLiteral("Cannot replace \"%1\": %2").arg(localPath, file.errorString()));

@@ -55,6 +55,7 @@ struct DownloadSide
 {
     bool hash = false;         // take the SHA-256 of the bytes as they arrive
     QIODevice *copy = nullptr; // also write every byte here (open; not owned)
+    QString copyPath;          // the copy's path, which copyError names
     QByteArray sha256;         // the hash, in hex, when `hash`
     // Why the copy stopped when it did ("Cannot write <file>: <reason>"); the
     // download itself goes on.

@@ -89,6 +89,7 @@ void PageTransfer::getFile()
         DownloadSide side;
         side.hash = true;
         side.copy = backup ? backup->file() : nullptr;
+        side.copyPath = backup ? backup->path() : QString();
         const RemoteFileInfo info = ftp.download(page, local, &side);
         finishBackup(backup.get(), backup ? side.copyError : backupError, side.sha256);
         keepRecord([&](const PageRecord &record) {
