@@ -2,6 +2,7 @@
 
 #include "base/Error.h"
 #include "base/FolderPaths.h"
+#include "base/RegularFile.h"
 #include "base/SaveFile.h"
 #include "log/SessionLog.h"
 #include "model/DataTable.h"
@@ -52,13 +53,13 @@ struct FileSnapshot
     {
         FileSnapshot snapshot;
         snapshot.path = path;
-        QFile file(path);
-        snapshot.existed = file.exists();
+        snapshot.existed = entryExists(path);
         if (snapshot.existed) {
             refuseLink(path);
-            if (!file.open(QIODevice::ReadOnly))
-                throw Error(QStringLiteral("Cannot read the items file %1: %2")
-                                .arg(QDir::toNativeSeparators(path), file.errorString()));
+            QFile file;
+            if (const QString problem = openRegularFile(file, path); !problem.isEmpty())
+                throw Error(
+                    QStringLiteral("Cannot read the items file %1: %2").arg(QDir::toNativeSeparators(path), problem));
             snapshot.bytes = file.readAll();
         }
         return snapshot;
@@ -66,7 +67,7 @@ struct FileSnapshot
 
     void putBack() const
     {
-        refuseLink(path);
+        refuseNonRegular(path);
         if (existed)
             saveWholeFile(path, bytes);
         else if (QFileInfo::exists(path) && !QFile::remove(path))

@@ -8,6 +8,7 @@
 #include "base/CommandErrors.h"
 #include "base/ControlText.h"
 #include "base/FolderPaths.h"
+#include "base/RegularFile.h"
 #include "cli/ConsolePrompts.h"
 #include "cli/InterruptSignals.h"
 #include "cli/LogPrinter.h"
@@ -490,15 +491,27 @@ bool runEverySetup(const QString &commandName, const SessionOptions &options, wf
                    wf::InterruptSignals &interrupts)
 {
     const bool publish = commandName == QLatin1String("publish");
-    QStringList names;
+    // Every entry named as a setup file, each with why it is not run: one
+    // that is a link, a named pipe or a folder gets its summary line all the
+    // same, so that it is not passed over unseen.
+    QList<std::pair<QString, QString>> setups;
     const QStringList files =
-        QDir(options.folder).entryList({QStringLiteral("*.wfs")}, QDir::Files | QDir::NoSymLinks, QDir::Name);
+        QDir(options.folder)
+            .entryList({QStringLiteral("*.wfs")}, QDir::Files | QDir::Dirs | QDir::System | QDir::NoDotAndDotDot,
+                       QDir::Name);
     for (const QString &file : files) {
         const QString name = QFileInfo(file).completeBaseName();
-        if (wf::setupNameProblem(name).isEmpty())
-            names << name;
+        if (!wf::setupNameProblem(name).isEmpty())
+            continue;
+        QString refusal;
+        try {
+            wf::refuseNonRegular(QDir(options.folder).filePath(file));
+        } catch (const wf::Error &e) {
+            refusal = e.message();
+        }
+        setups.append({name, refusal});
     }
-    if (names.isEmpty()) {
+    if (setups.isEmpty()) {
         prompts.message(wf::MessageIcon::Error,
                         QStringLiteral("The folder %1 holds no Setup").arg(QDir::toNativeSeparators(options.folder)),
                         wf::MessageButtons::Ok);
@@ -506,7 +519,12 @@ bool runEverySetup(const QString &commandName, const SessionOptions &options, wf
     }
     QStringList summary;
     bool allWell = true;
-    for (const QString &name : std::as_const(names)) {
+    for (const auto &[name, refusal] : std::as_const(setups)) {
+        if (!refusal.isEmpty()) {
+            allWell = false;
+            summary << wf::escapedControls(name) + QStringLiteral(": failed: ") + wf::escapedControls(refusal);
+            continue;
+        }
         std::fprintf(stdout, "== %s\n", qPrintable(wf::escapedControls(name)));
         std::fflush(stdout);
         wf::Session session(options.folder, prompts);

@@ -25,7 +25,9 @@ class CopyAndHash
 {
 public:
     // Either may be null. Neither is owned; both must outlive finish().
-    CopyAndHash(Sha256 *hash, QIODevice *copy);
+    // `copyPath` names the copy in the error: a file made without a name
+    // (see UnnamedFile) has none of its own to tell.
+    CopyAndHash(Sha256 *hash, QIODevice *copy, const QString &copyPath);
     // Waits for the blocks handed over (see finish()).
     ~CopyAndHash();
 
@@ -47,6 +49,7 @@ private:
 
     Sha256 *m_hash;
     QIODevice *m_copy;
+    QString m_copyPath;
     QString m_copyError;
 
     std::mutex m_mutex;

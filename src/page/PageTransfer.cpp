@@ -3,6 +3,7 @@
 #include "base/Error.h"
 #include "base/FileHash.h"
 #include "base/FolderPaths.h"
+#include "base/RegularFile.h"
 #include "base/SaveFile.h"
 #include "base/UserPrompts.h"
 #include "command/CommandContext.h"
@@ -93,6 +94,7 @@ void PageTransfer::getFile()
         DownloadSide side;
         side.hash = true;
         side.copy = backup ? backup->file() : nullptr;
+        side.copyPath = backup ? backup->path() : QString();
         const RemoteFileInfo info = ftp.download(page, local, &side);
         finishBackup(backup.get(), backup ? side.copyError : backupError, side.sha256);
         keepRecord([&](const PageRecord &record) {
@@ -217,14 +219,20 @@ void PageTransfer::fetchItemsFile()
     }
     // The local file is replaced by the atomic writer, so it is never gone:
     // either the old copy or the fetched one stands there.
-    QFile copy(fetched);
-    const QByteArray bytes = copy.open(QIODevice::ReadOnly) ? copy.readAll() : QByteArray();
-    const bool read = copy.isOpen() && copy.error() == QFileDevice::NoError;
+    QFile copy;
+    const bool opened = openRegularFile(copy, fetched).isEmpty();
+    const QByteArray bytes = opened ? copy.readAll() : QByteArray();
+    const bool read = opened && copy.error() == QFileDevice::NoError;
     copy.close();
     QFile::remove(fetched);
     if (!read)
         throw Error(QStringLiteral("Cannot replace the items file %1").arg(local));
-    saveWholeFile(local, bytes);
+    try {
+        saveWholeFile(local, bytes);
+    } catch (const Error &e) {
+        throw Error(
+            QStringLiteral("Cannot replace the items file %1: %2").arg(QDir::toNativeSeparators(local), e.message()));
+    }
     m_context.host.itemsFileTaken();
     m_context.tFiles.takeRowsFrom(*items);
     m_context.host.noteItemsMatchFile();
@@ -452,7 +460,7 @@ bool PageTransfer::restorePage()
     if (chosen < 0 || chosen >= list.size())
         return false;
     const PageBackup &backup = list.at(chosen);
-    refuseLink(backup.path);
+    refuseNonRegular(backup.path);
     const Answer answer = prompts.message(
         MessageIcon::Question,
         QStringLiteral("Replace the local page %1 with the copy fetched on %2 and send it to the server?")
@@ -508,8 +516,9 @@ bool PageTransfer::restore(const PageBackup &backup)
     requireLoggedOnToRestore();
     const QString page = m_context.tSettings.text(setting::Filename);
     const QString local = pagePathIn(m_context.programFolder, page);
-    // A backup that is a link would publish whatever it points to.
-    refuseLink(backup.path);
+    // A backup that is a link would publish whatever it points to; one that
+    // is a named pipe would hold the restore up for ever.
+    refuseNonRegular(backup.path);
     // One that is not yet synced is read again when the system has
     // restarted since it was written: it may not hold all it was given.
     if (const std::optional<PageBackups::Problem> problem = backupsOfSetup().check(backup))
@@ -534,8 +543,8 @@ bool PageTransfer::restore(const PageBackup &backup)
     if (!confirmBackupsKept(page))
         return false;
     // The chosen backup may have been synced just now, and named anew.
-    const QString source = QFileInfo::exists(backup.path) ? backup.path : PageBackups::syncedPath(backup);
-    refuseLink(source);
+    const QString source = entryExists(backup.path) ? backup.path : PageBackups::syncedPath(backup);
+    refuseNonRegular(source);
     // Copied file to file, so that a page of any size is restored without
     // being held in memory.
     try {
