@@ -1,6 +1,7 @@
 #include "page/PageMerge.h"
 
 #include "base/Error.h"
+#include "base/RegularFile.h"
 #include "base/FindBytes.h"
 #include "base/FolderPaths.h"
 #include "base/SaveFile.h"
@@ -65,20 +66,33 @@ QByteArray readWhole(QFile &file)
     return bytes;
 }
 
+// "Cannot open file <path>", with why when the page is there (a pipe, a
+// link, a file that may not be read); a missing page needs no reason.
+Error cannotOpen(const QString &path, const QString &problem)
+{
+    QString text = QStringLiteral("Cannot open file %1").arg(QDir::toNativeSeparators(path));
+    if (!problem.isEmpty() && entryExists(path))
+        text += QStringLiteral(": ") + problem;
+    return Error(text);
+}
+
 // The page's bytes, or wf::Error when they cannot be read. A page too large
 // for the memory left fails with a sentence that says so.
 QByteArray readPage(const QString &path)
 {
-    QFile file(path);
+    // Opened so that a named pipe or a device in the page's place cannot
+    // make the reading wait.
+    QFile file;
     QByteArray bytes;
+    const QString problem = openRegularFile(file, path);
     try {
-        if (file.open(QIODevice::ReadOnly))
+        if (problem.isEmpty())
             bytes = readWhole(file);
     } catch (const std::bad_alloc &) {
         throw pageTooLarge(path);
     }
-    if (!file.isOpen() || file.error() != QFileDevice::NoError)
-        throw Error(QStringLiteral("Cannot open file %1").arg(QDir::toNativeSeparators(path)));
+    if (!problem.isEmpty() || file.error() != QFileDevice::NoError)
+        throw cannotOpen(path, problem);
     return bytes;
 }
 
@@ -452,9 +466,9 @@ bool holdsListMarkers(const QString &path, const QString &startTag, const QStrin
     // the markers are looked for in both spellings as the blocks pass. No
     // line break falls inside a UTF-8 sequence, so blocks cut at line
     // breaks are valid one by one exactly when the page is.
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("Cannot open file %1").arg(QDir::toNativeSeparators(path)));
+    QFile file;
+    if (const QString problem = openRegularFile(file, path); !problem.isEmpty())
+        throw cannotOpen(path, problem);
     LastMarkers utf8{markerBytes(startTag, true), markerBytes(endTag, true), {}, {}};
     LastMarkers windows1252{markerBytes(startTag, false), markerBytes(endTag, false), {}, {}};
     const bool sameSpelling = utf8.start == windows1252.start && utf8.end == windows1252.end;
