@@ -1,9 +1,9 @@
 #include "page/PageMerge.h"
 
 #include "base/Error.h"
-#include "base/RegularFile.h"
 #include "base/FindBytes.h"
 #include "base/FolderPaths.h"
+#include "base/RegularFile.h"
 #include "base/SaveFile.h"
 #include "base/Windows1252.h"
 #include "log/SessionLog.h"
