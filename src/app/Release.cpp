@@ -2,11 +2,13 @@
 
 #include "base/Error.h"
 #include "base/FolderPaths.h"
+#include "base/RegularFile.h"
 #include "base/SaveFile.h"
 #include "log/SessionLog.h"
 #include "model/DataTable.h"
 #include "model/Fields.h"
 #include "model/SetupDefaults.h"
+#include "page/LinkList.h"
 #include "page/PageMerge.h"
 #include "page/PageTransfer.h"
 #include "upload/FileUpload.h"
@@ -51,13 +53,13 @@ struct FileSnapshot
     {
         FileSnapshot snapshot;
         snapshot.path = path;
-        QFile file(path);
-        snapshot.existed = file.exists();
+        snapshot.existed = entryExists(path);
         if (snapshot.existed) {
             refuseLink(path);
-            if (!file.open(QIODevice::ReadOnly))
-                throw Error(QStringLiteral("Cannot read the items file %1: %2")
-                                .arg(QDir::toNativeSeparators(path), file.errorString()));
+            QFile file;
+            if (const QString problem = openRegularFile(file, path); !problem.isEmpty())
+                throw Error(
+                    QStringLiteral("Cannot read the items file %1: %2").arg(QDir::toNativeSeparators(path), problem));
             snapshot.bytes = file.readAll();
         }
         return snapshot;
@@ -65,7 +67,7 @@ struct FileSnapshot
 
     void putBack() const
     {
-        refuseLink(path);
+        refuseNonRegular(path);
         if (existed)
             saveWholeFile(path, bytes);
         else if (QFileInfo::exists(path) && !QFile::remove(path))
@@ -138,6 +140,7 @@ bool Release::run(const ReleaseRequest &request, ReleaseReport &report, const st
         if (request.section)
             item.section = *request.section;
     }
+    refuseMarkersInList(request, items);
     report.items = items;
     report.copies = m_items.filesToCopy(items);
     for (const FileItem &item : std::as_const(items))
@@ -182,6 +185,21 @@ void Release::putInList(const ReleaseRequest &request, ReleaseReport &report, Da
     }
     report.items = added;
     ItemCommands::insertItems(added, files);
+}
+
+void Release::refuseMarkersInList(const ReleaseRequest &request, const QList<FileItem> &items)
+{
+    // Change File would refuse the list, but only once the files were
+    // copied and uploaded: the same look, before anything is done.
+    const DataTable &settings = m_context.tSettings;
+    std::unique_ptr<DataTable> files = copyOfRows(m_context.tFiles);
+    ReleaseReport scratch;
+    scratch.items = items;
+    putInList(request, scratch, *files, nullptr);
+    if (const QString problem = listMarkerProblem(LinkListSettings::fromTable(settings), *files,
+                                                  settings.text(setting::StartTag), settings.text(setting::EndTag));
+        !problem.isEmpty())
+        throw Error(problem);
 }
 
 void Release::dryRun(const ReleaseRequest &request, ReleaseReport &report)

@@ -75,6 +75,9 @@ public:
 
 private:
     QStringList resolvePaths(const QStringList &files) const;
+    // Throws wf::Error when the list with `items` added would hold a marker
+    // (see listMarkerProblem()).
+    void refuseMarkersInList(const ReleaseRequest &request, const QList<FileItem> &items);
     void dryRun(const ReleaseRequest &request, ReleaseReport &report);
     bool uploadFiles(const ReleaseReport &report);
     bool updatePage(const ReleaseRequest &request, ReleaseReport &report, const std::function<bool()> &saveSetup);

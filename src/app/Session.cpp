@@ -7,6 +7,8 @@
 #include "base/CommandErrors.h"
 #include "base/Error.h"
 #include "base/FolderPaths.h"
+#include "base/RegularFile.h"
+#include "base/SaveFile.h"
 #include "command/FileHasher.h"
 #include "log/SessionLog.h"
 #include "log/StatusLogFile.h"
@@ -201,7 +203,7 @@ bool Session::startUp()
     QString lastFile;
     bool clean = true;
     const QString appSettings = appSettingsFilePath();
-    if (QFileInfo::exists(appSettings)) {
+    if (entryExists(appSettings)) {
         // An application settings file that cannot be read is shown and then
         // treated as absent: the default Setup opens instead.
         bool verify = false;
@@ -222,7 +224,7 @@ bool Session::startUp()
     if (lastFile != kDefaultSetup)
         candidates << kDefaultSetup;
     for (const QString &name : std::as_const(candidates)) {
-        if (opened || !QFileInfo::exists(setupFilePath(name)))
+        if (opened || !entryExists(setupFilePath(name)))
             continue;
         std::unique_ptr<SetupLock> lock;
         if (!runCommand(m_prompts, [&] { lock = lockSetup(name); })) {
@@ -304,7 +306,7 @@ void Session::startUpWith(const QString &setupName)
     if (const QString problem = setupNameProblem(setupName); !problem.isEmpty())
         throw Error(QStringLiteral("There can be no Setup \"%1\": %2").arg(setupName, problem));
     const QString path = setupFilePath(setupName);
-    if (!QFileInfo::exists(path))
+    if (!entryExists(path))
         throw Error(QStringLiteral("There is no Setup \"%1\": the file %2 does not exist")
                         .arg(setupName, QDir::toNativeSeparators(path)));
     keepLock(lockSetup(setupName));
@@ -340,7 +342,7 @@ bool Session::loadItemsAtStartUp()
     // Taken before the file is read: a change while it is read shows when
     // the items are saved.
     m_itemsStamp = FileStamp::of(path);
-    if (!QFileInfo::exists(path))
+    if (!entryExists(path))
         return true;
     // Ordered as the Setup says before the items arrive, so that a file
     // written in that order is taken as it stands instead of sorted twice.
@@ -368,17 +370,29 @@ bool Session::readItemsFile(const QString &path)
         // command line's save or send) writes the items file anew from the
         // (now empty) item list, so keep what the unreadable file holds
         // before telling the user, and say what happens next as it will.
+        // Only a regular file is kept: never what a link leads to, nor the
+        // bytes of a device. Such a one is no file a save writes over either.
         const QString keep = path + QStringLiteral(".unreadable");
-        QFile::remove(keep);
-        const QString kept =
-            QFile::copy(path, keep)
-                ? QStringLiteral("The file was copied to %1. The next save of this Setup writes the items file anew "
-                                 "from the item list, which is empty now.")
-                : QStringLiteral("The file could not be copied to %1. The next save of this Setup writes the items "
-                                 "file anew from the item list, which is empty now.");
-        m_prompts.message(MessageIcon::Error,
-                          errorBoxText(messageOf(e)) + QStringLiteral("\n\n") +
-                              kept.arg(QDir::toNativeSeparators(keep)),
+        QString kept;
+        if (!fileKindProblem(path).isEmpty()) {
+            kept = QStringLiteral("Wrenfold neither copies it nor saves the items over it: remove it, or put the items "
+                                  "file itself in its place.");
+        } else {
+            QFile::remove(keep);
+            bool copied = true;
+            try {
+                copyWholeFile(path, keep);
+            } catch (const Error &) {
+                copied = false;
+            }
+            kept =
+                (copied ? QStringLiteral("The file was copied to %1. The next save of this Setup writes the items "
+                                         "file anew from the item list, which is empty now.")
+                        : QStringLiteral("The file could not be copied to %1. The next save of this Setup writes the "
+                                         "items file anew from the item list, which is empty now."))
+                    .arg(QDir::toNativeSeparators(keep));
+        }
+        m_prompts.message(MessageIcon::Error, errorBoxText(messageOf(e)) + QStringLiteral("\n\n") + kept,
                           MessageButtons::Ok);
         return false;
     }
@@ -568,12 +582,12 @@ void Session::openSetup()
     // A name that has no setup file yet is taken with the settings in force;
     // the items then change only when the ProgramFolder holds an items file
     // of that name.
-    const bool newName = !QFileInfo::exists(path);
+    const bool newName = !entryExists(path);
     if (!LoadSetupFile(path, *settings, *files, m_prompts))
         return;
     const QString items = itemsFilePath(name);
     const FileStamp itemsStamp = FileStamp::of(items);
-    const bool itemsFile = QFileInfo::exists(items);
+    const bool itemsFile = entryExists(items);
     if (itemsFile)
         LoadItemsFile(items, *files);
 
@@ -736,7 +750,7 @@ void Session::testPage()
     m_pageTransfer->testPage();
 }
 
-bool Session::checkPage(QString &difference)
+bool Session::checkPage(PageDifference &difference)
 {
     const CommandScope command(*this);
     return m_pageTransfer->checkPage(difference);
@@ -759,6 +773,18 @@ bool Session::restoreBackup(int number)
     const CommandScope command(*this);
     const std::unique_ptr<PageLock> lock = lockPage();
     return m_pageTransfer->restoreBackup(number);
+}
+
+bool Session::restoreBackup(const QString &which)
+{
+    const CommandScope command(*this);
+    const std::unique_ptr<PageLock> lock = lockPage();
+    return m_pageTransfer->restoreBackup(which);
+}
+
+PageBackup Session::findBackup(const QString &which)
+{
+    return m_pageTransfer->findBackup(which);
 }
 
 void Session::setVerifyAfterSending(bool on)
@@ -871,15 +897,15 @@ QString Session::pageText() const
     return readPageText(pagePathIn(m_programFolder, m_settings->text(setting::Filename)));
 }
 
-QString Session::diffPage()
+PageDifference Session::diffPage()
 {
     const CommandScope command(*this);
     PostPendingEdits(*m_settings, *m_files);
     const QString page = m_settings->text(setting::Filename);
     // The marker lines of a preview are no steps of the session.
     SessionLog quiet;
-    const MergedPage merged = mergeLinkList(pagePathIn(m_programFolder, page), *m_settings, *m_files, quiet);
-    return merged.changes.unified(page, page + QStringLiteral(" (after Change File)"));
+    MergedPage merged = mergeLinkList(pagePathIn(m_programFolder, page), *m_settings, *m_files, quiet);
+    return {std::move(merged.changes), page, page + QStringLiteral(" (after Change File)")};
 }
 
 QString Session::saveLog(const SessionLog &log)

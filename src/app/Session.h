@@ -207,10 +207,11 @@ public:
     QStringList settingsLines();
     // The text of the local page, as the File View shows it.
     QString pageText() const;
-    // The difference Change File would make to the local page, in the
-    // unified format of diff -u; empty when it would change nothing. Writes
-    // nothing and adds no status line.
-    QString diffPage();
+    // The difference Change File would make to the local page (its unified
+    // form as diff -u writes it is empty when it would change nothing).
+    // Writes nothing and adds no status line. It holds the page in memory
+    // until it is let go.
+    PageDifference diffPage();
 
     // --- the page on the server (ftpGet) ---
     // Log On catches the FTP client's failure itself: it is reported in lTrace
@@ -237,9 +238,9 @@ public:
     // throws wf::Error when no program takes the address.
     void testPage();
     // Whether the page on the server already carries the list the Setup
-    // generates; `difference` gets the unified difference when it does not.
+    // generates; `difference` gets the difference when it does not.
     // Neither the local page nor the server's page is changed.
-    bool checkPage(QString &difference);
+    bool checkPage(PageDifference &difference);
 
     // --- backups of the page ---
     // The copies of the page Filename that Get File kept, newest first.
@@ -250,6 +251,11 @@ public:
     bool restorePage();
     // The same without questions, for backup `number` (1 is the newest).
     bool restoreBackup(int number);
+    // The same for the backup `which` names: "N", "#S" or its file name
+    // (see PageTransfer::findBackup()).
+    bool restoreBackup(const QString &which);
+    // The backup `which` names; throws wf::Error when there is none.
+    PageBackup findBackup(const QString &which);
 
     // --- how the page is sent ---
     // After each sending of the page, fetch it from URL and check that it

@@ -1,6 +1,7 @@
 #include "app/SetupLock.h"
 
 #include "base/Error.h"
+#include "base/RegularFile.h"
 
 #include <QDir>
 #include <QLockFile>
@@ -41,6 +42,11 @@ QString refusal(const QLockFile &lock, const QString &setupName, const QString &
 SetupLock::SetupLock(const QString &folder, const QString &setupName)
     : m_lock(std::make_unique<QLockFile>(pathOf(folder, setupName))), m_setupName(setupName)
 {
+    // QLockFile reads a lock file that stands there, through a link, and
+    // would wait for ever on a named pipe: only a regular file is one.
+    if (const QString problem = fileKindProblem(m_lock->fileName()); !problem.isEmpty())
+        throw Error(QStringLiteral("Cannot lock the Setup \"%1\": the lock file %2 cannot be used: %3")
+                        .arg(setupName, QDir::toNativeSeparators(m_lock->fileName()), problem));
     // Only a lock whose process has ended is stale, however old it is: a
     // long publish keeps its lock for as long as it runs.
     m_lock->setStaleLockTime(0);

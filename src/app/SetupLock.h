@@ -22,7 +22,7 @@ public:
     // Takes the lock of the Setup `setupName` whose files live in `folder`
     // (ending with a separator). Throws wf::Error when another process holds
     // it (the message names that process), or when the lock file cannot be
-    // made there.
+    // made there or is anything but a regular file (a link, a named pipe).
     SetupLock(const QString &folder, const QString &setupName);
     ~SetupLock(); // releases the lock
     SetupLock(const SetupLock &) = delete;

@@ -1,6 +1,7 @@
 #include "base/FileHash.h"
 
 #include "base/Error.h"
+#include "base/RegularFile.h"
 #include "base/SharedLibrary.h"
 #include "base/Task.h"
 
@@ -114,9 +115,9 @@ std::optional<QByteArray> sha256OfOpen(QFile &file, QString &reason, const std::
 
 std::optional<QByteArray> sha256OfPath(const QString &path, QString &reason)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        reason = file.errorString();
+    QFile file;
+    if (QString problem = openRegularFile(file, path, QIODevice::Unbuffered); !problem.isEmpty()) {
+        reason = std::move(problem);
         return std::nullopt;
     }
     return sha256OfOpen(file, reason);
@@ -172,15 +173,18 @@ std::optional<FileSignature> signatureOfPath(const QString &path)
 #endif
 }
 
-std::optional<FileSignature> signatureOfOpen(QFile &file)
+// The signature of the open `file`, found at `path`.
+std::optional<FileSignature> signatureOfOpen(QFile &file, const QString &path)
 {
 #ifdef Q_OS_UNIX
+    Q_UNUSED(path);
     struct stat info;
     if (fstat(file.handle(), &info) != 0)
         return std::nullopt;
     return signatureOf(info);
 #else
-    return signatureOfPath(file.fileName());
+    Q_UNUSED(file);
+    return signatureOfPath(path);
 #endif
 }
 
@@ -220,12 +224,11 @@ FileHashAhead::FileHashAhead(const QString &path) : m_state(std::make_unique<Sta
 {
     State &state = *m_state;
     state.path = path;
-    state.file.setFileName(path);
-    if (!state.file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        state.reason = state.file.errorString();
+    if (QString problem = openRegularFile(state.file, path, QIODevice::Unbuffered); !problem.isEmpty()) {
+        state.reason = std::move(problem);
         return;
     }
-    state.opened = signatureOfOpen(state.file);
+    state.opened = signatureOfOpen(state.file, path);
     try {
         state.task = std::make_unique<Task>(
             [&state] { state.hash = sha256OfOpen(state.file, state.reason, [&state] { return state.goOn(); }); });

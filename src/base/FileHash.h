@@ -32,7 +32,8 @@ private:
 
 // The SHA-256 of the file at `path`, in lower-case hex, read a megabyte at a
 // time; nothing when it cannot be opened or read, with the system's reason
-// in `reason`.
+// in `reason`. A symbolic link or a special file is not read (see
+// openRegularFile()).
 std::optional<QByteArray> sha256OfPath(const QString &path, QString &reason);
 
 // The same; throws wf::Error "Cannot open file <path>" when the file cannot

@@ -1,6 +1,7 @@
 #include "base/FolderPaths.h"
 
 #include "base/Error.h"
+#include "base/RegularFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -89,7 +90,10 @@ QString pagePathIn(const QString &folder, const QString &fileName)
     const QString problem = pageNameProblem(fileName);
     if (!problem.isEmpty())
         throw Error(problem);
-    return pathInFolder(folder, fileName);
+    const QString path = pathInFolder(folder, fileName);
+    // A named pipe there would hold every read of the page up for ever.
+    refuseNonRegular(path);
+    return path;
 }
 
 QString pathInFolder(const QString &folder, const QString &fileName)

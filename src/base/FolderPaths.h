@@ -23,7 +23,8 @@ QString setupNameProblem(const QString &name);
 QString pageNameProblem(const QString &fileName);
 
 // `folder` + `fileName` (the local page), once pageNameProblem() has nothing
-// against it and no part of the path below `folder` is a symbolic link.
+// against it, no part of the path below `folder` is a symbolic link, and
+// what stands there, if anything, is a regular file (see RegularFile.h).
 QString pagePathIn(const QString &folder, const QString &fileName);
 
 // `folder` + `relativePath` for Wrenfold's own files below the folder

@@ -1,6 +1,6 @@
 #include "base/SaveFile.h"
 
-#include "base/FolderPaths.h"
+#include "base/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -96,8 +96,8 @@ void UnnamedFile::sync()
 void UnnamedFile::name(const QString &path)
 {
 #ifdef Q_OS_LINUX
-    if (const QString link = linkProblem(path); !link.isEmpty())
-        throw Error(link);
+    if (const QString problem = fileKindProblem(path); !problem.isEmpty())
+        throw Error(problem);
     const QByteArray target = QFile::encodeName(path);
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(m_file.handle());
     QByteArray named;
@@ -120,8 +120,8 @@ void UnnamedFile::name(const QString &path)
 
 void saveWholeFileWithoutWaiting(const QString &path, QByteArrayView bytes)
 {
-    if (const QString link = linkProblem(path); !link.isEmpty())
-        throw Error(link);
+    if (const QString problem = fileKindProblem(path); !problem.isEmpty())
+        throw Error(problem);
     UnnamedFile file;
     if (!file.open(QFileInfo(path).absolutePath())) {
         saveWholeFile(path, bytes);
@@ -137,9 +137,10 @@ void saveWholeFileWithoutWaiting(const QString &path, QByteArrayView bytes)
 
 StreamedSave::StreamedSave(const QString &path) : m_file(path)
 {
-    // A link in the file's place would have the write land where it points.
-    if (const QString link = linkProblem(path); !link.isEmpty())
-        throw Error(link);
+    // A link in the file's place would have the write land where it points;
+    // a named pipe or a device there is no file to replace.
+    if (const QString problem = fileKindProblem(path); !problem.isEmpty())
+        throw Error(problem);
     // Unbuffered, so that every write reaches the system here and a refused
     // one is seen: a buffered rest that fails to flush at commit() would go
     // unnoticed and leave a truncated file in place of the good one.
@@ -219,7 +220,7 @@ bool systemCopy(QFile &from, QSaveFile &to)
 
 void copyWholeFile(const QString &source, const QString &path)
 {
-    QFile from(source);
+    QFile from;
     const auto cannotRead = [&](const QString &reason) {
         return SourceError(QStringLiteral("Cannot read %1: %2").arg(QDir::toNativeSeparators(source), reason), reason);
     };
@@ -227,14 +228,12 @@ void copyWholeFile(const QString &source, const QString &path)
     const auto cannotWrite = [&](const QString &reason) {
         return CopyError(QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), reason), reason);
     };
-    if (QFileInfo(source).isDir())
+    if (QFileInfo(source).isDir() && !QFileInfo(source).isSymLink())
         throw cannotRead(QStringLiteral("it is a folder"));
-    if (const QString link = linkProblem(source); !link.isEmpty())
-        throw cannotRead(link);
-    if (const QString link = linkProblem(path); !link.isEmpty())
-        throw cannotWrite(link);
-    if (!from.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        throw cannotRead(from.errorString());
+    if (const QString problem = openRegularFile(from, source, QIODevice::Unbuffered); !problem.isEmpty())
+        throw cannotRead(problem);
+    if (const QString problem = fileKindProblem(path); !problem.isEmpty())
+        throw cannotWrite(problem);
     if (!to.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw cannotWrite(to.errorString());
     bool copied = false;

@@ -14,7 +14,9 @@ namespace wf {
 // go to a temporary file in the same folder, which takes the file's place by
 // rename only once it is complete, so a failure never leaves a half-written
 // file where a good one stood. On failure throws wf::Error with the system's
-// description of what went wrong, and no temporary file is left behind.
+// description of what went wrong, and no temporary file is left behind. A
+// symbolic link, a folder or a special file in the file's place is left as
+// it is, with fileKindProblem()'s words as the error (see RegularFile.h).
 void saveWholeFile(const QString &path, QByteArrayView bytes);
 
 // The same replacement, whole or not at all, without waiting until the disk
@@ -85,10 +87,11 @@ private:
 // Replaces the file at `path` with a copy of the file at `source`, in the
 // same way: complete or not at all. The copy is made by the system where it
 // can (without passing the bytes through the program), else a megabyte at a
-// time, so a file of any size is copied without being held in memory. Throws
-// a CopyError "Cannot read <source>: <reason>" or "Cannot write <path>:
-// <reason>", with the system's description of what went wrong; the first as
-// a SourceError, so that a caller can tell the two apart.
+// time, so a file of any size is copied without being held in memory. Each
+// must be a regular file, never reached through a link (see RegularFile.h).
+// Throws a CopyError "Cannot read <source>: <reason>" or "Cannot write
+// <path>: <reason>", with the system's description of what went wrong; the
+// first as a SourceError, so that a caller can tell the two apart.
 class CopyError : public Error
 {
 public:

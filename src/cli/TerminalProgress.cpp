@@ -1,5 +1,6 @@
 #include "cli/TerminalProgress.h"
 
+#include "base/ControlText.h"
 #include "command/FileHasher.h"
 #include "net/FtpClient.h"
 
@@ -29,7 +30,7 @@ void TerminalProgress::watch(FtpClient &client)
     if (!m_terminal)
         return;
     connect(&client, &FtpClient::transferStarted, this, [this, &client] {
-        m_meter.start(client.transferName(), m_clock.elapsed());
+        m_meter.start(escapedControls(client.transferName()), m_clock.elapsed());
         draw();
     });
     connect(&client, &FtpClient::transferProgress, this, [this](qint64 bytes, qint64 total) {
@@ -51,7 +52,7 @@ void TerminalProgress::watch(FileHasher &hasher)
     if (!m_terminal)
         return;
     connect(&hasher, &FileHasher::started, this, [this](const QString &name) {
-        m_meter.start(QStringLiteral("Checksum of ") + name, m_clock.elapsed());
+        m_meter.start(QStringLiteral("Checksum of ") + escapedControls(name), m_clock.elapsed());
         draw();
     });
     connect(&hasher, &FileHasher::progress, this, [this](qint64 bytes, qint64 total) {

@@ -15,7 +15,9 @@ class FtpClient;
 // A one-line progress of the running transfer on a terminal: the line of
 // TransferMeter, drawn again in place as the count grows and wiped when the
 // transfer ends. It goes to `out` only when that is a terminal, so that
-// redirected output never holds it; it is never a status line.
+// redirected output never holds it; it is never a status line. A name's
+// control characters are shown as "\xHH", as the status lines show them: a
+// name from a server or a folder never acts on the terminal.
 class TerminalProgress : public QObject
 {
     Q_OBJECT

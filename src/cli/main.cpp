@@ -8,6 +8,7 @@
 #include "base/CommandErrors.h"
 #include "base/ControlText.h"
 #include "base/FolderPaths.h"
+#include "base/RegularFile.h"
 #include "cli/ConsolePrompts.h"
 #include "cli/InterruptSignals.h"
 #include "cli/LogPrinter.h"
@@ -16,6 +17,7 @@
 #include "log/SessionLog.h"
 #include "net/CurlGlobal.h"
 #include "net/FtpClient.h"
+#include "page/LineDiff.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -98,9 +100,14 @@ const char kUsageText[] = "Usage: wrenfold-cli [--folder DIR] [--setup NAME | --
                           "             the list of the Setup, log off: exit status 0 when the page\n"
                           "             carries that list, 1 when not (the difference is printed)\n"
                           "  restore    print the backups of the page that get keeps, numbered from 1\n"
-                          "             (the newest)\n"
+                          "             (the newest), each with its own number (#21) and file name\n"
                           "  restore N  log on, put backup N in place of the local page and send it,\n"
-                          "             log off\n"
+                          "             log off; N counts from the newest, so a get in between moves\n"
+                          "             it on to an older backup\n"
+                          "  restore #S the same for the backup whose own number is S (as restore\n"
+                          "             prints it), which no get changes\n"
+                          "  restore NAME\n"
+                          "             the same for the backup with that file name\n"
                           "  help       show this help\n"
                           "\n"
                           "\n"
@@ -120,23 +127,39 @@ const char kUsageText[] = "Usage: wrenfold-cli [--folder DIR] [--setup NAME | --
 // follow the log-off's lines. Text that it writes goes out at once, after the
 // status lines printed so far: for a command that prints much and adds no
 // status line meanwhile ("generate"), so that its text is never held whole.
+// A held writer is the way to print much after the status lines: it makes
+// its text only once the command has ended, and writes it piece by piece.
 class CommandOutput
 {
 public:
+    using Writer = std::function<void(const wf::TextSink &)>;
+
     explicit CommandOutput(std::function<void()> flushLogs) : m_flushLogs(std::move(flushLogs)) {}
     CommandOutput(const CommandOutput &) = delete;
     CommandOutput &operator=(const CommandOutput &) = delete;
 
     void hold(const QString &text) { m_held += text; }
+    // Runs `writer` once the command has ended, after the text held.
+    void holdWriter(Writer writer) { m_writers.append(std::move(writer)); }
 
     void write(QStringView text) { write(text, false); }
     void writeLine(QStringView text) { write(text, true); }
 
-    // Writes what is held, after the status lines.
+    // Writes what is held, after the status lines. Throws what a held
+    // writer throws (too little memory to make its text), once the text
+    // made before has gone out.
     void finish()
     {
         m_flushLogs();
         write(m_held);
+        try {
+            for (const Writer &writer : std::as_const(m_writers))
+                writer([this](QStringView text) { write(text); });
+        } catch (...) {
+            writeBuffer();
+            std::fflush(stdout);
+            throw;
+        }
         writeBuffer();
         std::fflush(stdout);
     }
@@ -168,6 +191,7 @@ private:
 
     std::function<void()> m_flushLogs;
     QString m_held;
+    QList<Writer> m_writers;
     QByteArray m_buffer;
     QStringEncoder m_encoder{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
     bool m_writing = false;
@@ -180,7 +204,7 @@ void generate(wf::Session &session, CommandOutput &out)
 
 void diff(wf::Session &session, CommandOutput &out)
 {
-    out.hold(session.diffPage());
+    out.holdWriter([difference = session.diffPage()](const wf::TextSink &write) { difference.writeUnified(write); });
 }
 
 void show(wf::Session &session, CommandOutput &out)
@@ -213,25 +237,42 @@ bool loggedOn(wf::Session &session, bool upload, const std::function<void()> &bo
     return true;
 }
 
-// restore: prints the backups of the page, numbered from 1 (the newest);
-// restore N: puts backup N in place of the local page and sends it.
+// restore: prints the backups of the page, numbered from 1 (the newest),
+// each with its own number ("#21", which another get does not move on) and
+// its file name; restore N, restore #S or restore NAME: puts that backup in
+// place of the local page and sends it.
 bool restore(wf::Session &session, const QStringList &args, CommandOutput &out)
 {
-    const QList<wf::PageBackup> backups = session.pageBackups();
     if (args.isEmpty()) {
-        for (qsizetype i = 0; i < backups.size(); ++i)
-            out.hold(QStringLiteral("%1  %2  %3 Bytes\n")
+        const QList<wf::PageBackup> backups = session.pageBackups();
+        for (qsizetype i = 0; i < backups.size(); ++i) {
+            const wf::PageBackup &backup = backups.at(i);
+            // One kept before backups were numbered has no number of its own.
+            const QString own = backup.sequence > 0 ? QStringLiteral("#%1").arg(backup.sequence) : QStringLiteral("-");
+            out.hold(QStringLiteral("%1  %2  %3  %4 Bytes  %5\n")
                          .arg(i + 1)
-                         .arg(backups.at(i).fetched.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
-                         .arg(backups.at(i).size));
+                         .arg(own, backup.fetched.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+                         .arg(backup.size)
+                         .arg(wf::escapedControls(QFileInfo(wf::PageBackups::syncedPath(backup)).fileName())));
+        }
         return true;
     }
-    const int number = args.first().toInt();
-    // A number without a backup fails here, before any log-on.
-    if (number > backups.size())
-        return session.restoreBackup(number);
+    const QString which = args.first();
+    // A backup that is not there fails here, before any log-on.
+    session.findBackup(which);
     bool sent = false;
-    return loggedOn(session, false, [&] { sent = session.restoreBackup(number); }) && sent;
+    return loggedOn(session, false, [&] { sent = session.restoreBackup(which); }) && sent;
+}
+
+// Whether `which` can name a backup for "restore": a number from 1, "#"
+// and a number from 1, or a name (looked for among the backups).
+bool namesABackup(const QString &which)
+{
+    bool isNumber = false;
+    if (which.startsWith(QLatin1Char('#')))
+        return which.mid(1).toLongLong(&isNumber) > 0 && isNumber;
+    const int number = which.toInt(&isNumber);
+    return isNumber ? number > 0 : !which.trimmed().isEmpty();
 }
 
 // The options of release (its files come as the arguments), as main() read
@@ -360,9 +401,10 @@ const QList<Command> &commands()
         {"check", 0, 0, Writes::No,
          [](wf::Session &s, const QStringList &, CommandOutput &out) {
              bool current = false;
-             QString difference;
+             wf::PageDifference difference;
              const bool checked = loggedOn(s, false, [&] { current = s.checkPage(difference); });
-             out.hold(difference);
+             out.holdWriter(
+                 [difference = std::move(difference)](const wf::TextSink &write) { difference.writeUnified(write); });
              return checked && current;
          }},
         {"restore", 0, 1, Writes::WithArgument, restore},
@@ -449,15 +491,27 @@ bool runEverySetup(const QString &commandName, const SessionOptions &options, wf
                    wf::InterruptSignals &interrupts)
 {
     const bool publish = commandName == QLatin1String("publish");
-    QStringList names;
+    // Every entry named as a setup file, each with why it is not run: one
+    // that is a link, a named pipe or a folder gets its summary line all the
+    // same, so that it is not passed over unseen.
+    QList<std::pair<QString, QString>> setups;
     const QStringList files =
-        QDir(options.folder).entryList({QStringLiteral("*.wfs")}, QDir::Files | QDir::NoSymLinks, QDir::Name);
+        QDir(options.folder)
+            .entryList({QStringLiteral("*.wfs")}, QDir::Files | QDir::Dirs | QDir::System | QDir::NoDotAndDotDot,
+                       QDir::Name);
     for (const QString &file : files) {
         const QString name = QFileInfo(file).completeBaseName();
-        if (wf::setupNameProblem(name).isEmpty())
-            names << name;
+        if (!wf::setupNameProblem(name).isEmpty())
+            continue;
+        QString refusal;
+        try {
+            wf::refuseNonRegular(QDir(options.folder).filePath(file));
+        } catch (const wf::Error &e) {
+            refusal = e.message();
+        }
+        setups.append({name, refusal});
     }
-    if (names.isEmpty()) {
+    if (setups.isEmpty()) {
         prompts.message(wf::MessageIcon::Error,
                         QStringLiteral("The folder %1 holds no Setup").arg(QDir::toNativeSeparators(options.folder)),
                         wf::MessageButtons::Ok);
@@ -465,7 +519,12 @@ bool runEverySetup(const QString &commandName, const SessionOptions &options, wf
     }
     QStringList summary;
     bool allWell = true;
-    for (const QString &name : std::as_const(names)) {
+    for (const auto &[name, refusal] : std::as_const(setups)) {
+        if (!refusal.isEmpty()) {
+            allWell = false;
+            summary << wf::escapedControls(name) + QStringLiteral(": failed: ") + wf::escapedControls(refusal);
+            continue;
+        }
         std::fprintf(stdout, "== %s\n", qPrintable(wf::escapedControls(name)));
         std::fflush(stdout);
         wf::Session session(options.folder, prompts);
@@ -489,7 +548,7 @@ bool runEverySetup(const QString &commandName, const SessionOptions &options, wf
                     outcome = sent ? QStringLiteral("published") : QStringLiteral("up to date");
             } else {
                 bool current = false;
-                QString difference;
+                wf::PageDifference difference;
                 const bool checked = loggedOn(session, false, [&] { current = session.checkPage(difference); });
                 well = checked && current;
                 outcome = !checked  ? QStringLiteral("failed: ") + lastProblem(session)
@@ -577,8 +636,9 @@ int main(int argc, char *argv[])
     }
     const bool writes = (command->writes == Writes::Yes && !(isRelease && dryRun)) ||
                         (command->writes == Writes::WithArgument && !commandArgs.isEmpty());
-    if (name == QLatin1String("restore") && !commandArgs.isEmpty() && commandArgs.first().toInt() < 1)
-        return usageError(QStringLiteral("restore takes the number of a backup, 1 for the newest"));
+    if (name == QLatin1String("restore") && !commandArgs.isEmpty() && !namesABackup(commandArgs.first()))
+        return usageError(QStringLiteral("restore takes the number of a backup (1 for the newest), its own number "
+                                         "(#21) or its file name"));
     for (const QString &file : commandArgs) {
         // Files are sent from the local folder under their own names.
         if (!isRelease && (file.contains(QLatin1Char('/')) || file.contains(QLatin1Char('\\'))))
@@ -657,7 +717,8 @@ int main(int argc, char *argv[])
     bool succeeded = false;
     CommandOutput out([&] { printers.flush(); });
     const bool ok = wf::runCommand(prompts, [&] { succeeded = command->run(session, commandArgs, out); });
-    out.finish();
+    // A difference is made as it is written: a failure then is the command's.
+    const bool written = wf::runCommand(prompts, [&] { out.finish(); });
     if (const int code = interrupted())
         return code;
     // A write that failed along the way was warned of; the command does not
@@ -669,5 +730,5 @@ int main(int argc, char *argv[])
                      session.failedWrites());
         return kFailed;
     }
-    return ok && succeeded ? kSuccess : kFailed;
+    return ok && written && succeeded ? kSuccess : kFailed;
 }

@@ -3,6 +3,7 @@
 #include "base/Error.h"
 #include "base/FileHash.h"
 #include "base/FolderPaths.h"
+#include "base/RegularFile.h"
 #include "net/WorkerThread.h"
 
 #include <QDir>
@@ -28,9 +29,9 @@ QString FileHasher::sha256(const QString &path)
     const QString shown = QDir::toNativeSeparators(path);
     // A link could make the checksum that of another file than the one named.
     refuseLink(path);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("Cannot compute the checksum of %1: %2").arg(shown, file.errorString()));
+    QFile file;
+    if (const QString problem = openRegularFile(file, path); !problem.isEmpty())
+        throw Error(QStringLiteral("Cannot compute the checksum of %1: %2").arg(shown, problem));
     m_busy = true;
     // Free again however this ends: a failure (the crypto library missing,
     // memory short) must not leave every later checksum refused.

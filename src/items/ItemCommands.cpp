@@ -1,5 +1,6 @@
 #include "items/ItemCommands.h"
 
+#include "base/ControlText.h"
 #include "base/Error.h"
 #include "base/FolderPaths.h"
 #include "base/SaveFile.h"
@@ -15,6 +16,7 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <algorithm>
 #include <filesystem>
 #include <limits>
 
@@ -110,6 +112,14 @@ QList<FileItem> ItemCommands::examineFiles(const QStringList &paths, const QLoca
         if (!info.isFile())
             throw Error(QStringLiteral("Cannot add %1: it is not a file").arg(shown(path)));
         const QString name = info.fileName();
+        // The upload refuses a name with a control character (a line break
+        // would end the command that names it on the server, and the FTP
+        // address of the file may hold none): refused before anything is
+        // copied into the local folder.
+        if (std::any_of(name.cbegin(), name.cend(), [](QChar c) { return c.unicode() < 0x20; }))
+            throw Error(QStringLiteral("Cannot add %1: its name holds a control character, which the upload cannot "
+                                       "name on a server")
+                            .arg(escapedControls(shown(path))));
         // A cut name would link to a file that is not there.
         if (cutToWidth(name, nameWidth) != name)
             throw Error(QStringLiteral("Cannot add %1: an item holds a file name of at most %2 characters")

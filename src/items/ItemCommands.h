@@ -69,8 +69,9 @@ public:
     // them, the file's SHA-256 as Checksum (large files on a worker thread,
     // see FileHasher), and the Section of the current item. Changes
     // nothing. Throws wf::Error for a file that is missing, not a file, a
-    // symbolic link, cannot be read, or whose name is longer than FileName
-    // holds, and for two files of one name.
+    // symbolic link, cannot be read, whose name holds a control character
+    // such as a line break (the upload could not name it on the server) or
+    // is longer than FileName holds, and for two files of one name.
     QList<FileItem> examineFiles(const QStringList &paths, const QLocale &locale = QLocale::system());
     // The names of the items' files that are outside LocalFileDirectory and
     // so are copied into it by placeInLocalFolder().

@@ -1,8 +1,12 @@
 #include "log/StatusLogFile.h"
 
+#include "base/Error.h"
+#include "base/RegularFile.h"
 #include "base/SaveFile.h"
 #include "base/Windows1252.h"
 #include "log/SessionLog.h"
+
+#include <QDir>
 
 namespace wf {
 
@@ -18,7 +22,12 @@ void saveStatusLog(const QString &programFolder, const SessionLog &log, const QD
 {
     // Written a line at a time: a log of a million lines is never made
     // whole in memory.
-    StreamedSave file(programFolder + QLatin1String(kStatusLogFileName));
+    const QString path = programFolder + QLatin1String(kStatusLogFileName);
+    // A link or a special file in its place is refused by name: the
+    // window shows the message alone.
+    if (const QString problem = fileKindProblem(path); !problem.isEmpty())
+        throw Error(QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), problem));
+    StreamedSave file(path);
     const QString lineEnd = QStringLiteral("\r\n");
     file.write(toWindows1252(statusLogHeader(now, locale) + lineEnd + QStringLiteral("  ") + lineEnd));
     QByteArray bytes;

@@ -22,8 +22,10 @@ QString statusLogHeader(const QDateTime &now, const QLocale &locale = QLocale::s
 // log line followed directly by its position in the log counted from 0 (no
 // separator). Every line ends with CR LF. Windows-1252, with a character
 // reference for what it cannot hold. `programFolder` ends with a
-// separator. On failure throws wf::Error with the system's description, and
-// a file saved before stays as it was. Adds no status line.
+// separator. On failure throws wf::Error with the system's description
+// ("Cannot write <path>: " and why, when a symbolic link or a special file
+// stands in its place), and a file saved before stays as it was. Adds no
+// status line.
 void saveStatusLog(const QString &programFolder, const SessionLog &log, const QDateTime &now,
                    const QLocale &locale = QLocale::system());
 

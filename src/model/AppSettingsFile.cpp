@@ -1,9 +1,8 @@
 #include "model/AppSettingsFile.h"
 
+#include "base/RegularFile.h"
 #include "model/XmlReader.h"
 #include "model/XmlWriter.h"
-
-#include <QFileInfo>
 
 namespace wf {
 
@@ -46,7 +45,7 @@ QString LoadAppSettingsFile(const QString &path, bool *verifyAfterSending)
 {
     if (verifyAfterSending)
         *verifyAfterSending = false;
-    if (!QFileInfo::exists(path))
+    if (!entryExists(path))
         return QString();
     const XmlReader xml(path);
     QString lastFile;

@@ -1,11 +1,11 @@
 #include "model/ItemsFile.h"
 
+#include "base/RegularFile.h"
 #include "model/DataTable.h"
 #include "model/XmlReader.h"
 #include "model/XmlRootChildren.h"
 #include "model/XmlWriter.h"
 
-#include <QFileInfo>
 #include <QList>
 
 namespace wf {
@@ -92,7 +92,7 @@ bool SaveItemsFile(const QString &path, DataTable &tFiles, UserPrompts &prompts)
 
 void LoadItemsFile(const QString &path, DataTable &tFiles)
 {
-    if (!QFileInfo::exists(path))
+    if (!entryExists(path))
         return;
     XmlRootChildren xml(path);
 

@@ -1,5 +1,6 @@
 #include "model/SetupFile.h"
 
+#include "base/RegularFile.h"
 #include "base/SecretText.h"
 #include "base/UserPrompts.h"
 #include "base/Windows1252.h"
@@ -8,7 +9,6 @@
 #include "model/XmlReader.h"
 #include "model/XmlWriter.h"
 
-#include <QFileInfo>
 #include <QList>
 #include <QSet>
 
@@ -229,7 +229,7 @@ bool SaveSetupFile(const QString &path, const DataTable &tSettings, UserPrompts 
 
 bool LoadSetupFile(const QString &path, DataTable &tSettings, DataTable &tFiles, UserPrompts &prompts)
 {
-    if (!QFileInfo::exists(path))
+    if (!entryExists(path))
         return true;
     const XmlReader xml(path);
     if (!XmlReader::hasName(xml.root(), "Settings")) {

@@ -1,11 +1,11 @@
 #include "model/TrustFile.h"
 
 #include "base/Error.h"
+#include "base/RegularFile.h"
 #include "model/XmlReader.h"
 #include "model/XmlWriter.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 namespace wf {
 
@@ -27,7 +27,7 @@ void saveTrustFile(const QString &path, const QList<TrustedPeer> &peers)
 
 QList<TrustedPeer> loadTrustFile(const QString &path)
 {
-    if (!QFileInfo::exists(path))
+    if (!entryExists(path))
         return {};
     const XmlReader xml(path);
     const auto textOf = [&xml](pugi::xml_node peer, const char *name) {

@@ -1,6 +1,7 @@
 #include "model/XmlReader.h"
 
 #include "base/Error.h"
+#include "base/RegularFile.h"
 #include "base/Windows1252.h"
 
 #include <QDir>
@@ -135,9 +136,9 @@ std::pair<int, int> lineAndColumn(const QByteArray &bytes, qsizetype offset)
 XmlReader::XmlReader(const QString &path)
 {
     const QString shownPath = QDir::toNativeSeparators(path);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("Cannot open the file \"%1\": %2").arg(shownPath, file.errorString()));
+    QFile file;
+    if (const QString problem = openRegularFile(file, path); !problem.isEmpty())
+        throw Error(QStringLiteral("Cannot open the file \"%1\": %2").arg(shownPath, problem));
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw Error(QStringLiteral("Cannot read the file \"%1\": %2").arg(shownPath, file.errorString()));

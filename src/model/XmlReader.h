@@ -30,7 +30,8 @@ public:
     static constexpr unsigned kParseFlags = pugi::parse_cdata | pugi::parse_ws_pcdata_single | pugi::parse_declaration;
 
     // Reads and parses the file at `path`. Throws wf::Error naming the file
-    // when it cannot be read or is not a well-formed XML document (no root
+    // when it cannot be read (a symbolic link or a special file is not read:
+    // see openRegularFile()) or is not a well-formed XML document (no root
     // element, more than one, an unclosed element, a wrong end tag, ...).
     explicit XmlReader(const QString &path);
     XmlReader(const XmlReader &) = delete;

@@ -1,5 +1,6 @@
 #include "model/XmlRootChildren.h"
 
+#include "base/RegularFile.h"
 #include "model/XmlReader.h"
 
 #include <QByteArray>
@@ -170,8 +171,8 @@ void XmlRootChildren::forEach(const std::function<void(pugi::xml_node)> &visit, 
 // well-formed, or holds what is not taken batch by batch.
 bool XmlRootChildren::readInBatches(const std::function<void(pugi::xml_node)> &visit, bool &visited)
 {
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!openRegularFile(file, m_path).isEmpty())
         return false;
     Window window(file);
     QByteArray &bytes = window.bytes;

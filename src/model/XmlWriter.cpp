@@ -1,7 +1,7 @@
 #include "model/XmlWriter.h"
 
 #include "base/Error.h"
-#include "base/FolderPaths.h"
+#include "base/RegularFile.h"
 #include "base/UserPrompts.h"
 #include "base/Windows1252.h"
 
@@ -141,8 +141,8 @@ void XmlWriter::save(const QString &path, std::optional<QFileDevice::Permissions
     const auto fail = [&](const QString &cause) {
         throw Error(QStringLiteral("Cannot write the file \"%1\": %2").arg(QDir::toNativeSeparators(path), cause));
     };
-    if (const QString link = linkProblem(path); !link.isEmpty())
-        fail(link);
+    if (const QString problem = fileKindProblem(path); !problem.isEmpty())
+        fail(problem);
     // Unbuffered, so that a short write (a full disk, a size limit) shows in
     // the count here: a buffered QSaveFile can commit such a file cut short.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))

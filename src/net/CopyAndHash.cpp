@@ -4,7 +4,7 @@
 #include "base/Task.h"
 
 #include <QDir>
-#include <QFileDevice>
+#include <QIODevice>
 
 namespace wf {
 
@@ -15,8 +15,8 @@ constexpr std::size_t kMostWaiting = 16;
 
 } // namespace
 
-CopyAndHash::CopyAndHash(Sha256 *hash, QIODevice *copy)
-    : m_hash(hash), m_copy(copy), m_task(std::make_unique<Task>([this] { run(); }))
+CopyAndHash::CopyAndHash(Sha256 *hash, QIODevice *copy, const QString &copyPath)
+    : m_hash(hash), m_copy(copy), m_copyPath(copyPath), m_task(std::make_unique<Task>([this] { run(); }))
 {}
 
 CopyAndHash::~CopyAndHash()
@@ -100,10 +100,8 @@ void CopyAndHash::writeCopy(const QByteArray &block)
     for (qsizetype written = 0; written < block.size();) {
         const qint64 n = m_copy->write(block.constData() + written, block.size() - written);
         if (n <= 0) {
-            const auto *file = qobject_cast<QFileDevice *>(m_copy);
             m_copyError =
-                QStringLiteral("Cannot write %1: %2")
-                    .arg(file ? QDir::toNativeSeparators(file->fileName()) : QString(), m_copy->errorString());
+                QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(m_copyPath), m_copy->errorString());
             m_copy = nullptr;
             return;
         }

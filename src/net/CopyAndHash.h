@@ -26,8 +26,10 @@ class CopyAndHash
 {
 public:
     // Either may be null. Neither is owned; both must outlive finish().
-    // Throws wf::Error when no thread can be started.
-    CopyAndHash(Sha256 *hash, QIODevice *copy);
+    // `copyPath` names the copy in the error: a file made without a name
+    // (see UnnamedFile) has none of its own to tell. Throws wf::Error when
+    // no thread can be started.
+    CopyAndHash(Sha256 *hash, QIODevice *copy, const QString &copyPath);
     // Waits for the blocks handed over; a failure nobody asked finish() for
     // is dropped.
     ~CopyAndHash();
@@ -52,6 +54,7 @@ private:
 
     Sha256 *m_hash;
     QIODevice *m_copy;
+    QString m_copyPath;
     QString m_copyError;
 
     std::mutex m_mutex;

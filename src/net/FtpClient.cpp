@@ -2,7 +2,7 @@
 
 #include "base/Error.h"
 #include "base/FileHash.h"
-#include "base/FolderPaths.h"
+#include "base/RegularFile.h"
 #include "base/SecretText.h"
 #include "net/CurlHandle.h"
 #include "net/FtpFailure.h"
@@ -281,9 +281,10 @@ RemoteFileInfo FtpClient::download(const QString &remoteName, const QString &loc
     // write the system refuses is seen when it happens: a buffered rest that
     // failed to flush in commit() would go unnoticed.
     QSaveFile file(localPath);
-    // QSaveFile would replace what a link points to.
-    if (const QString link = linkProblem(localPath); !link.isEmpty())
-        fail(CURLE_WRITE_ERROR, QStringLiteral("Cannot write \"%1\": %2").arg(localPath, link));
+    // QSaveFile would replace what a link points to; a named pipe or a
+    // device there is no file to replace.
+    if (const QString problem = fileKindProblem(localPath); !problem.isEmpty())
+        fail(CURLE_WRITE_ERROR, QStringLiteral("Cannot write \"%1\": %2").arg(localPath, problem));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         fail(CURLE_WRITE_ERROR, QStringLiteral("Cannot write \"%1\": %2").arg(localPath, file.errorString()));
     job.setLocalFile(&file, localPath);
@@ -296,7 +297,7 @@ RemoteFileInfo FtpClient::download(const QString &remoteName, const QString &loc
     if (side && side->hash)
         job.setHash(&hash.emplace());
     if (side && side->copy)
-        job.setCopy(side->copy);
+        job.setCopy(side->copy, side->copyPath);
     execute(job, *m_handle);
     if (!file.commit())
         fail(CURLE_WRITE_ERROR, QStringLiteral("Cannot replace \"%1\": %2").arg(localPath, file.errorString()));
@@ -315,9 +316,11 @@ void FtpClient::upload(const QString &localPath, const QString &remoteName, QByt
     FtpJob job(this, FtpJob::Kind::Upload, m_server.fileUrl(m_workingDirectory, remoteName));
     job.setPlace(m_workingDirectory, remoteName);
     m_transferName = remoteName;
-    QFile file(localPath);
-    if (!file.open(QIODevice::ReadOnly))
-        fail(CURLE_READ_ERROR, QStringLiteral("Cannot read \"%1\": %2").arg(localPath, file.errorString()));
+    // Never through a link, and never a named pipe, which would hold the
+    // upload up for ever, or a device that never ends.
+    QFile file;
+    if (const QString problem = openRegularFile(file, localPath); !problem.isEmpty())
+        fail(CURLE_READ_ERROR, QStringLiteral("Cannot read \"%1\": %2").arg(localPath, problem));
     job.setLocalFile(&file, localPath, file.size());
     std::optional<Sha256> hash;
     if (sha256)

@@ -55,6 +55,7 @@ struct DownloadSide
 {
     bool hash = false;         // take the SHA-256 of the bytes as they arrive
     QIODevice *copy = nullptr; // also write every byte here (open; not owned)
+    QString copyPath;          // the copy's path, which copyError names
     QByteArray sha256;         // the hash, in hex, when `hash`
     // Why the copy stopped when it did ("Cannot write <file>: <reason>"); the
     // download itself goes on.
@@ -151,7 +152,8 @@ public:
 
     // Copies the file `localPath` into the working directory as `remoteName`,
     // replacing a file of that name. With `sha256`, also the SHA-256 of what
-    // was sent, in hex, taken as the bytes left.
+    // was sent, in hex, taken as the bytes left. Only a regular file is sent,
+    // never a link in the file's place (openRegularFile()).
     void upload(const QString &localPath, const QString &remoteName, QByteArray *sha256 = nullptr);
 
     // Asks for the size and the modification time of the file `name` in the

@@ -2,6 +2,9 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <iterator>
+
 namespace wf {
 
 namespace {
@@ -36,6 +39,19 @@ QString commandInWords(const QString &command)
     if (verb == QLatin1String("rm"))
         return QStringLiteral("delete ") + argument;
     return QStringLiteral("do ") + command;
+}
+
+// Whether the server's reply says that the file is not there. A server may
+// refuse SIZE with 550 for a file it holds (in ASCII mode, for a file too
+// large, or not at all), and libcurl takes any 550 to SIZE for a missing
+// file: only the reply's own words tell.
+bool saysNoSuchFile(const QString &reply)
+{
+    static const QLatin1String kMissing[] = {QLatin1String("no such file"), QLatin1String("not found"),
+                                             QLatin1String("does not exist"), QLatin1String("doesn't exist"),
+                                             QLatin1String("not retrievable")};
+    return std::any_of(std::begin(kMissing), std::end(kMissing),
+                       [&](QLatin1String words) { return reply.contains(words, Qt::CaseInsensitive); });
 }
 
 QString server(const FtpFailure &f)
@@ -83,6 +99,8 @@ QString sentence(const FtpFailure &f)
     case CURLE_REMOTE_FILE_NOT_FOUND:
         if (f.file.isEmpty())
             return QStringLiteral("The server has no %1").arg(folderName(f.folder));
+        if (f.command.startsWith(QLatin1String("SIZE ")) && !saysNoSuchFile(f.reply))
+            return QStringLiteral("The server would not tell the size of %1").arg(place(f));
         return QStringLiteral("The server has no %1").arg(place(f));
     case CURLE_FTP_COULDNT_RETR_FILE:
         return QStringLiteral("The server could not send %1").arg(place(f));

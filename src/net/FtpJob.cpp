@@ -312,7 +312,7 @@ bool FtpJob::writeLocal(const char *data, size_t size)
 bool FtpJob::flushLocal()
 {
     if (!m_side && (m_hash || m_copy))
-        m_side = std::make_unique<CopyAndHash>(m_hash, m_copy);
+        m_side = std::make_unique<CopyAndHash>(m_hash, m_copy, m_copyPath);
     if (m_side)
         m_side->add(m_pending);
     // A short write gives no reason of its own; writing on until the system
@@ -389,7 +389,7 @@ qint64 FtpJob::readLocal(char *buffer, qint64 size)
         if (read == 0)
             return 0;
         if (!m_side)
-            m_side = std::make_unique<CopyAndHash>(m_hash, nullptr);
+            m_side = std::make_unique<CopyAndHash>(m_hash, nullptr, QString());
         m_side->add(m_pending);
     }
     const qint64 n = std::min(size, qint64(m_pending.size() - m_pendingAt));

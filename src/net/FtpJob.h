@@ -57,9 +57,14 @@ public:
     // transferred is known without reading the file again.
     void setHash(Sha256 *hash) { m_hash = hash; }
     // Download: every byte written to the local file is also written to
-    // `copy` (open; not owned). A copy that cannot be written is given up,
-    // with copyError() saying why, and the download goes on.
-    void setCopy(QIODevice *copy) { m_copy = copy; }
+    // `copy` (open; not owned), which `copyPath` names in copyError(). A
+    // copy that cannot be written is given up, with copyError() saying why,
+    // and the download goes on.
+    void setCopy(QIODevice *copy, const QString &copyPath)
+    {
+        m_copy = copy;
+        m_copyPath = copyPath;
+    }
     const QString &copyError() const { return m_copyError; }
     // Text that must never leave the job (the password): where it stands as
     // a word of its own in a server's reply, a note or an error detail (a
@@ -194,6 +199,7 @@ private:
     QIODevice *m_device = nullptr;
     Sha256 *m_hash = nullptr;
     QIODevice *m_copy = nullptr;
+    QString m_copyPath;
     QString m_copyError;
     // A transfer's hash (and a download's copy), on a thread of their own.
     std::unique_ptr<CopyAndHash> m_side;

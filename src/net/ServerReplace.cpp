@@ -2,6 +2,7 @@
 
 #include "base/Error.h"
 #include "base/FileHash.h"
+#include "base/RegularFile.h"
 #include "log/SessionLog.h"
 
 #include <QCoreApplication>
@@ -54,9 +55,9 @@ public:
         // A local file that cannot be read sends nothing, so there is nothing
         // to tidy up on the server either.
         m_localPath = localPath;
-        QFile local(localPath);
-        if (!local.open(QIODevice::ReadOnly))
-            throw Error(QStringLiteral("Cannot read \"%1\": %2").arg(localPath, local.errorString()));
+        QFile local;
+        if (const QString problem = openRegularFile(local, localPath); !problem.isEmpty())
+            throw Error(QStringLiteral("Cannot read \"%1\": %2").arg(localPath, problem));
         const qint64 size = local.size();
         local.close();
         // What stands there before this upload: a change of it from here on

@@ -41,11 +41,12 @@ std::vector<Step> backtrack(const std::vector<std::vector<int>> &trace, int n, i
     return steps;
 }
 
-// The shortest edit from lines [from, from + n) of a to lines [from, from + m)
-// of b (Myers, "An O(ND) Difference Algorithm and Its Variations"), or
-// nothing when it takes more than `maxEdits` removals and additions.
-std::optional<std::vector<Step>> shortestEdit(const PageLines &a, int n, const PageLines &b, int m, qsizetype from,
-                                              int maxEdits)
+// The shortest edit from n lines of a to m lines of b (Myers, "An O(ND)
+// Difference Algorithm and Its Variations"), or nothing when it takes more
+// than `maxEdits` removals and additions. `same(x, y)` tells whether line x
+// of a (from 0) reads as line y of b.
+template<typename Same>
+std::optional<std::vector<Step>> shortestEdit(int n, int m, int maxEdits, const Same &same)
 {
     // Lengths further apart than the limit need more edits than it allows.
     if (std::abs(n - m) > maxEdits)
@@ -60,7 +61,7 @@ std::optional<std::vector<Step>> shortestEdit(const PageLines &a, int n, const P
             const auto at = [&](int diagonal) -> int & { return furthest[static_cast<size_t>(offset + diagonal)]; };
             int x = (k == -d || (k != d && at(k - 1) < at(k + 1))) ? at(k + 1) : at(k - 1) + 1;
             int y = x - k;
-            while (x < n && y < m && a.line(from + x) == b.line(from + y)) {
+            while (x < n && y < m && same(x, y)) {
                 ++x;
                 ++y;
             }
@@ -92,32 +93,60 @@ LineDiff LineDiff::compare(const QStringList &before, const QStringList &after)
 
 LineDiff LineDiff::compare(const PageLines &before, const PageLines &after)
 {
-    return compareWindows(before, after, 0, 0);
+    return compareSplice(before, 0, before.size(), after, 0, 0);
 }
 
-LineDiff LineDiff::compareWindows(const PageLines &before, const PageLines &after, qsizetype firstLine,
-                                  qsizetype linesBelow)
+LineDiff LineDiff::compareSplice(const PageLines &before, qsizetype from, qsizetype to, const PageLines &inserted,
+                                 qsizetype firstLine, qsizetype linesBelow)
 {
     LineDiff diff;
     diff.m_before = before;
-    diff.m_after = after;
+    diff.m_inserted = inserted;
+    diff.m_from = from;
+    diff.m_to = to;
     diff.m_offset = firstLine;
-    const qsizetype shorter = std::min(before.size(), after.size());
-    qsizetype head = 0;
-    while (head < shorter && before.line(head) == after.line(head))
-        ++head;
-    qsizetype tail = 0;
-    while (tail < shorter - head && before.line(before.size() - 1 - tail) == after.line(after.size() - 1 - tail))
-        ++tail;
-    const qsizetype n = before.size() - head - tail;
-    const qsizetype m = after.size() - head - tail;
-
     // Runs count lines of the whole pages: from here on, as the windows'
     // lines plus the lines above them.
     const qsizetype o = firstLine;
+
+    if (!before.hasTable()) {
+        // The stretch is walked once beside the lines that replace it, and
+        // only as far as the first line that differs.
+        diff.m_whole = true;
+        const qsizetype n = to - from;
+        const qsizetype m = inserted.size();
+        const bool tabs = before.expandsTabs() || inserted.expandsTabs();
+        qsizetype k = 0;
+        const bool same = n == m && before.walk(from, to, [&](QByteArrayView line) {
+            const QByteArrayView other = inserted.line(k++);
+            return tabs ? sameWithTabsExpanded(line, other) : line == other;
+        });
+        diff.addRun(Run::Same, 0, 0, o + from);
+        if (same) {
+            diff.addRun(Run::Same, o + from, o + from, n);
+        } else {
+            diff.addRun(Run::Removed, o + from, o + from, n);
+            diff.addRun(Run::Added, o + from + n, o + from, m);
+        }
+        diff.addRun(Run::Same, o + from + n, o + from + m, before.size() - to + linesBelow);
+        return diff;
+    }
+
+    const qsizetype afterSize = before.size() - (to - from) + inserted.size();
+    const qsizetype shorter = std::min(before.size(), afterSize);
+    qsizetype head = 0;
+    while (head < shorter && diff.sameLine(head, head))
+        ++head;
+    qsizetype tail = 0;
+    while (tail < shorter - head && diff.sameLine(before.size() - 1 - tail, afterSize - 1 - tail))
+        ++tail;
+    const qsizetype n = before.size() - head - tail;
+    const qsizetype m = afterSize - head - tail;
+
     diff.addRun(Run::Same, 0, 0, o + head);
+    const auto same = [&](int x, int y) { return diff.sameLine(head + x, head + y); };
     const std::optional<std::vector<Step>> steps = n + m > 0 && n <= INT_MAX / 2 && m <= INT_MAX / 2
-                                                       ? shortestEdit(before, int(n), after, int(m), head, kMaxEdits)
+                                                       ? shortestEdit(int(n), int(m), kMaxEdits, same)
                                                        : std::nullopt;
     if (steps) {
         qsizetype i = o + head;
@@ -136,6 +165,32 @@ LineDiff LineDiff::compareWindows(const PageLines &before, const PageLines &afte
     }
     diff.addRun(Run::Same, o + head + n, o + head + m, tail + linesBelow);
     return diff;
+}
+
+std::pair<const PageLines *, qsizetype> LineDiff::afterLine(qsizetype j) const
+{
+    if (j < m_from)
+        return {&m_before, j};
+    if (j < m_from + m_inserted.size())
+        return {&m_inserted, j - m_from};
+    return {&m_before, j - m_from - m_inserted.size() + m_to};
+}
+
+bool LineDiff::sameLine(qsizetype i, qsizetype j) const
+{
+    const auto [lines, k] = afterLine(j);
+    return m_before.sameLine(i, *lines, k);
+}
+
+void LineDiff::writeAfter(qsizetype from, qsizetype to, QChar prefix, const TextSink &sink) const
+{
+    const qsizetype insertedEnd = m_from + m_inserted.size();
+    if (from < m_from)
+        m_before.writeTexts(from, std::min(to, m_from), prefix, sink);
+    if (from < insertedEnd && to > m_from)
+        m_inserted.writeTexts(std::max(from, m_from) - m_from, std::min(to, insertedEnd) - m_from, prefix, sink);
+    if (to > insertedEnd)
+        m_before.writeTexts(std::max(from, insertedEnd) - insertedEnd + m_to, to - insertedEnd + m_to, prefix, sink);
 }
 
 // Appends a run, joining it to the last one where it continues it, and keeps
@@ -180,8 +235,15 @@ QString LineDiff::summary() const
 
 QString LineDiff::unified(const QString &beforeName, const QString &afterName) const
 {
+    QString out;
+    writeUnified(beforeName, afterName, [&out](QStringView text) { out += text; });
+    return out;
+}
+
+void LineDiff::writeUnified(const QString &beforeName, const QString &afterName, const TextSink &sink) const
+{
     if (isEmpty())
-        return QString();
+        return;
 
     // The changed stretches: lines [b0, b0 + bl) of the first replaced by
     // lines [a0, a0 + al) of the second.
@@ -202,7 +264,21 @@ QString LineDiff::unified(const QString &beforeName, const QString &afterName) c
         }
     }
 
-    QString out = QStringLiteral("--- ") + beforeName + QStringLiteral("\n+++ ") + afterName + QLatin1Char('\n');
+    if (m_whole) {
+        const qsizetype afterSize = m_before.size() - (m_to - m_from) + m_inserted.size();
+        sink(QStringLiteral("The stretch from line %1 on is compared as a whole, not line by line (%2 lines before, "
+                            "%3 after): a comparison line by line would keep a table of %4 lines, more than %5.\n")
+                 .arg(m_offset + m_from + 1)
+                 .arg(m_to - m_from)
+                 .arg(m_inserted.size())
+                 .arg(m_before.size() + afterSize)
+                 .arg(kMaxTableLines));
+    }
+    sink(QStringLiteral("--- ") + beforeName + QStringLiteral("\n+++ ") + afterName + QLatin1Char('\n'));
+    const auto writeBefore = [&](qsizetype from, qsizetype to, QChar prefix) {
+        if (from < to)
+            m_before.writeTexts(from - m_offset, to - m_offset, prefix, sink);
+    };
     for (qsizetype first = 0; first < changes.size();) {
         // Changes closer than twice the context share one hunk.
         qsizetype last = first;
@@ -215,24 +291,20 @@ QString LineDiff::unified(const QString &beforeName, const QString &afterName) c
         const qsizetype aStart = from.a0 - (from.b0 - bStart);
         const qsizetype bEnd = std::min(m_offset + m_before.size(), to.b0 + to.bl + kContext);
         const qsizetype aEnd = to.a0 + to.al + (bEnd - (to.b0 + to.bl));
-        out += QStringLiteral("@@ -") + hunkRange(bStart, bEnd - bStart) + QStringLiteral(" +") +
-               hunkRange(aStart, aEnd - aStart) + QStringLiteral(" @@\n");
+        sink(QStringLiteral("@@ -") + hunkRange(bStart, bEnd - bStart) + QStringLiteral(" +") +
+             hunkRange(aStart, aEnd - aStart) + QStringLiteral(" @@\n"));
         qsizetype b = bStart;
         for (qsizetype c = first; c <= last; ++c) {
             const Change &change = changes.at(c);
-            for (; b < change.b0; ++b)
-                out += QLatin1Char(' ') + m_before.text(b - m_offset) + QLatin1Char('\n');
-            for (qsizetype i = 0; i < change.bl; ++i)
-                out += QLatin1Char('-') + m_before.text(change.b0 + i - m_offset) + QLatin1Char('\n');
-            for (qsizetype i = 0; i < change.al; ++i)
-                out += QLatin1Char('+') + m_after.text(change.a0 + i - m_offset) + QLatin1Char('\n');
+            writeBefore(b, change.b0, QLatin1Char(' '));
+            writeBefore(change.b0, change.b0 + change.bl, QLatin1Char('-'));
+            if (change.al > 0)
+                writeAfter(change.a0 - m_offset, change.a0 + change.al - m_offset, QLatin1Char('+'), sink);
             b = change.b0 + change.bl;
         }
-        for (; b < bEnd; ++b)
-            out += QLatin1Char(' ') + m_before.text(b - m_offset) + QLatin1Char('\n');
+        writeBefore(b, bEnd, QLatin1Char(' '));
         first = last + 1;
     }
-    return out;
 }
 
 } // namespace wf

@@ -37,9 +37,57 @@ private:
     std::u16string m_text;
 };
 
+// What a character of an item's file name becomes inside href="...": the
+// characters that would end the attribute or start markup as entities, and a
+// blank or a control character (a line break would split the tag) as the
+// address writes it, percent-encoded. Nothing for a character kept as it is.
+QStringView hrefForm(char16_t c)
+{
+    switch (c) {
+    case u'&':
+        return u"&amp;";
+    case u'"':
+        return u"&quot;";
+    case u'<':
+        return u"&lt;";
+    case u'>':
+        return u"&gt;";
+    case u' ':
+        return u"%20";
+    default:
+        return QStringView();
+    }
+}
+
+bool isControl(char16_t c)
+{
+    return c < 0x20 || c == 0x7F;
+}
+
+// Appends `name` as the value of an href attribute (see hrefForm()). A name
+// with nothing to change, nearly every one, is appended in one piece.
+void appendHrefValue(LineBuffer &line, QStringView name)
+{
+    qsizetype run = 0;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t c = name.at(i).unicode();
+        const QStringView form = hrefForm(c);
+        if (form.isEmpty() && !isControl(c))
+            continue;
+        line += name.sliced(run, i - run);
+        if (form.isEmpty())
+            line += QLatin1Char('%') + QStringLiteral("%1").arg(unsigned(c), 2, 16, QLatin1Char('0')).toUpper();
+        else
+            line += form;
+        run = i + 1;
+    }
+    line += name.sliced(run);
+}
+
 // Appends the address of an item's file to the line under construction. The
 // "/" test looks at the whole line so far, so an empty prefix still gives a
-// target that begins with "/".
+// target that begins with "/". The prefix is the Setup's own, as typed; the
+// file name is the item's, and stays inside the attribute whatever it holds.
 void appendLinkTarget(LineBuffer &line, const QString &prefix, QStringView fileName, bool full)
 {
     if (!full) {
@@ -47,7 +95,7 @@ void appendLinkTarget(LineBuffer &line, const QString &prefix, QStringView fileN
         if (!line.endsWith(u'/'))
             line += u"/";
     }
-    line += fileName;
+    appendHrefValue(line, fileName);
 }
 
 // Appends notes with "<br />" after each CR: each CR LF break of the notes
@@ -95,7 +143,15 @@ LinkListSettings LinkListSettings::fromTable(const DataTable &t)
     return s;
 }
 
-void writeLinkList(const LinkListSettings &s, const DataTable &tFiles, const LinkListSink &sink)
+namespace {
+
+// Where a line of the list comes from: the row of the item it was made for,
+// or one of these for a line of the list's own.
+enum LineSource : int { kPreLine = -1, kBulletLine = -2, kPostLine = -3 };
+
+// The generation itself: hands each line to `sink` with its LineSource.
+template<typename RowSink>
+void generateLines(const LinkListSettings &s, const DataTable &tFiles, RowSink sink)
 {
     const QString ulOpen = QStringLiteral("<ul>");
     const QString ulClose = QStringLiteral("</ul>");
@@ -105,17 +161,18 @@ void writeLinkList(const LinkListSettings &s, const DataTable &tFiles, const Lin
     const ItemFieldIndex f(tFiles);
 
     LineBuffer line;
+    int row = 0;
     const auto emitLine = [&] {
-        sink(line.view());
+        sink(line.view(), row);
         line.clear();
     };
 
     if (s.pre.show)
-        sink(s.pre.start);
+        sink(s.pre.start, kPreLine);
     if (s.bulletItems)
-        sink(ulOpen);
+        sink(ulOpen, kBulletLine);
 
-    for (int row = 0; row < tFiles.rowCount(); ++row) {
+    for (; row < tFiles.rowCount(); ++row) {
         const auto text = [&](int field) { return tFiles.rowText(row, field); };
         const QStringView fileName = text(f.fileName);
         const bool full = tFiles.rowValue(row, f.full).toBool();
@@ -123,16 +180,16 @@ void writeLinkList(const LinkListSettings &s, const DataTable &tFiles, const Lin
         const QStringView section = text(f.section);
         if (s.section.show && !section.isEmpty()) {
             if (s.bulletItems)
-                sink(ulClose);
+                sink(ulClose, kBulletLine);
             line += s.section.start;
             line += section;
             line += s.section.end;
             emitLine();
             if (s.bulletItems)
-                sink(ulOpen);
+                sink(ulOpen, kBulletLine);
         }
         if (s.bulletItems)
-            sink(u"<li>");
+            sink(u"<li>", kBulletLine);
         if (s.title.show) {
             line += s.title.start;
             if (s.linksInTitle) {
@@ -180,13 +237,20 @@ void writeLinkList(const LinkListSettings &s, const DataTable &tFiles, const Lin
         if (s.checksum.show && !text(f.checksum).isEmpty())
             tagged(s.checksum, f.checksum);
         if (s.bulletItems)
-            sink(u"</li>");
+            sink(u"</li>", kBulletLine);
     }
 
     if (s.bulletItems)
-        sink(ulClose);
+        sink(ulClose, kBulletLine);
     if (s.post.show)
-        sink(s.post.start);
+        sink(s.post.start, kPostLine);
+}
+
+} // namespace
+
+void writeLinkList(const LinkListSettings &s, const DataTable &tFiles, const LinkListSink &sink)
+{
+    generateLines(s, tFiles, [&](QStringView line, int) { sink(line); });
 }
 
 QStringList buildLinkList(const LinkListSettings &s, const DataTable &tFiles)
@@ -195,6 +259,74 @@ QStringList buildLinkList(const LinkListSettings &s, const DataTable &tFiles)
     lines.reserve(tFiles.rowCount() * 10 + 4);
     writeLinkList(s, tFiles, [&](QStringView line) { lines.append(line.toString()); });
     return lines;
+}
+
+namespace {
+
+// `text` as the page will hold it: every tab as four spaces.
+QString asOnPage(QStringView text)
+{
+    QString onPage = text.toString();
+    onPage.replace(QLatin1Char('\t'), QStringLiteral("    "));
+    return onPage;
+}
+
+// The item's values that reach its lines, with the words that name them.
+struct NamedField
+{
+    QStringView name;
+    QStringView words;
+};
+const NamedField kItemFields[] = {
+    {item::Title, u"title"}, {item::Section, u"section"},    {item::Version, u"version"}, {item::Date, u"date"},
+    {item::Notes, u"notes"}, {item::FileName, u"file name"}, {item::Size, u"size"},       {item::Checksum, u"checksum"},
+};
+
+// Who put `marker` into a line made for `source` (see LineSource), in words:
+// an item's value, the Setup's own text, or both together.
+QString markerOrigin(const LinkListSettings &s, const DataTable &tFiles, int source, QStringView kind,
+                     const QString &marker)
+{
+    const QString quoted = QStringLiteral("%1 \"%2\"").arg(kind, marker);
+    if (source == kPreLine)
+        return QStringLiteral("The Setup's Pre tag holds the ") + quoted;
+    if (source == kPostLine)
+        return QStringLiteral("The Setup's Post tag holds the ") + quoted;
+    if (source == kBulletLine)
+        return QStringLiteral("The bullet list's tags hold the ") + quoted;
+    const QString title = tFiles.rowText(source, tFiles.field(item::Title)).toString();
+    for (const NamedField &field : kItemFields) {
+        if (asOnPage(tFiles.rowText(source, tFiles.field(field.name))).contains(marker))
+            return QStringLiteral("The item \"%1\" holds the %2 in its %3").arg(title, quoted, field.words);
+    }
+    if (s.useAltText && asOnPage(s.altLinkText).contains(marker))
+        return QStringLiteral("The Setup's Alt. Link Text holds the ") + quoted;
+    return QStringLiteral("The item \"%1\" and the Setup's tags make a line that holds the %2").arg(title, quoted);
+}
+
+} // namespace
+
+QString listMarkerProblem(const LinkListSettings &s, const DataTable &tFiles, const QString &startTag,
+                          const QString &endTag)
+{
+    QString problem;
+    generateLines(s, tFiles, [&](QStringView line, int source) {
+        if (!problem.isEmpty())
+            return;
+        // A marker holds no tab or line break, so the line can be looked at
+        // whole, with its tabs as the page will hold them.
+        const QString onPage = line.contains(QLatin1Char('\t')) ? asOnPage(line) : QString();
+        const QStringView text = onPage.isNull() ? line : QStringView(onPage);
+        const auto holds = [&](const QString &marker) { return !marker.isEmpty() && text.contains(marker); };
+        if (holds(startTag))
+            problem = markerOrigin(s, tFiles, source, u"start marker", startTag);
+        else if (holds(endTag))
+            problem = markerOrigin(s, tFiles, source, u"end marker", endTag);
+    });
+    if (problem.isEmpty())
+        return problem;
+    return problem + QStringLiteral(": a marker in the list would be taken for the page's own by the next Change "
+                                    "File. Nothing was changed");
 }
 
 int GenerateLinkList(const DataTable &tSettings, const DataTable &tFiles, QStringList &pageLines, int startLine)

@@ -45,13 +45,27 @@ using LinkListSink = std::function<void(QStringView line)>;
 
 // The LinkList: the lines of HTML for the items of tFiles, walked from its
 // first row to its last (the order the user chose). Each line is one entry,
-// even when it holds line breaks (the notes line does). Nothing is escaped:
-// item values and tag texts reach the page as they are. Linear in the size
-// of the output; neither table is changed. writeLinkList hands the lines to
-// `sink` as they are made, so that a list of any length can be written out
-// without being held; buildLinkList collects them.
+// even when it holds line breaks (the notes line does). The tag texts are
+// the user's own HTML and reach the page as they are, and so do the item's
+// values that stand as text between them ("<b>" in a title stays bold).
+// Only the item's file name inside href="..." is escaped: "&", "\"", "<"
+// and ">" as entities, a blank and a control character (a line break among
+// them) percent-encoded, so that no name can end the attribute, split the
+// tag or add markup of its own. Linear in the size of the output; neither
+// table is changed. writeLinkList hands the lines to `sink` as they are
+// made, so that a list of any length can be written out without being
+// held; buildLinkList collects them.
 void writeLinkList(const LinkListSettings &settings, const DataTable &tFiles, const LinkListSink &sink);
 QStringList buildLinkList(const LinkListSettings &settings, const DataTable &tFiles);
+
+// Why the LinkList cannot go into a page whose markers are `startTag` and
+// `endTag`: one of its lines (its tabs as four spaces) holds a marker, which
+// the next merge would take for the page's own marker line. The sentence
+// names the item and its value that holds the marker ("The item "Alpha"
+// holds the start marker "<!-- LINKSTART -->" in its notes: ..."), or the
+// Setup's text that does. Empty when no line holds a marker.
+QString listMarkerProblem(const LinkListSettings &settings, const DataTable &tFiles, const QString &startTag,
+                          const QString &endTag);
 
 // Inserts the LinkList of the Setup into `pageLines` right after the line
 // `startLine` (from the top when it is -1), moving the lines behind it down

@@ -3,6 +3,7 @@
 #include "base/Error.h"
 #include "base/FileHash.h"
 #include "base/FolderPaths.h"
+#include "base/RegularFile.h"
 #include "base/SaveFile.h"
 
 #include <QDir>
@@ -73,8 +74,11 @@ void PageBackups::keepNewest(const QString &pageName) const
     QList<PageBackup> backups = list(pageName);
     // Those that name no Setup may be another Setup's: they stay.
     backups.removeIf([](const PageBackup &backup) { return backup.sequence == 0; });
-    for (qsizetype i = kKept; i < backups.size(); ++i)
-        QFile::remove(backups.at(i).path);
+    // Anything but a regular file is none of Wrenfold's making: it stays.
+    for (qsizetype i = kKept; i < backups.size(); ++i) {
+        if (fileKindProblem(backups.at(i).path).isEmpty())
+            QFile::remove(backups.at(i).path);
+    }
 }
 
 PageBackups::Pending::Pending(const QString &pageName, const QString &path) : m_pageName(pageName), m_path(path)
@@ -98,8 +102,8 @@ std::unique_ptr<PageBackups::Pending> PageBackups::begin(const QString &pageName
     const auto cannotWrite = [&](const QString &reason) {
         return CopyError(QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), reason), reason);
     };
-    if (const QString link = linkProblem(path); !link.isEmpty())
-        throw cannotWrite(link);
+    if (const QString problem = fileKindProblem(path); !problem.isEmpty())
+        throw cannotWrite(problem);
     std::unique_ptr<Pending> pending(new Pending(pageName, path));
     auto unnamed = std::make_unique<UnnamedFile>();
     try {
@@ -203,8 +207,9 @@ QString PageBackups::syncedPath(const PageBackup &backup)
 
 std::optional<PageBackups::Problem> PageBackups::settleOne(const PageBackup &backup, const QString &pageName) const
 {
-    // A link in its place is none of Wrenfold's: it stays as it is.
-    if (!linkProblem(backup.path).isEmpty())
+    // A link or a special file in its place is none of Wrenfold's: it stays
+    // as it is.
+    if (!fileKindProblem(backup.path).isEmpty())
         return std::nullopt;
     if (std::optional<Problem> problem = check(backup)) {
         if (!problem->failed) {
@@ -220,12 +225,12 @@ std::optional<PageBackups::Problem> PageBackups::settleOne(const PageBackup &bac
     const auto cannotWrite = [&](const QString &reason) {
         return Problem{QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), reason), true};
     };
-    QFile file(backup.path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    if (const QString problem = openRegularFile(file, backup.path); !problem.isEmpty()) {
         // Settled meanwhile by another run of Wrenfold.
-        if (!QFileInfo::exists(backup.path))
+        if (!entryExists(backup.path))
             return std::nullopt;
-        return cannotWrite(file.errorString());
+        return cannotWrite(problem);
     }
     try {
         syncFileData(file);
@@ -233,8 +238,8 @@ std::optional<PageBackups::Problem> PageBackups::settleOne(const PageBackup &bac
         return cannotWrite(e.message());
     }
     file.close();
-    if (const QString link = linkProblem(path); !link.isEmpty())
-        return cannotWrite(link);
+    if (const QString problem = fileKindProblem(path); !problem.isEmpty())
+        return cannotWrite(problem);
     std::error_code error;
     std::filesystem::rename(std::filesystem::path(backup.path.toStdU16String()),
                             std::filesystem::path(path.toStdU16String()), error);
@@ -262,7 +267,10 @@ QList<PageBackup> PageBackups::list(const QString &pageName) const
     const QRegularExpression older(QRegularExpression::anchoredPattern(page + QStringLiteral("\\.()(") + kStampPattern +
                                                                        QStringLiteral(")") + unsynced));
     QList<PageBackup> backups;
-    const QFileInfoList files = QDir(base.absolutePath()).entryInfoList(QDir::Files | QDir::Hidden);
+    // Whatever bears a backup's name, also a named pipe, a folder or a link:
+    // a restore of it then refuses it by name instead of passing it over.
+    const QFileInfoList files =
+        QDir(base.absolutePath()).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
     for (const QFileInfo &file : files) {
         QRegularExpressionMatch match = own.match(file.fileName());
         const bool numbered = match.hasMatch();

@@ -77,6 +77,8 @@ public:
     public:
         ~Pending();
         QIODevice *file() const;
+        // The name the backup gets (it may be written without one till then).
+        const QString &path() const { return m_path; }
 
     private:
         friend class PageBackups;

@@ -3,6 +3,7 @@
 #include "base/Error.h"
 #include "base/FindBytes.h"
 #include "base/FolderPaths.h"
+#include "base/RegularFile.h"
 #include "base/SaveFile.h"
 #include "base/Windows1252.h"
 #include "log/SessionLog.h"
@@ -65,20 +66,33 @@ QByteArray readWhole(QFile &file)
     return bytes;
 }
 
+// "Cannot open file <path>", with why when the page is there (a pipe, a
+// link, a file that may not be read); a missing page needs no reason.
+Error cannotOpen(const QString &path, const QString &problem)
+{
+    QString text = QStringLiteral("Cannot open file %1").arg(QDir::toNativeSeparators(path));
+    if (!problem.isEmpty() && entryExists(path))
+        text += QStringLiteral(": ") + problem;
+    return Error(text);
+}
+
 // The page's bytes, or wf::Error when they cannot be read. A page too large
 // for the memory left fails with a sentence that says so.
 QByteArray readPage(const QString &path)
 {
-    QFile file(path);
+    // Opened so that a named pipe or a device in the page's place cannot
+    // make the reading wait.
+    QFile file;
     QByteArray bytes;
+    const QString problem = openRegularFile(file, path);
     try {
-        if (file.open(QIODevice::ReadOnly))
+        if (problem.isEmpty())
             bytes = readWhole(file);
     } catch (const std::bad_alloc &) {
         throw pageTooLarge(path);
     }
-    if (!file.isOpen() || file.error() != QFileDevice::NoError)
-        throw Error(QStringLiteral("Cannot open file %1").arg(QDir::toNativeSeparators(path)));
+    if (!problem.isEmpty() || file.error() != QFileDevice::NoError)
+        throw cannotOpen(path, problem);
     return bytes;
 }
 
@@ -90,71 +104,6 @@ QByteArray markerBytes(const QString &marker, bool utf8)
     const QString back = utf8 ? QString::fromUtf8(bytes) : fromWindows1252(bytes);
     return back == marker ? bytes : QByteArray();
 }
-
-// Walks the lines of a page's bytes from the first on, without a table of
-// them: a page of any size is walked in constant memory. Lines end at CR LF,
-// at a lone CR or at a lone LF, as splitPageLines() cuts them. The next CR
-// and the next LF are each found with memchr and kept until passed, which is
-// much faster than looking at every byte.
-class LineWalk
-{
-public:
-    explicit LineWalk(QByteArrayView bytes) : m_data(bytes.data()), m_size(bytes.size()) { settle(); }
-
-    bool atEnd() const { return m_start >= m_size; }
-    qsizetype line() const { return m_line; }
-    qsizetype start() const { return m_start; }
-    // Where the line's text ends, and where the next line starts.
-    qsizetype end() const { return m_end; }
-    qsizetype next() const { return m_next; }
-
-    void advance()
-    {
-        m_start = m_next;
-        ++m_line;
-        settle();
-    }
-
-    // Moves on to the line that holds byte `at`, or whose break does.
-    void moveTo(qsizetype at)
-    {
-        while (!atEnd() && m_next <= at)
-            advance();
-    }
-
-private:
-    qsizetype find(char c, qsizetype from) const
-    {
-        if (from >= m_size)
-            return m_size;
-        const void *found = std::memchr(m_data + from, c, static_cast<std::size_t>(m_size - from));
-        return found ? static_cast<const char *>(found) - m_data : m_size;
-    }
-
-    void settle()
-    {
-        if (m_cr < m_start)
-            m_cr = find('\r', m_start);
-        if (m_lf < m_start)
-            m_lf = find('\n', m_start);
-        m_end = std::min(m_cr, m_lf);
-        if (m_end == m_size)
-            m_next = m_size;
-        else if (m_end == m_cr && m_lf == m_end + 1 && m_lf < m_size)
-            m_next = m_end + 2;
-        else
-            m_next = m_end + 1;
-    }
-
-    const char *m_data;
-    qsizetype m_size;
-    qsizetype m_line = 0;
-    qsizetype m_start = 0;
-    qsizetype m_end = 0;
-    qsizetype m_next = 0;
-    qsizetype m_cr = -1;
-    qsizetype m_lf = -1;
-};
 
 // A line's text with every tab as four spaces.
 QByteArray withTabsExpanded(QByteArrayView text)
@@ -243,31 +192,9 @@ struct Splice
     qsizetype windowBelow = 0;
     qsizetype windowStart = 0;
     qsizetype windowEnd = 0;
-    // The stretch of the written page that a difference looks at, as the
-    // merge writes it: from two lines above the start marker line, the
-    // LinkList (at [listStart, listEnd) of its bytes, each line followed by
-    // CR LF), and three lines below the end marker line.
-    PageLines written;
-    qsizetype listStart = 0;
-    qsizetype listEnd = 0;
+    // The LinkList as the merge writes it, each line followed by CR LF.
+    PageLines list;
 };
-
-// The page's lines [from, to) as PageLines, tabs as four spaces.
-PageLines linesOf(QByteArrayView page, bool utf8, qsizetype from, qsizetype to)
-{
-    PageLines lines(QByteArray(), utf8);
-    LineWalk line(page);
-    for (; !line.atEnd() && line.line() < from; line.advance()) {
-    }
-    for (; !line.atEnd() && line.line() < to; line.advance()) {
-        const QByteArrayView text = page.sliced(line.start(), line.end() - line.start());
-        if (text.contains('\t'))
-            lines.appendLine(withTabsExpanded(text));
-        else
-            lines.appendLine(text);
-    }
-    return lines;
-}
 
 } // namespace
 
@@ -378,7 +305,17 @@ Splice findListPlace(const QString &path, const QString &startTag, const QString
 std::pair<Splice, MergedPage> prepareMerge(const QString &path, DataTable &tSettings, DataTable &tFiles,
                                            SessionLog &lTrace)
 {
-    Splice splice = findListPlace(path, tSettings.text(setting::StartTag), tSettings.text(setting::EndTag), lTrace);
+    const QString startTag = tSettings.text(setting::StartTag);
+    const QString endTag = tSettings.text(setting::EndTag);
+    const LinkListSettings listSettings = LinkListSettings::fromTable(tSettings);
+    // A list that holds a marker would be found again by the next merge, which
+    // would then keep the page's old list and add another: refused before the
+    // page is read, so the page stays as it is.
+    if (const QString problem = listMarkerProblem(listSettings, tFiles, startTag, endTag); !problem.isEmpty()) {
+        lTrace.AddStatusLine(problem);
+        throw Error(problem);
+    }
+    Splice splice = findListPlace(path, startTag, endTag, lTrace);
     const int startLine = splice.markers.startLine;
     const int endLine = splice.markers.endLine;
     // Held as one entry, however many lines were between the markers.
@@ -390,40 +327,39 @@ std::pair<Splice, MergedPage> prepareMerge(const QString &path, DataTable &tSett
     const ListEncoding encoding = listEncodingOf(splice.page, splice.utf8);
     const qsizetype first = splice.windowFirst;
     const qsizetype below = splice.windowBelow;
-    // The list is made right into the written stretch, after the lines
-    // above it, and goes to the page from there.
-    QByteArray written = linesOf(splice.page, splice.utf8, first, startLine + 1).bytes();
-    splice.listStart = written.size();
-    writeLinkList(LinkListSettings::fromTable(tSettings), tFiles, [&](QStringView line) {
+    QByteArray list;
+    writeLinkList(listSettings, tFiles, [&](QStringView line) {
         if (line.contains(QLatin1Char('\t')))
-            appendEncoded(written, line.toString().replace(QLatin1Char('\t'), kTabSpaces), encoding);
+            appendEncoded(list, line.toString().replace(QLatin1Char('\t'), kTabSpaces), encoding);
         else
-            appendEncoded(written, line, encoding);
-        written.append("\r\n", 2);
+            appendEncoded(list, line, encoding);
+        list.append("\r\n", 2);
     });
-    splice.listEnd = written.size();
-    written.append(linesOf(splice.page, splice.utf8, endLine, below).bytes());
     // The written page is read as UTF-8 when all of it is.
-    const bool writtenUtf8 =
-        splice.utf8 &&
-        QUtf8StringView(QByteArrayView(written).sliced(splice.listStart, splice.listEnd - splice.listStart))
-            .isValidUtf8();
-    splice.written = PageLines(std::move(written), writtenUtf8);
+    const bool writtenUtf8 = splice.utf8 && QUtf8StringView(list).isValidUtf8();
+    splice.list = PageLines(std::move(list), writtenUtf8);
 
-    // The old lines of the difference are read where they stand in the
-    // page (unless tabs make them differ from it), so even a page of a
-    // gibibyte is not copied for the comparison.
-    const QByteArrayView window =
-        QByteArrayView(splice.page).sliced(splice.windowStart, splice.windowEnd - splice.windowStart);
-    const PageLines before = window.contains('\t')
-                                 ? linesOf(splice.page, splice.utf8, first, below)
-                                 : PageLines::window(splice.page, splice.utf8, splice.windowStart, splice.windowEnd);
+    // The page after the merge is compared as the page before it with the
+    // list in place of the lines between the markers: the lines it keeps
+    // are read where they stand in the page, never copied, and so are the
+    // old lines, so that even a page of a gibibyte is not copied for the
+    // comparison. Only the stretch between the markers and the lines of
+    // context around it get a table of where each line stands, and only
+    // while the two versions' tables stay within their bound; past it the
+    // lines between the markers are compared as a whole.
+    const qsizetype windowLines = below - first;
+    const qsizetype writtenLines = windowLines - (endLine - startLine - 1) + splice.list.size();
+    const PageLines before = windowLines + writtenLines <= LineDiff::kMaxTableLines
+                                 ? PageLines::window(splice.page, splice.utf8, splice.windowStart, splice.windowEnd)
+                                 : PageLines::windowWithoutTable(splice.page, splice.utf8, splice.windowStart,
+                                                                 splice.windowEnd, windowLines);
 
     MergedPage merged;
     merged.startLine = startLine;
     merged.endLine = endLine;
     merged.utf8 = writtenUtf8;
-    merged.changes = LineDiff::compareWindows(before, splice.written, first, splice.lines - below);
+    merged.changes = LineDiff::compareSplice(before, startLine + 1 - first, endLine - first, splice.list, first,
+                                             splice.lines - below);
     return {std::move(splice), std::move(merged)};
 }
 
@@ -530,9 +466,9 @@ bool holdsListMarkers(const QString &path, const QString &startTag, const QStrin
     // the markers are looked for in both spellings as the blocks pass. No
     // line break falls inside a UTF-8 sequence, so blocks cut at line
     // breaks are valid one by one exactly when the page is.
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("Cannot open file %1").arg(QDir::toNativeSeparators(path)));
+    QFile file;
+    if (const QString problem = openRegularFile(file, path); !problem.isEmpty())
+        throw cannotOpen(path, problem);
     LastMarkers utf8{markerBytes(startTag, true), markerBytes(endTag, true), {}, {}};
     LastMarkers windows1252{markerBytes(startTag, false), markerBytes(endTag, false), {}, {}};
     const bool sameSpelling = utf8.start == windows1252.start && utf8.end == windows1252.end;
@@ -596,8 +532,7 @@ MergedPage ChangeFile(const QString &programFolder, DataTable &tSettings, DataTa
             StreamedSave out(path);
             const QByteArrayView page = splice.page;
             writeLines(out, page.first(splice.headEnd));
-            out.write(
-                QByteArrayView(splice.written.bytes()).sliced(splice.listStart, splice.listEnd - splice.listStart));
+            out.write(splice.list.bytes());
             writeLines(out, page.sliced(splice.tailStart));
             out.commit();
         } catch (const Error &e) {

@@ -101,6 +101,8 @@ MergedPage mergeLinkList(const QString &path, DataTable &tSettings, DataTable &t
 // - no line holds the start marker, or no line below the start marker line
 //   holds the end marker: the message names the marker and the page, which
 //   is left untouched (the lines reporting the markers found are added);
+// - a line of the LinkList would hold a marker (see listMarkerProblem()):
+//   the page is not read, and the message is also added as a status line;
 // - the page cannot be written: "Cannot create file <path>: <the system's
 //   reason>"; the page stays as it was, never half written.
 MergedPage ChangeFile(const QString &programFolder, DataTable &tSettings, DataTable &tFiles, SessionLog &lTrace);

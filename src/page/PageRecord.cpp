@@ -3,6 +3,7 @@
 #include "base/Error.h"
 #include "base/FileHash.h"
 #include "base/FolderPaths.h"
+#include "base/RegularFile.h"
 #include "base/SaveFile.h"
 #include "log/SessionLog.h"
 #include "net/FtpClient.h"
@@ -44,11 +45,11 @@ std::optional<std::pair<qint64, qint64>> stampOf(const QString &path)
 // Throws wf::Error when there is one that cannot be read.
 QList<std::pair<QByteArray, QByteArray>> readRecord(const QString &path)
 {
-    QFile file(path);
-    if (!file.exists())
+    if (!entryExists(path))
         return {};
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("Cannot read %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+    QFile file;
+    if (const QString problem = openRegularFile(file, path); !problem.isEmpty())
+        throw Error(QStringLiteral("Cannot read %1: %2").arg(QDir::toNativeSeparators(path), problem));
     const QByteArray text = file.read(4096);
     if (file.error() != QFileDevice::NoError)
         throw Error(QStringLiteral("Cannot read %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
@@ -311,6 +312,14 @@ PageLock::PageLock(const QString &programFolder, const QString &pageName,
         return Error(
             QStringLiteral("Cannot lock the page %1: the lock file %2 cannot be made there").arg(pageName, file));
     };
+    const auto cannotUse = [&](const QString &problem) {
+        return Error(QStringLiteral("Cannot lock the page %1: the lock file %2 cannot be used: %3")
+                         .arg(pageName, file, problem));
+    };
+    // QLockFile reads a lock file that stands there, through a link, and
+    // would wait for ever on a named pipe: only a regular file is one.
+    if (const QString problem = fileKindProblem(path); !problem.isEmpty())
+        throw cannotUse(problem);
     if (QDir().mkpath(folder) && m_lock->tryLock(0))
         return;
     // Where no lock file can be made (a full disk, a folder that is
@@ -326,6 +335,13 @@ PageLock::PageLock(const QString &programFolder, const QString &pageName,
     QString host;
     QString program;
     const bool told = m_lock->getLockInfo(&pid, &host, &program);
+    // A lock file that cannot be read (its permissions) would be waited for
+    // without end: nobody could tell when it is free.
+    if (!told) {
+        QFile probe;
+        if (const QString problem = openRegularFile(probe, path); !problem.isEmpty() && entryExists(path))
+            throw cannotUse(problem);
+    }
     // A process on another host cannot be seen from here: its lock would
     // be waited for without end.
     if (told && !host.isEmpty() && host != QSysInfo::machineHostName())

@@ -131,7 +131,9 @@ private:
 // another host is refused at once (wf::Error). Where no lock file can be
 // made (a full disk, a read-only folder), `note` gets a warning and the
 // command goes on: it cannot write the page there either. Throws wf::Error
-// when Backups, or a folder below it, is a symbolic link.
+// when Backups, or a folder below it, is a symbolic link, and when the lock
+// file is anything but a regular file (a link, a named pipe, a folder) or
+// cannot be read.
 class PageLock
 {
 public:

@@ -3,6 +3,7 @@
 #include "base/Error.h"
 #include "base/FileHash.h"
 #include "base/FolderPaths.h"
+#include "base/RegularFile.h"
 #include "base/SaveFile.h"
 #include "base/UserPrompts.h"
 #include "command/CommandContext.h"
@@ -76,6 +77,11 @@ void PageTransfer::getFile()
         // The size and time the server tells just before it sends the page:
         // a change after them shows as a change at Send File.
         const QString local = pagePathIn(m_context.programFolder, page);
+        // A page in a subfolder ("pages/index.html") lands in that subfolder
+        // of the Wrenfold folder, made when it is missing (pagePathIn() has
+        // refused a link among the folders that are there).
+        if (const QString folder = QFileInfo(local).absolutePath(); !QDir().mkpath(folder))
+            throw Error(QStringLiteral("Cannot create the folder %1").arg(QDir::toNativeSeparators(folder)));
         // The backup is written as the page arrives, and its SHA-256 taken,
         // so that neither reads the page again. A backup that cannot be
         // made is reported once the page is here, as one made after it was.
@@ -88,6 +94,7 @@ void PageTransfer::getFile()
         DownloadSide side;
         side.hash = true;
         side.copy = backup ? backup->file() : nullptr;
+        side.copyPath = backup ? backup->path() : QString();
         const RemoteFileInfo info = ftp.download(page, local, &side);
         finishBackup(backup.get(), backup ? side.copyError : backupError, side.sha256);
         keepRecord([&](const PageRecord &record) {
@@ -212,14 +219,20 @@ void PageTransfer::fetchItemsFile()
     }
     // The local file is replaced by the atomic writer, so it is never gone:
     // either the old copy or the fetched one stands there.
-    QFile copy(fetched);
-    const QByteArray bytes = copy.open(QIODevice::ReadOnly) ? copy.readAll() : QByteArray();
-    const bool read = copy.isOpen() && copy.error() == QFileDevice::NoError;
+    QFile copy;
+    const bool opened = openRegularFile(copy, fetched).isEmpty();
+    const QByteArray bytes = opened ? copy.readAll() : QByteArray();
+    const bool read = opened && copy.error() == QFileDevice::NoError;
     copy.close();
     QFile::remove(fetched);
     if (!read)
         throw Error(QStringLiteral("Cannot replace the items file %1").arg(local));
-    saveWholeFile(local, bytes);
+    try {
+        saveWholeFile(local, bytes);
+    } catch (const Error &e) {
+        throw Error(
+            QStringLiteral("Cannot replace the items file %1: %2").arg(QDir::toNativeSeparators(local), e.message()));
+    }
     m_context.host.itemsFileTaken();
     m_context.tFiles.takeRowsFrom(*items);
     m_context.host.noteItemsMatchFile();
@@ -447,7 +460,7 @@ bool PageTransfer::restorePage()
     if (chosen < 0 || chosen >= list.size())
         return false;
     const PageBackup &backup = list.at(chosen);
-    refuseLink(backup.path);
+    refuseNonRegular(backup.path);
     const Answer answer = prompts.message(
         MessageIcon::Question,
         QStringLiteral("Replace the local page %1 with the copy fetched on %2 and send it to the server?")
@@ -458,16 +471,43 @@ bool PageTransfer::restorePage()
 
 bool PageTransfer::restoreBackup(int number)
 {
+    return restoreBackup(QString::number(number));
+}
+
+bool PageTransfer::restoreBackup(const QString &which)
+{
+    return restore(findBackup(which));
+}
+
+PageBackup PageTransfer::findBackup(const QString &which)
+{
     const QList<PageBackup> list = backups();
     const QString page = m_context.tSettings.text(setting::Filename);
     if (list.isEmpty())
         throw Error(QStringLiteral("There is no backup of %1").arg(page));
-    if (number < 1 || number > list.size())
-        throw Error(QStringLiteral("There is no backup %1 of %2: there are %3, numbered from 1 (the newest)")
-                        .arg(number)
-                        .arg(page)
-                        .arg(list.size()));
-    return restore(list.at(number - 1));
+    bool isNumber = false;
+    if (const int number = which.toInt(&isNumber); isNumber && !which.startsWith(QLatin1Char('+'))) {
+        if (number < 1 || number > list.size())
+            throw Error(QStringLiteral("There is no backup %1 of %2: there are %3, numbered from 1 (the newest)")
+                            .arg(number)
+                            .arg(page)
+                            .arg(list.size()));
+        return list.at(number - 1);
+    }
+    if (which.startsWith(QLatin1Char('#'))) {
+        const qint64 sequence = which.mid(1).toLongLong(&isNumber);
+        for (const PageBackup &backup : list) {
+            if (isNumber && sequence > 0 && backup.sequence == sequence)
+                return backup;
+        }
+        throw Error(QStringLiteral("There is no backup %1 of %2 (restore lists the backups kept)").arg(which, page));
+    }
+    for (const PageBackup &backup : list) {
+        if (QFileInfo(backup.path).fileName() == which ||
+            QFileInfo(PageBackups::syncedPath(backup)).fileName() == which)
+            return backup;
+    }
+    throw Error(QStringLiteral("There is no backup named %1 of %2 (restore lists the backups kept)").arg(which, page));
 }
 
 bool PageTransfer::restore(const PageBackup &backup)
@@ -476,8 +516,9 @@ bool PageTransfer::restore(const PageBackup &backup)
     requireLoggedOnToRestore();
     const QString page = m_context.tSettings.text(setting::Filename);
     const QString local = pagePathIn(m_context.programFolder, page);
-    // A backup that is a link would publish whatever it points to.
-    refuseLink(backup.path);
+    // A backup that is a link would publish whatever it points to; one that
+    // is a named pipe would hold the restore up for ever.
+    refuseNonRegular(backup.path);
     // One that is not yet synced is read again when the system has
     // restarted since it was written: it may not hold all it was given.
     if (const std::optional<PageBackups::Problem> problem = backupsOfSetup().check(backup))
@@ -502,8 +543,8 @@ bool PageTransfer::restore(const PageBackup &backup)
     if (!confirmBackupsKept(page))
         return false;
     // The chosen backup may have been synced just now, and named anew.
-    const QString source = QFileInfo::exists(backup.path) ? backup.path : PageBackups::syncedPath(backup);
-    refuseLink(source);
+    const QString source = entryExists(backup.path) ? backup.path : PageBackups::syncedPath(backup);
+    refuseNonRegular(source);
     // Copied file to file, so that a page of any size is restored without
     // being held in memory.
     try {
@@ -524,7 +565,7 @@ bool PageTransfer::restore(const PageBackup &backup)
     return verifyIfAsked();
 }
 
-bool PageTransfer::checkPage(QString &difference)
+bool PageTransfer::checkPage(PageDifference &difference)
 {
     DataTable &settings = m_context.tSettings;
     PostPendingEdits(settings, m_context.tFiles);
@@ -541,8 +582,10 @@ bool PageTransfer::checkPage(QString &difference)
     m_context.ftpGet.download(page, fetched);
     // The marker lines of a check are no steps of the session.
     SessionLog quiet;
-    const LineDiff changes = mergeLinkList(fetched, settings, m_context.tFiles, quiet).changes;
-    difference = changes.unified(page + QStringLiteral(" (on the server)"), page + QStringLiteral(" (with the list)"));
+    difference.changes = mergeLinkList(fetched, settings, m_context.tFiles, quiet).changes;
+    difference.beforeName = page + QStringLiteral(" (on the server)");
+    difference.afterName = page + QStringLiteral(" (with the list)");
+    const LineDiff &changes = difference.changes;
     m_context.lTrace.AddStatusLine(changes.isEmpty()
                                        ? QStringLiteral("The page on the server carries the list")
                                        : QStringLiteral("The page on the server does not carry the list: ") +

@@ -57,12 +57,21 @@ public:
     // Copies backup `number` (1 is the newest) to the local page and sends it
     // as Send File sends the page, without asking first.
     bool restoreBackup(int number);
+    // The same for the backup `which` names (see findBackup()).
+    bool restoreBackup(const QString &which);
+    // The backup `which` names: "N", the Nth newest (1 is the newest), which
+    // another Get File moves on; "#S", the one whose number is S (see
+    // PageBackup::sequence), which stays its own; or its file name in
+    // Backups (an unsynced one also by the name it will have). Throws
+    // wf::Error when there is none.
+    PageBackup findBackup(const QString &which);
 
     // Fetches the page from the server into a temporary file, without
     // touching the local page, and compares it with the same page after a
     // Change File. True when the page already carries the list; otherwise
-    // `difference` gets the unified difference.
-    bool checkPage(QString &difference);
+    // `difference` gets the difference, which holds the fetched page in
+    // memory (the temporary file is gone) until it is written out.
+    bool checkPage(PageDifference &difference);
 
 private:
     void tidyServerFolder();

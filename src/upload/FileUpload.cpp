@@ -1,6 +1,7 @@
 #include "upload/FileUpload.h"
 
 #include "base/Error.h"
+#include "base/FolderPaths.h"
 #include "base/UserPrompts.h"
 #include "command/FtpCommands.h"
 #include "log/SessionLog.h"
@@ -25,6 +26,10 @@ void FileUpload::sendFiles(const QStringList &names, const QStringList &sha256s)
     // Each file replaces the one on the server as the page does: a failure
     // halfway leaves the earlier file there whole.
     const QDir folder(m_context.tSettings.text(setting::LocalFileDirectory));
+    // A link would publish whatever it points to: every name is looked at
+    // before the first file is sent.
+    for (const QString &name : names)
+        refuseLink(folder.filePath(name));
     for (qsizetype i = 0; i < names.size(); ++i)
         replaceOnServer(m_context.ftpSend, QDir::toNativeSeparators(folder.filePath(names.at(i))), names.at(i),
                         m_context.lFTPTrace, nullptr, sha256s.value(i).toLatin1());

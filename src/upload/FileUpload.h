@@ -20,10 +20,12 @@ public:
     // Sends the named files of the local folder, in the order given, each
     // under its own name and the way the page is sent (see
     // replaceOnServer()): a file on the server is replaced only by a whole
-    // copy. Stops at the first failure (wf::Error). Then lists the upload
-    // folder again. `sha256s`, when given, holds the SHA-256 (hex) each file
-    // must have as it is sent, in the order of `names`: a file that changed
-    // since it was hashed fails before it replaces anything.
+    // copy. Stops at the first failure (wf::Error). A file that is a
+    // symbolic link is refused, naming it, before any file is sent. Then
+    // lists the upload folder again. `sha256s`, when given, holds the
+    // SHA-256 (hex) each file must have as it is sent, in the order of
+    // `names`: a file that changed since it was hashed fails before it
+    // replaces anything.
     void sendFiles(const QStringList &names, const QStringList &sha256s = {});
     void logOff();
 

@@ -69,6 +69,49 @@ void verifyNoSecretInFiles(const QString &folder)
 
 const QByteArray kPage = "<html>\r\n<!-- LINKSTART -->\r\nthe list\r\n<!-- LINKEND -->\r\n</html>\r\n";
 
+// Holds `cli` to `totalMiB` MiB of memory. Under AddressSanitizer a limit
+// on the process's memory cannot be set (its shadow memory takes terabytes
+// of address space); its allocator refuses any one allocation above
+// `largestMiB` MiB instead. Returns false where neither can be set.
+bool limitMemory(QProcess &cli, int totalMiB, int largestMiB)
+{
+#ifdef __SANITIZE_ADDRESS__
+    Q_UNUSED(totalMiB);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QString options = env.value("ASAN_OPTIONS");
+    env.insert("ASAN_OPTIONS",
+               options + (options.isEmpty() ? "" : ":") +
+                   QStringLiteral("allocator_may_return_null=1:max_allocation_size_mb=%1").arg(largestMiB));
+    cli.setProcessEnvironment(env);
+    return true;
+#elif defined(Q_OS_LINUX)
+    Q_UNUSED(largestMiB);
+    cli.setChildProcessModifier([totalMiB] {
+        const rlimit limit{rlim_t(totalMiB) << 20, rlim_t(totalMiB) << 20};
+        setrlimit(RLIMIT_DATA, &limit);
+    });
+    return true;
+#else
+    Q_UNUSED(cli);
+    Q_UNUSED(totalMiB);
+    Q_UNUSED(largestMiB);
+    return false;
+#endif
+}
+
+// A line of `size` bytes of markup, `tag` around a character of two bytes
+// in UTF-8, over and over: the pieces a long line is written in then cut
+// some of those characters in two.
+QByteArray longLine(char tag, qsizetype size)
+{
+    const QByteArray unit = QByteArray("<") + tag + ">\xc3\xa9</" + tag + ">";
+    QByteArray line;
+    line.reserve(size);
+    while (line.size() + unit.size() <= size)
+        line += unit;
+    return line;
+}
+
 } // namespace
 
 class TestFaults : public QObject
@@ -497,24 +540,8 @@ private slots:
         QVERIFY(testfiles::writeBytes(local("Files.html"), page));
 
         QProcess cli;
-#ifdef __SANITIZE_ADDRESS__
-        // Under AddressSanitizer a limit on the process's memory cannot be
-        // set (its shadow memory takes terabytes of address space); its
-        // allocator refuses any one allocation above the limit instead.
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        const QString options = env.value("ASAN_OPTIONS");
-        env.insert("ASAN_OPTIONS",
-                   options + (options.isEmpty() ? "" : ":") +
-                       QStringLiteral("allocator_may_return_null=1:max_allocation_size_mb=%1").arg(kLimitMiB));
-        cli.setProcessEnvironment(env);
-#elif defined(Q_OS_LINUX)
-        cli.setChildProcessModifier([] {
-            const rlimit limit{rlim_t(kLimitMiB) << 20, rlim_t(kLimitMiB) << 20};
-            setrlimit(RLIMIT_DATA, &limit);
-        });
-#else
-        QSKIP("needs a memory limit for one process");
-#endif
+        if (!limitMemory(cli, kLimitMiB, kLimitMiB))
+            QSKIP("needs a memory limit for one process");
         cli.start(QStringLiteral(WF_CLI_PATH), {"--folder", m_programFolder, command});
         QVERIFY(cli.waitForFinished(60000));
         const QString err = QString::fromUtf8(cli.readAllStandardError());
@@ -525,6 +552,73 @@ private slots:
         QVERIFY2(err.contains(sentence), qPrintable(err));
         QVERIFY2(!err.contains("std::"), qPrintable(err));
         QVERIFY(readBytes(local("Files.html")) == page);
+    }
+
+    // diff and check on a page whose lines around and between the markers
+    // are long, as on a minified page, with memory for the page and 64 MiB
+    // more (under AddressSanitizer: no allocation more than 16 MiB larger
+    // than the page): the difference is printed as it is made, every long
+    // line whole, from the lines where they stand in the page.
+    void cliDiffAndCheckWithinMemory_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QByteArray>("names");
+        QTest::newRow("diff") << "diff" << 0 << QByteArray("--- Files.html\n+++ Files.html (after Change File)\n");
+        QTest::newRow("check") << "check" << 1
+                               << QByteArray("--- Files.html (on the server)\n+++ Files.html (with the list)\n");
+    }
+
+    void cliDiffAndCheckWithinMemory()
+    {
+        QFETCH(QString, command);
+        QFETCH(int, exitCode);
+        QFETCH(QByteArray, names);
+        constexpr qsizetype kLong = (7 << 20) + 5;
+        const QByteArray above = "<p>An ordinary line</p>\r\n";
+        QByteArray page;
+        for (int i = 0; i < 1000; ++i)
+            page += above;
+        page += longLine('a', kLong) + "\r\n" + longLine('b', kLong) + "\r\n<!-- LINKSTART -->\r\n" +
+                longLine('o', kLong) + "\r\n<!-- LINKEND -->\r\n" + longLine('c', kLong) + "\r\n" +
+                longLine('d', kLong) + "\r\n" + longLine('e', kLong) + "\r\n</html>\r\n";
+        const int pageMiB = int(page.size() >> 20);
+        FtpTestServer server(FtpTestServer::kPyftpdlib, kSecret);
+        QVERIFY2(server.start(), qPrintable(server.errorString()));
+        QVERIFY(testfiles::writeBytes(server.filePath("Files.html"), page));
+        session(server.host());
+        m_session.reset();
+        QVERIFY(testfiles::writeBytes(local("Files.html"), page));
+
+        QProcess cli;
+        if (!limitMemory(cli, pageMiB + 64, pageMiB + 16))
+            QSKIP("needs a memory limit for one process");
+        cli.start(QStringLiteral(WF_CLI_PATH), {"--folder", m_programFolder, command});
+        QVERIFY(cli.waitForFinished(60000));
+        const QByteArray out = cli.readAllStandardOutput();
+        const QByteArray err = cli.readAllStandardError();
+
+        QVERIFY2(cli.exitCode() == exitCode, err.constData());
+        const qsizetype at = out.indexOf(names);
+        QVERIFY2(at >= 0, out.left(4096).constData());
+        // One hunk: two lines above the start marker line and two below the
+        // end marker line as context, the old list removed, the new list added.
+        const QList<QByteArray> lines = out.sliced(at + names.size()).split('\n');
+        const qsizetype end = lines.indexOf(" <!-- LINKEND -->");
+        QVERIFY2(end > 5, out.left(4096).constData());
+        QCOMPARE(lines.first(), QStringLiteral("@@ -1001,7 +1001,%1 @@").arg(end + 1).toUtf8());
+        QVERIFY(lines.at(1) == " " + longLine('a', kLong));
+        QVERIFY(lines.at(2) == " " + longLine('b', kLong));
+        QCOMPARE(lines.at(3), " <!-- LINKSTART -->");
+        QVERIFY(lines.at(4) == "-" + longLine('o', kLong));
+        for (qsizetype i = 5; i < end; ++i)
+            QVERIFY(lines.at(i).startsWith('+'));
+        QVERIFY(lines.at(end + 1) == " " + longLine('c', kLong));
+        QVERIFY(lines.at(end + 2) == " " + longLine('d', kLong));
+        QCOMPARE(lines.size(), end + 4);
+        QCOMPARE(lines.last(), QByteArray());
+        QVERIFY(readBytes(local("Files.html")) == page);
+        QVERIFY(readBytes(server.filePath("Files.html")) == page);
     }
 };
 

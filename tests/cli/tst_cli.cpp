@@ -27,6 +27,9 @@
 
 #include <csignal>
 
+#include <pty.h>
+#include <unistd.h>
+
 namespace {
 
 struct Run
@@ -164,6 +167,31 @@ QByteArray bigPage()
     return "<html>\n<!-- LINKSTART -->\n" + QByteArray(4 << 20, 'x') + "\n<!-- LINKEND -->\n</html>\n";
 }
 
+// What a run of wrenfold-cli with `args` writes to its standard error when
+// that is a terminal (a pseudo-terminal of the test's own); it ends within
+// the suite's bound.
+QByteArray stderrOnATerminal(const QStringList &args)
+{
+    int master = -1;
+    int slave = -1;
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
+        return "openpty failed";
+    QProcess process;
+    process.setChildProcessModifier([slave] { ::dup2(slave, STDERR_FILENO); });
+    process.start(QStringLiteral(WF_CLI_PATH), args);
+    process.waitForFinished(60000);
+    ::close(slave);
+    // All of it is waiting in the terminal's buffer; reading on after the
+    // last byte fails (EIO) rather than waits, since no one holds the
+    // other side any more.
+    QByteArray text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, n);
+    ::close(master);
+    return text;
+}
+
 // How a process of this test program is named in a Setup's lock.
 QString inUseByThisTest(const QString &setup)
 {
@@ -211,6 +239,9 @@ private slots:
     void releaseRunAgainUpdatesTheItem();
     void releaseOfAFileChangedWhileItIsSent();
     void publishAllWithOneFailing();
+    void markerInAnItemIsRefused();
+    void releaseRefusedBeforeAnythingIsCopied();
+    void uploadRefusesALink();
 };
 
 void TestCli::saveOnEmptyFolderWritesDefaultSetup()
@@ -264,7 +295,11 @@ void TestCli::failuresAndUsage_data()
     QTest::newRow("no command") << QStringList{} << 2 << "wrenfold-cli: no command given";
     QTest::newRow("unknown option") << QStringList{"--frob", "show"} << 2 << "wrenfold-cli: Unknown option";
     QTest::newRow("restore of no number")
-        << QStringList{"restore", "first"} << 2 << "wrenfold-cli: restore takes the number of a backup";
+        << QStringList{"restore", "0"} << 2 << "wrenfold-cli: restore takes the number of a backup";
+    QTest::newRow("restore of no own number")
+        << QStringList{"restore", "#first"} << 2 << "wrenfold-cli: restore takes the number of a backup";
+    QTest::newRow("restore of a name without backups")
+        << QStringList{"restore", "first"} << 1 << "error: There is no backup of Files.html";
     QTest::newRow("restore of two") << QStringList{"restore", "1", "2"} << 2
                                     << "wrenfold-cli: the command \"restore\" takes one argument";
     QTest::newRow("--force without sending")
@@ -438,16 +473,33 @@ void TestCli::restoreAndVerify()
     QVERIFY2(published.out.contains("Verified: the page at " + web.url("Files.html") + " carries the new list\n"),
              qPrintable(published.out));
 
+    // A get after the listing moves "restore 1" on to the newer backup;
+    // the backup's own number and its file name stay with it.
     const Run listed = runCli({"--folder", dir.path(), "restore"});
     QCOMPARE(listed.exitCode, 0);
-    QVERIFY2(
-        QRegularExpression("^1  \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d  60 Bytes\n$").match(listed.out).hasMatch(),
-        qPrintable(listed.out));
+    const QRegularExpression line("^1  #1  \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d  60 Bytes  "
+                                  "(Files\\.html\\.WFDefault\\.000001\\.[0-9_-]+Z)\n$");
+    const QRegularExpressionMatch first = line.match(listed.out);
+    QVERIFY2(first.hasMatch(), qPrintable(listed.out));
+    const QByteArray livePage = testfiles::readBytes(server.filePath("Files.html"));
+    QCOMPARE(runCli({"--folder", dir.path(), "get"}).exitCode, 0);
+    const Run relisted = runCli({"--folder", dir.path(), "restore"});
+    QVERIFY2(relisted.out.startsWith("1  #2  ") && relisted.out.contains("\n2  #1  ") &&
+                 relisted.out.endsWith("  " + first.captured(1) + "\n"),
+             qPrintable(relisted.out));
 
-    const Run restored = runCli({"--folder", dir.path(), "restore", "1"});
+    const Run restored = runCli({"--folder", dir.path(), "restore", "#1"});
     QCOMPARE(restored.exitCode, 0);
     QCOMPARE(testfiles::readBytes(server.filePath("Files.html")), kStalePage);
     QVERIFY(restored.out.contains("Finished restore\n"));
+    const Run byName =
+        runCli({"--folder", dir.path(), "restore", relisted.out.section("  ", 4, 4).section('\n', 0, 0)});
+    QCOMPARE(byName.exitCode, 0);
+    QCOMPARE(testfiles::readBytes(server.filePath("Files.html")), livePage);
+    const Run gone = runCli({"--folder", dir.path(), "restore", "#3"});
+    QCOMPARE(gone.exitCode, 1);
+    QCOMPARE(gone.err, "error: There is no backup #3 of Files.html (restore lists the backups kept)\n");
+    QCOMPARE(testfiles::readBytes(server.filePath("Files.html")), livePage);
 
     // A page that the web server does not serve as sent fails the command,
     // though it was sent.
@@ -828,6 +880,17 @@ void TestCli::serverTextNeverActsOnTheTerminal()
     QCOMPARE(run.exitCode, 0);
     QVERIFY2(run.out.contains("\n\\x1b]0;owned\\x07\\x1b[2J.zip\n"), qPrintable(run.out));
     QVERIFY(!run.out.contains(QChar(0x1b)) && !run.err.contains(QChar(0x1b)) && !run.out.contains(QChar(0x07)));
+
+    // The progress line, drawn only on a terminal, shows a file's name as
+    // the status lines do: here with DEL and the one-character CSI (U+009B),
+    // which the server takes in a name.
+    const QString sneaky = "csi" + QString(QChar(0x9b)) + "2J\x7f.zip";
+    QVERIFY(QDir().mkpath(site.server.filePath("Files")));
+    QVERIFY(testfiles::writeBytes(site.dir.filePath("Files/" + sneaky), QByteArray(1 << 20, 'x')));
+    const QByteArray terminal = stderrOnATerminal({"--folder", site.dir.path(), "upload", sneaky});
+    QVERIFY2(terminal.contains("csi\\x9b2J\\x7f.zip"), terminal.toPercentEncoding(" \\").constData());
+    QVERIFY2(!terminal.contains("\xc2\x9b") && !terminal.contains('\x7f'), terminal.toPercentEncoding(" ").constData());
+    QCOMPARE(testfiles::readBytes(site.server.filePath("Files/" + sneaky)), QByteArray(1 << 20, 'x'));
 }
 
 // Both programs run with core dumps off, so that the password in their
@@ -1100,6 +1163,95 @@ void TestCli::publishAllWithOneFailing()
 
     QCOMPARE(runCli({"--folder", site.dir.path(), "--setup", "Beta", "check", "--all"}).exitCode, 2);
     QCOMPARE(runCli({"--folder", site.dir.path(), "list", "--all"}).exitCode, 2);
+}
+
+// An item that holds a marker: every command that merges the list refuses
+// it with exit status 1, naming the item, and no page changes; check no
+// longer reports a difference that no publish could remove.
+void TestCli::markerInAnItemIsRefused()
+{
+    Site site;
+    const QTemporaryDir &dir = site.dir;
+    QVERIFY(testfiles::writeBytes(dir.filePath("Files.html"), kStalePage));
+    QVERIFY(testfiles::writeBytes(dir.filePath("WFDefault.wfi"),
+                                  "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<Links><Link><Order>1</Order>"
+                                  "<Title>Alpha</Title><Notes>see &lt;!-- LINKSTART --&gt;</Notes>"
+                                  "<FileName>alpha.zip</FileName></Link></Links>"));
+    const QString refusal =
+        "The item \"Alpha\" holds the start marker \"<!-- LINKSTART -->\" in its notes: a marker in "
+        "the list would be taken for the page's own by the next Change File. Nothing was changed.";
+    for (const char *command : {"change", "diff", "check", "publish"}) {
+        const Run run = runCli({"--folder", dir.path(), command});
+        QVERIFY2(run.exitCode == 1, command);
+        QVERIFY2(run.err == "error: " + refusal + "\n", qPrintable(run.err));
+        QVERIFY2(!run.out.contains("@@"), qPrintable(run.out));
+        QCOMPARE(testfiles::readBytes(dir.filePath("Files.html")), kStalePage);
+        QCOMPARE(testfiles::readBytes(site.server.filePath("Files.html")), kStalePage);
+    }
+    // Change File also says why among the status lines.
+    QVERIFY(runCli({"--folder", dir.path(), "change"}).out.contains(refusal.chopped(1) + "\n"));
+    const Run all = runCli({"--folder", dir.path(), "check", "--all"});
+    QCOMPARE(all.exitCode, 1);
+    QVERIFY2(all.out.endsWith("WFDefault: failed: " + refusal.chopped(1) + "\n"), qPrintable(all.out));
+}
+
+// What release would be refused for later, it is refused for before a file
+// is copied into the local folder or sent: a name with a line break (the
+// upload cannot name it on the server), a marker in the new item.
+void TestCli::releaseRefusedBeforeAnythingIsCopied()
+{
+    Site site;
+    QVERIFY(QDir().mkpath(site.server.filePath("Files")));
+    const QTemporaryDir elsewhere;
+    QVERIFY(testfiles::writeBytes(elsewhere.filePath("two\nlines.zip"), "x"));
+    QVERIFY(testfiles::writeBytes(elsewhere.filePath("tool.zip"), "y"));
+    struct Case
+    {
+        QStringList args;
+        QString error;
+    };
+    const QList<Case> cases = {
+        {{elsewhere.filePath("two\nlines.zip")},
+         "error: Cannot add " + elsewhere.path() +
+             "/two\\x0alines.zip: its name holds a control character, which the upload cannot name on a server.\n"},
+        {{elsewhere.filePath("tool.zip"), "--notes", "<!-- LINKEND -->"},
+         "error: The item \"tool\" holds the end marker \"<!-- LINKEND -->\" in its notes: a marker in the list would "
+         "be taken for the page's own by the next Change File. Nothing was changed.\n"},
+    };
+    const QByteArray localBefore = treeDigest(site.dir.filePath("Files"));
+    const QByteArray itemsBefore = testfiles::readBytes(site.dir.filePath("WFDefault.wfi"));
+    const QByteArray serverBefore = treeDigest(site.server.filePath(""));
+    for (const Case &c : cases) {
+        const Run run = runCli(QStringList{"--folder", site.dir.path(), "release"} + c.args);
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.err, c.error);
+        QVERIFY2(!run.out.contains("CLIENT:"), qPrintable(run.out));
+        QCOMPARE(treeDigest(site.dir.filePath("Files")), localBefore);
+        QCOMPARE(testfiles::readBytes(site.dir.filePath("WFDefault.wfi")), itemsBefore);
+        QCOMPARE(treeDigest(site.server.filePath("")), serverBefore);
+    }
+}
+
+// upload sends no file through a link, as release does not: the link is
+// named, and nothing is sent, not even the files named before it.
+void TestCli::uploadRefusesALink()
+{
+    Site site;
+    QVERIFY(QDir().mkpath(site.server.filePath("Files")));
+    const QTemporaryDir elsewhere;
+    QVERIFY(testfiles::writeBytes(elsewhere.filePath("hostname"), "secret"));
+    const QString local = site.dir.filePath("Files");
+    QVERIFY(QDir().mkpath(local));
+    QVERIFY(testfiles::writeBytes(local + "/plain.zip", "plain"));
+    QVERIFY(QFile::link(elsewhere.filePath("hostname"), local + "/hostname"));
+
+    const Run run = runCli({"--folder", site.dir.path(), "upload", "plain.zip", "hostname"});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.startsWith("error: " + QDir::toNativeSeparators(local + "/hostname") +
+                                " is a symbolic link: Wrenfold does not read or write through links"),
+             qPrintable(run.err));
+    QCOMPARE(QDir(site.server.filePath("Files")).entryList(QDir::Files), QStringList());
+    QVERIFY(run.out.contains("CLIENT: QUIT\n"));
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -611,7 +611,8 @@ void TestItems::addFromFiles()
 }
 
 // One Cancel of the list adds nothing; a file of the same name in the local
-// folder is replaced only when the user says so; a folder is no file.
+// folder is replaced only when the user says so; a folder is no file, and a
+// name with a line break is refused before anything is copied.
 void TestItems::addFromFilesAsksAndRefuses()
 {
     QTemporaryDir dir;
@@ -651,6 +652,13 @@ void TestItems::addFromFilesAsksAndRefuses()
 
     QCOMPARE(errorOf([&] { session.addItems({elsewhere.path()}); }),
              "Cannot add " + QDir::toNativeSeparators(elsewhere.path()) + ": it is not a file");
+    // A name that the upload could not send is refused before it is copied.
+    const QString twoLines = elsewhere.filePath("a\nb.zip");
+    QVERIFY(testfiles::writeBytes(twoLines, "x"));
+    QCOMPARE(errorOf([&] { session.addItems({twoLines}); }),
+             "Cannot add " + QDir::toNativeSeparators(elsewhere.path()) +
+                 "/a\\x0ab.zip: its name holds a control character, which the upload cannot name on a server");
+    QVERIFY(!QFileInfo::exists(QDir(local).filePath("a\nb.zip")));
     QVERIFY(prompts.verifyAllUsed());
     QCOMPARE(session.tFiles().rowCount(), 1);
 }

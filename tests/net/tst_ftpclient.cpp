@@ -365,6 +365,7 @@ private slots:
         client.logOn(account());
         wf::DownloadSide side;
         side.copy = &copy;
+        side.copyPath = copyPath;
         client.download("big.bin", local.filePath("page.bin"), &side);
         QCOMPARE(readFile(local.filePath("page.bin")), m_big);
         QVERIFY2(side.copyError.startsWith("Cannot write " + QDir::toNativeSeparators(copyPath) + ": "),

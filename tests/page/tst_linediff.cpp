@@ -4,6 +4,7 @@
 #include <QTest>
 
 using wf::LineDiff;
+using wf::PageLines;
 
 namespace {
 
@@ -145,6 +146,85 @@ private slots:
         QCOMPARE(diff.added(), LineDiff::kMaxEdits);
         QVERIFY(runsCoverBoth(diff, a, b));
         QCOMPARE(diff.runs().size(), 4);
+    }
+
+    // A stretch kept without a table of its lines is compared as a whole
+    // with the lines that replace it: the same lines (a tab reading as four
+    // spaces) are no change; anything else is one change of all of them,
+    // even where a comparison line by line finds less, and the text says so.
+    void stretchComparedWhole_data()
+    {
+        QTest::addColumn<QByteArray>("stretch");
+        QTest::addColumn<QStringList>("inserted");
+        QTest::addColumn<QString>("unified");
+        QTest::addColumn<QString>("byLine");
+        const QString note = "The stretch from line 5 on is compared as a whole, not line by line (2 lines before, "
+                             "%1 after): a comparison line by line would keep a table of %2 lines, more than "
+                             "1048576.\n";
+        const QString header = "--- old\n+++ new\n";
+        QTest::newRow("the same") << QByteArray("x\r\ny\r\n") << QStringList{"x", "y"} << ""
+                                  << "";
+        QTest::newRow("the same, a tab as four spaces") << QByteArray("x\r\n\ty\r\n") << QStringList{"x", "    y"} << ""
+                                                        << "";
+        QTest::newRow("one line differs")
+            << QByteArray("x\r\ny\n") << QStringList{"x", "z"}
+            << note.arg(2).arg(16) + header + "@@ -2,8 +2,8 @@\n a\n b\n S\n-x\n-y\n+x\n+z\n E\n c\n d\n"
+            << header + "@@ -3,7 +3,7 @@\n b\n S\n x\n-y\n+z\n E\n c\n d\n";
+        QTest::newRow("a line more in place")
+            << QByteArray("x\ry\r") << QStringList{"x", "y", "w"}
+            << note.arg(3).arg(17) + header + "@@ -2,8 +2,9 @@\n a\n b\n S\n-x\n-y\n+x\n+y\n+w\n E\n c\n d\n"
+            << header + "@@ -4,6 +4,7 @@\n S\n x\n y\n+w\n E\n c\n d\n";
+        QTest::newRow("nothing in place")
+            << QByteArray("x\r\ny\r\n") << QStringList{}
+            << note.arg(0).arg(14) + header + "@@ -2,8 +2,6 @@\n a\n b\n S\n-x\n-y\n E\n c\n d\n"
+            << header + "@@ -2,8 +2,6 @@\n a\n b\n S\n-x\n-y\n E\n c\n d\n";
+    }
+
+    void stretchComparedWhole()
+    {
+        QFETCH(QByteArray, stretch);
+        QFETCH(QStringList, inserted);
+        QFETCH(QString, unified);
+        QFETCH(QString, byLine);
+        // A page of ten lines whose stretch (lines 5 and 6) stands between S
+        // and E; the window holds lines 2 to 9, as a merge keeps them: three
+        // lines above the stretch and three below.
+        const QByteArray page = "p\r\na\r\nb\r\nS\r\n" + stretch + "E\r\nc\r\nd\r\ne\r\n";
+        const qsizetype from = page.indexOf("a\r\n");
+        const qsizetype to = page.indexOf("e\r\n");
+        const PageLines list = PageLines::fromTexts(inserted);
+        const LineDiff whole =
+            LineDiff::compareSplice(PageLines::windowWithoutTable(page, true, from, to, 8), 3, 5, list, 1, 1);
+        const LineDiff lines = LineDiff::compareSplice(PageLines::window(page, true, from, to), 3, 5, list, 1, 1);
+
+        QVERIFY(whole.comparedWhole());
+        QVERIFY(!lines.comparedWhole());
+        QCOMPARE(whole.unified("old", "new"), unified);
+        QCOMPARE(lines.unified("old", "new"), byLine);
+        QCOMPARE(whole.isEmpty(), unified.isEmpty());
+        QCOMPARE(whole.removed(), unified.isEmpty() ? 0 : 2);
+        QCOMPARE(whole.added(), unified.isEmpty() ? 0 : inserted.size());
+    }
+
+    // A line of megabytes is written in pieces of about a megabyte, which
+    // join to its text: a character that a piece's end cuts in two comes
+    // out whole, and tabs read as four spaces.
+    void longLinesWrittenInPieces()
+    {
+        QByteArray line = "\t<p>";
+        while (line.size() < (3 << 20))
+            line += "\xc3\xa9t\xe2\x82\xac";
+        const QByteArray page = "a\r\n" + line + "\r\nb\r\n";
+        const LineDiff diff =
+            LineDiff::compare(PageLines::window(page, true, 0, page.size()), PageLines::fromTexts({"a", "x", "b"}));
+        QStringList pieces;
+        diff.writeUnified("old", "new", [&](QStringView text) { pieces << text.toString(); });
+
+        const QString text = QString::fromUtf8(line).replace('\t', "    ");
+        QCOMPARE(pieces.join(QString()), "--- old\n+++ new\n@@ -1,3 +1,3 @@\n a\n-" + text + "\n+x\n b\n");
+        QVERIFY(pieces.size() > 3);
+        for (const QString &piece : std::as_const(pieces))
+            QVERIFY(piece.size() <= (1 << 20) + 3);
     }
 };
 

@@ -27,6 +27,10 @@ private slots:
     void workedExampleWithLinksInTitle();
     void linkTarget_data();
     void linkTarget();
+    void namesInEachPosition_data();
+    void namesInEachPosition();
+    void markerInTheList_data();
+    void markerInTheList();
     void conditions_data();
     void conditions();
     void checksumLine_data();
@@ -89,6 +93,130 @@ void TestLinkList::linkTarget()
     const QStringList list = s.list();
     QCOMPARE(list.at(0), "<strong>&nbsp;<a href=\"" + target + "\">T</a></strong>");
     QCOMPARE(list.at(4), "&nbsp;<a href=\"" + target + "\">f.zip</a></a>");
+}
+
+// An item's value reaches the page as it is where it stands as text, and is
+// escaped only where it stands inside href="...": no name can end the
+// attribute, split the tag or add an attribute of its own.
+void TestLinkList::namesInEachPosition_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("full");
+    QTest::addColumn<QString>("position");
+    QTest::addColumn<QString>("line");
+    struct Name
+    {
+        const char *label;
+        QString name;
+        QString inHref;
+    };
+    const QList<Name> names = {
+        {"quote", "x\" onmouseover=\"alert(1)\" y.zip", "x&quot;%20onmouseover=&quot;alert(1)&quot;%20y.zip"},
+        {"angle brackets", "a<b>.zip", "a&lt;b&gt;.zip"},
+        {"ampersand", "a&b.zip", "a&amp;b.zip"},
+        {"blank", "a b.zip", "a%20b.zip"},
+        {"line break", "a\r\nb.zip", "a%0D%0Ab.zip"},
+        {"tab and DEL", "a\tb\x7f.zip", "a%09b%7F.zip"},
+    };
+    const QString prefix = "http://h/dl/";
+    for (const Name &n : names) {
+        const auto row = [&](const char *position) -> QTestData & {
+            return QTest::addRow("%s: %s", n.label, position);
+        };
+        row("title link") << n.name << false << "title"
+                          << "<strong>&nbsp;<a href=\"" + prefix + n.inHref + "\">" + n.name + "</a></strong>";
+        row("file link") << n.name << false << "file"
+                         << "&nbsp;<a href=\"" + prefix + n.inHref + "\">" + n.name + "</a></a>";
+        row("version, as text") << n.name << false << "version"
+                                << "   " + n.name;
+        row("date, as text") << n.name << false << "date"
+                             << "   " + n.name + "<br />";
+        row("size, as text") << n.name << false << "size" << n.name + "<br /><br />";
+        row("section, as text") << n.name << false << "section"
+                                << "<h2>" + n.name + "</h2>";
+    }
+    // A link item's address: the same escaping, "&" of a query included
+    // (the browser reads "&amp;" back as "&"); "%" already in it stays.
+    QTest::newRow("full address") << "http://h/a b?x=1&y=\"2\"&z=%41" << true << "file"
+                                  << "&nbsp;<a href=\"http://h/a%20b?x=1&amp;y=&quot;2&quot;&amp;z=%41\">"
+                                     "http://h/a b?x=1&y=\"2\"&z=%41</a></a>";
+}
+
+void TestLinkList::namesInEachPosition()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, full);
+    QFETCH(QString, position);
+    QFETCH(QString, line);
+    TestSetup s({{"FileURLPrefix", "http://h/dl/"},
+                 {"LinksInTitle", true},
+                 {"SectionTagShow", true},
+                 {"SectionTagStart", "<h2>"},
+                 {"SectionTagEnd", "</h2>"},
+                 {"NotesTagShow", false}});
+    // The name in the position under test; the other values are plain.
+    const auto value = [&](const char *field, const char *plain) {
+        return position.compare(QLatin1String(field), Qt::CaseInsensitive) == 0 ? name : QString::fromLatin1(plain);
+    };
+    const bool link = position == "title" || position == "file";
+    s.add({{"Order", 1},
+           {"Title", link ? name : "T"},
+           {"FileName", link ? name : "f.zip"},
+           {"Full", full},
+           {"Version", value("version", "V")},
+           {"Date", value("date", "D")},
+           {"Size", value("size", "S")},
+           {"Section", value("section", "Sec")}});
+    const QStringList list = s.list();
+    const QHash<QString, int> lineOf = {{"section", 0}, {"title", 1}, {"version", 2},
+                                        {"date", 3},    {"file", 4},  {"size", 5}};
+    QCOMPARE(list.size(), 6);
+    QCOMPARE(list.at(lineOf.value(position)), line);
+}
+
+// A line of the list that holds a marker is named by the item (and its
+// value) or the Setup's text that put it there.
+void TestLinkList::markerInTheList_data()
+{
+    QTest::addColumn<Values>("settings");
+    QTest::addColumn<Values>("item");
+    QTest::addColumn<QString>("problem");
+    const QString tail = ": a marker in the list would be taken for the page's own by the next Change File. Nothing "
+                         "was changed";
+    const Values item = {{"Order", 1}, {"Title", "Alpha"}, {"FileName", "a.zip"}};
+    QTest::newRow("none") << Values{} << item << QString();
+    QTest::newRow("start marker in the notes")
+        << Values{} << (Values(item) << qMakePair(QStringLiteral("Notes"), QVariant("a\r\n<!-- LINKSTART -->")))
+        << "The item \"Alpha\" holds the start marker \"<!-- LINKSTART -->\" in its notes" + tail;
+    QTest::newRow("end marker in the file name")
+        << Values{} << Values{{"Order", 1}, {"Title", "Beta"}, {"FileName", "x<!-- LINKEND -->.zip"}}
+        << "The item \"Beta\" holds the end marker \"<!-- LINKEND -->\" in its file name" + tail;
+    QTest::newRow("in a value whose line is off")
+        << Values{{"NotesTagShow", false}}
+        << (Values(item) << qMakePair(QStringLiteral("Notes"), QVariant("<!-- LINKSTART -->"))) << QString();
+    QTest::newRow("a tab that the page holds as blanks")
+        << Values{{"StartTag", "<!--    go -->"}}
+        << (Values(item) << qMakePair(QStringLiteral("Version"), QVariant("<!--\tgo -->")))
+        << "The item \"Alpha\" holds the start marker \"<!--    go -->\" in its version" + tail;
+    QTest::newRow("the Setup's Post tag") << Values{{"PostTagShow", true}, {"PostTagStart", "<!-- LINKEND -->"}} << item
+                                          << "The Setup's Post tag holds the end marker \"<!-- LINKEND -->\"" + tail;
+    QTest::newRow("an item and the tags together")
+        << Values{{"TitleTagStart", "<!-- LINK"}} << Values{{"Order", 1}, {"Title", "START -->"}}
+        << "The item \"START -->\" and the Setup's tags make a line that holds the start marker \"<!-- LINKSTART "
+           "-->\"" +
+               tail;
+}
+
+void TestLinkList::markerInTheList()
+{
+    QFETCH(Values, settings);
+    QFETCH(Values, item);
+    QFETCH(QString, problem);
+    TestSetup s(settings);
+    s.add(item);
+    QCOMPARE(wf::listMarkerProblem(wf::LinkListSettings::fromTable(*s.settings), *s.items,
+                                   s.settings->text(u"StartTag"), s.settings->text(u"EndTag")),
+             problem);
 }
 
 void TestLinkList::conditions_data()

@@ -81,9 +81,11 @@ private slots:
     void statusLinesOfAFortyLinePage();
     void markers_data();
     void markers();
+    void markerInAnItemIsRefused();
     void lineEndings_data();
     void lineEndings();
     void tabsBecomeFourSpaces();
+    void longStretchComparedWhole();
     void workedExampleTwiceGivesTheSamePage();
     void encodings_data();
     void encodings();
@@ -199,6 +201,33 @@ void TestPageMerge::markers()
     QCOMPARE(m.files(), QStringList{"Files.html"});
 }
 
+// An item that holds a marker would make every merge find the list it wrote
+// last time and add another: Change File and its preview (diff, check)
+// refuse it, and the page stays as it was.
+void TestPageMerge::markerInAnItemIsRefused()
+{
+    const QByteArray before = crlfLines({"a", "[start]", "<li>old</li>", "[end]", "b"});
+    Merge m(before, kTitleOnly, "Alpha [start] edition");
+    const QString refusal = "The item \"Alpha [start] edition\" holds the start marker \"[start]\" in its title: a "
+                            "marker in the list would be taken for the page's own by the next Change File. Nothing "
+                            "was changed";
+    m.run();
+    QCOMPARE(m.error, refusal);
+    QCOMPARE(m.lTrace.lines(), QStringList{refusal});
+    QCOMPARE(m.page(), before);
+    QCOMPARE(m.files(), QStringList{"Files.html"});
+
+    SessionLog quiet;
+    QString previewError;
+    try {
+        wf::mergeLinkList(m.pagePath, *m.setup.settings, *m.setup.items, quiet);
+    } catch (const wf::Error &e) {
+        previewError = e.message();
+    }
+    QCOMPARE(previewError, refusal);
+    QCOMPARE(m.page(), before);
+}
+
 void TestPageMerge::lineEndings_data()
 {
     QTest::addColumn<QByteArray>("page");
@@ -231,6 +260,30 @@ void TestPageMerge::tabsBecomeFourSpaces()
     Merge m("\ta\t<b>\r\n[start]\r\n[end]\t\r\n", kTitleOnly, QStringLiteral("A\tB"));
     m.run();
     QCOMPARE(m.page(), QByteArray("    a    <b>\r\n[start]\r\n<li>A    B</li>\r\n[end]    \r\n"));
+}
+
+// A stretch between the markers with more lines than a comparison line by
+// line keeps a table of is compared as a whole with the list: one change of
+// all its lines, which the difference says. The page is merged as any other.
+void TestPageMerge::longStretchComparedWhole()
+{
+    const qsizetype stretch = wf::LineDiff::kMaxTableLines;
+    Merge m("top\r\n[start]\r\n" + QByteArray("old\r\n").repeated(stretch) + "[end]\r\nbottom\r\n");
+    const wf::MergedPage merged = m.run();
+
+    QCOMPARE(m.error, QString());
+    QCOMPARE(m.page(), QByteArray("top\r\n[start]\r\n<li>A</li>\r\n[end]\r\nbottom\r\n"));
+    QVERIFY(merged.changes.comparedWhole());
+    QCOMPARE(merged.changes.summary(), QStringLiteral("1 line added, %1 removed").arg(stretch));
+    const QString expected =
+        QStringLiteral("The stretch from line 3 on is compared as a whole, not line by line (%1 lines before, 1 "
+                       "after): a comparison line by line would keep a table of %2 lines, more than %3.\n")
+            .arg(stretch)
+            .arg(stretch + 9)
+            .arg(wf::LineDiff::kMaxTableLines) +
+        QStringLiteral("--- old\n+++ new\n@@ -1,%1 +1,5 @@\n top\n [start]\n").arg(stretch + 4) +
+        QStringLiteral("-old\n").repeated(stretch) + QStringLiteral("+<li>A</li>\n [end]\n bottom\n");
+    QVERIFY(merged.changes.unified("old", "new") == expected);
 }
 
 void TestPageMerge::workedExampleTwiceGivesTheSamePage()

@@ -273,6 +273,24 @@ private slots:
         s.logOff();
     }
 
+    // A Filename in a subfolder is fetched into the same subfolder of the
+    // Wrenfold folder, made on the way when it is missing.
+    void pageInASubfolderMakesItsFolder()
+    {
+        QVERIFY(QDir(m_server.filePath(QString())).mkpath("pages"));
+        QVERIFY(testfiles::writeBytes(m_server.filePath("pages/index.html"), "a page"));
+        wf::Session &s = session();
+        s.tSettings().edit();
+        s.tSettings().setText(u"Filename", "pages/index.html");
+        s.tSettings().post();
+        QVERIFY(!QFileInfo::exists(local("pages")));
+        QVERIFY(s.logOn());
+        s.getFile();
+        QCOMPARE(testfiles::readBytes(local("pages/index.html")), QByteArray("a page"));
+        QVERIFY(s.lTrace().lines().contains("Finished download"));
+        s.logOff();
+    }
+
     void uploadChosenFiles()
     {
         wf::Session &s = session();

@@ -13,14 +13,17 @@
 #include <cstring>
 #endif
 
-// A small file system of its own (tmpfs) mounted on a temporary folder, so
-// that a test can fill it to the last byte or make it read-only: a full disk
-// and a read-only folder that even root cannot write to. Mounting needs root
-// on Linux; isValid() is false elsewhere, and errorString() says why.
+// A small file system of its own (tmpfs) mounted on a temporary folder (or
+// on the folder `mountOn`, which must exist, for one folder of a tree to be
+// full), so that a test can fill it to the last byte or make it read-only:
+// a full disk and a read-only folder that even root cannot write to.
+// Mounting needs root on Linux; isValid() is false elsewhere, and
+// errorString() says why.
 class SmallFileSystem
 {
 public:
-    explicit SmallFileSystem(int kilobytes = 512)
+    explicit SmallFileSystem(int kilobytes = 512, const QString &mountOn = QString())
+        : m_mountPoint(mountOn.isEmpty() ? m_dir.path() : mountOn)
     {
 #ifdef Q_OS_LINUX
         if (geteuid() != 0) {
@@ -59,14 +62,14 @@ public:
     }
     QString path() const
     {
-        return m_dir.path();
+        return m_mountPoint;
     }
 
     // Takes every free byte with a file named "filler"; true when the file
     // system is then full.
     bool fill()
     {
-        QFile filler(m_dir.filePath(QStringLiteral("filler")));
+        QFile filler(path() + QStringLiteral("/filler"));
         if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
             return false;
         const QByteArray block(4096, 'f');
@@ -91,6 +94,7 @@ public:
 
 private:
     QTemporaryDir m_dir;
+    QString m_mountPoint;
     bool m_mounted = false;
     QString m_error;
 };
