@@ -1,11 +1,14 @@
 #include "app/ProgramFolder.h"
 
-#include "app/UserGuide.h"
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+
+// The marker's file name comes from the build, which also writes the marker.
+#ifndef WF_PORTABLE_MARKER
+#error "WF_PORTABLE_MARKER must name the portable marker file"
+#endif
 
 namespace wf {
 
@@ -18,9 +21,12 @@ QString withTrailingSeparator(const QString &folder)
 
 QString programFolderFor(const QString &programDir, const QString &dataDir)
 {
-    // An installation may well be writable (by root, or in a prefix of the
-    // user's own), but it is no place for a user's Setups and pages.
-    if (QFileInfo(programDir).isWritable() && !isInstalledProgram(programDir))
+    // Only a marker put there on purpose makes the program's folder the
+    // place for Setups: an installation may well be writable (by root, or
+    // in a prefix of the user's own), and none of its other files tells
+    // for sure that it is one (a system may leave out its documentation).
+    const QFileInfo marker(QDir(programDir).filePath(QStringLiteral(WF_PORTABLE_MARKER)));
+    if (marker.isFile() && !marker.isSymLink() && QFileInfo(programDir).isWritable())
         return withTrailingSeparator(programDir);
     return withTrailingSeparator(dataDir);
 }

@@ -3,13 +3,13 @@
 #include <QDir>
 #include <QFileInfo>
 
-// Both come from the build: the guide's file name, and the documentation
-// folder relative to the folder the programs are installed in.
+// Both come from the build: the guide's file name, and the folder it is
+// installed in relative to the folder the programs are installed in.
 #ifndef WF_USER_GUIDE
 #error "WF_USER_GUIDE must name the user guide's file"
 #endif
-#ifndef WF_DOCDIR_FROM_BINDIR
-#error "WF_DOCDIR_FROM_BINDIR must give the installed documentation folder relative to the programs' folder"
+#ifndef WF_GUIDEDIR_FROM_BINDIR
+#error "WF_GUIDEDIR_FROM_BINDIR must give the guide's installed folder relative to the programs' folder"
 #endif
 
 namespace wf {
@@ -18,7 +18,7 @@ namespace {
 
 QString installedGuide(const QString &programDir)
 {
-    return QDir::cleanPath(programDir + QStringLiteral("/" WF_DOCDIR_FROM_BINDIR "/" WF_USER_GUIDE));
+    return QDir::cleanPath(programDir + QStringLiteral("/" WF_GUIDEDIR_FROM_BINDIR "/" WF_USER_GUIDE));
 }
 
 } // namespace
@@ -26,11 +26,6 @@ QString installedGuide(const QString &programDir)
 QStringList userGuidePlaces(const QString &programDir)
 {
     return {QDir::cleanPath(programDir + QStringLiteral("/" WF_USER_GUIDE)), installedGuide(programDir)};
-}
-
-bool isInstalledProgram(const QString &programDir)
-{
-    return QFileInfo(installedGuide(programDir)).isFile();
 }
 
 void openUserGuide(UserPrompts &prompts, const QString &programDir)

@@ -8,17 +8,15 @@
 namespace wf {
 
 // The user guide is one HTML file. In the build tree it stands beside the
-// program; installed, it stands in the documentation folder of the
-// installation (share/doc/wrenfold beside the program's bin folder).
-// `programDir` is the folder of the program file.
+// program; installed, it stands in the program's data folder of the
+// installation (share/wrenfold beside the program's bin folder), which a
+// system keeps also when it leaves out documentation (share/doc/wrenfold
+// only links to it there). `programDir` is the folder of the program file.
 
 // Where the guide is looked for, in order: beside the program, then the
-// documentation folder. Clean absolute paths when `programDir` is absolute.
+// installation's share/wrenfold. Clean absolute paths when `programDir` is
+// absolute.
 QStringList userGuidePlaces(const QString &programDir);
-
-// Whether the program in `programDir` runs from an installation: its guide
-// stands in the installation's documentation folder.
-bool isInstalledProgram(const QString &programDir);
 
 // Help: opens the first guide found in userGuidePlaces() with the system's
 // handler for HTML files. When there is none, or no handler took it, says so

@@ -4,6 +4,7 @@
 
 #include "app/CoreDumps.h"
 #include "app/ProgramFolder.h"
+#include "app/ProgramVersion.h"
 #include "app/Session.h"
 #include "base/CommandErrors.h"
 #include "base/ControlText.h"
@@ -72,6 +73,7 @@ const char kUsageText[] = "Usage: wrenfold-cli [--folder DIR] [--setup NAME | --
                           "  --section S    release: the items' Section instead of the current item's\n"
                           "  --dry-run      release: print the items, the uploads and how the local page\n"
                           "                 would change, and change nothing anywhere\n"
+                          "  --version      before the command: show the version of wrenfold-cli\n"
                           "  -h, --help     show this help\n"
                           "\n"
                           "Commands:\n"
@@ -412,6 +414,26 @@ const QList<Command> &commands()
     return table;
 }
 
+// Whether the command line asks for the program's version: --version before
+// the command (or without one). After the command it is release's option,
+// the items' Version, and the parser takes it as that.
+bool asksForVersion(const QStringList &arguments)
+{
+    static const QStringList takesValue = {QStringLiteral("--folder"), QStringLiteral("--setup"),
+                                           QStringLiteral("--trust"),  QStringLiteral("--title"),
+                                           QStringLiteral("--notes"),  QStringLiteral("--section")};
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        if (argument == QLatin1String("--version"))
+            return true;
+        if (argument == QLatin1String("--") || !argument.startsWith(QLatin1Char('-')))
+            return false;
+        if (takesValue.contains(argument))
+            ++i;
+    }
+    return false;
+}
+
 int usageError(const QString &message)
 {
     std::fprintf(stderr, "wrenfold-cli: %s\n\n%s", qPrintable(message), kUsageText);
@@ -577,6 +599,11 @@ int main(int argc, char *argv[])
     wf::turnOffCoreDumps();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Wrenfold"));
+
+    if (asksForVersion(QCoreApplication::arguments())) {
+        std::printf("wrenfold-cli %s\n", qPrintable(wf::programVersion()));
+        return kSuccess;
+    }
 
     QCommandLineParser parser;
     const QCommandLineOption folderOption(QStringLiteral("folder"), QString(), QStringLiteral("DIR"));

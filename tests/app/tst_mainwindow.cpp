@@ -1,3 +1,4 @@
+#include "app/ProgramVersion.h"
 #include "app/Session.h"
 #include "app/UserGuide.h"
 #include "app/ui/AboutBox.h"
@@ -419,6 +420,11 @@ void TestMainWindow::textsFitTheWindow()
     QCOMPARE(version->text(), QStringLiteral("Version 1.01  -  13/6/2005"));
     QVERIFY(!version->wordWrap());
     QVERIFY(version->width() >= version->sizeHint().width());
+    // The build's version, on a line of its own below.
+    const auto *build = about.findChild<QLabel *>("lblBuildVersion");
+    QCOMPARE(build->text(), QStringLiteral("Build version ") + wf::programVersion());
+    QVERIFY(build->y() >= version->y() + version->height());
+    QVERIFY(build->width() >= build->sizeHint().width());
 }
 
 void TestMainWindow::hintRows()

@@ -1,6 +1,7 @@
 // Where Wrenfold keeps its files, and where Help finds the user guide: beside
-// the program in a build tree, in the user's data folder and the
-// installation's documentation folder once installed.
+// a program that stands beside the portable marker (a build tree), in the
+// user's data folder for every other program; the guide beside the program
+// or in the installation's share/wrenfold.
 
 #include "app/ProgramFolder.h"
 #include "app/UserGuide.h"
@@ -18,17 +19,17 @@ using wf::MessageIcon;
 namespace {
 
 // A prefix with a bin folder for the program, the place of the guide beside
-// it and the place of the guide in the documentation folder.
+// it and the place of the guide in the installation's data folder.
 struct Layout
 {
     QTemporaryDir root;
     QString bin = root.filePath(QStringLiteral("bin"));
     QString data = root.filePath(QStringLiteral("data/Wrenfold"));
     QString beside = QDir::cleanPath(bin + QStringLiteral("/" WF_USER_GUIDE));
-    QString installed = QDir::cleanPath(bin + QStringLiteral("/" WF_DOCDIR_FROM_BINDIR "/" WF_USER_GUIDE));
+    QString installed = QDir::cleanPath(bin + QStringLiteral("/" WF_GUIDEDIR_FROM_BINDIR "/" WF_USER_GUIDE));
+    QString marker = QDir::cleanPath(bin + QStringLiteral("/" WF_PORTABLE_MARKER));
 
-    // With a guide beside the program and one in the documentation folder,
-    // as told.
+    // With a guide beside the program and one in the installation, as told.
     Layout(bool guideBeside, bool guideInstalled)
     {
         QDir().mkpath(bin);
@@ -61,27 +62,35 @@ private slots:
 
 void TestProgramFolder::programFolder_data()
 {
-    QTest::addColumn<bool>("guideBeside");
+    QTest::addColumn<QString>("marker"); // "file", "link" or empty
     QTest::addColumn<bool>("guideInstalled");
     QTest::addColumn<bool>("readOnly");
     QTest::addColumn<bool>("usesData");
 
-    QTest::newRow("build tree") << true << false << false << false;
-    QTest::newRow("copied without the guide") << false << false << false << false;
+    QTest::newRow("build tree") << "file" << false << false << false;
     // An installation that its user (root, or the owner of the prefix) can
-    // write is still no place for Setups.
-    QTest::newRow("installed, writable") << false << true << false << true;
-    QTest::newRow("read-only folder") << true << false << true << true;
+    // write is no place for Setups, with or without its documentation.
+    QTest::newRow("installed, writable") << "" << true << false << true;
+    QTest::newRow("installed without its share folder") << "" << false << false << true;
+    QTest::newRow("marker planted as a link") << "link" << false << false << true;
+    QTest::newRow("read-only folder") << "file" << false << true << true;
 }
 
 void TestProgramFolder::programFolder()
 {
-    QFETCH(bool, guideBeside);
+    QFETCH(QString, marker);
     QFETCH(bool, guideInstalled);
     QFETCH(bool, readOnly);
     QFETCH(bool, usesData);
 
-    Layout layout(guideBeside, guideInstalled);
+    Layout layout(false, guideInstalled);
+    if (marker == QLatin1String("file"))
+        QVERIFY(testfiles::writeBytes(layout.marker, "portable\n"));
+    if (marker == QLatin1String("link")) {
+        const QString elsewhere = layout.root.filePath(QStringLiteral("elsewhere"));
+        QVERIFY(testfiles::writeBytes(elsewhere, "portable\n"));
+        QVERIFY(QFile::link(elsewhere, layout.marker));
+    }
     if (readOnly) {
         QFile::setPermissions(layout.bin, QFile::ReadOwner | QFile::ExeOwner);
         if (QFileInfo(layout.bin).isWritable())
@@ -90,17 +99,16 @@ void TestProgramFolder::programFolder()
     const QString chosen = wf::programFolderFor(layout.bin, layout.data);
     QFile::setPermissions(layout.bin, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QCOMPARE(chosen, (usesData ? layout.data : layout.bin) + QLatin1Char('/'));
-    QCOMPARE(wf::isInstalledProgram(layout.bin), guideInstalled);
 }
 
 void TestProgramFolder::guidePlaces()
 {
-    // The documentation folder of a prefix: share/doc/wrenfold beside bin.
+    // The guide's folder of a prefix: share/wrenfold beside bin, which stays
+    // where a system leaves out share/doc.
     const QStringList places = wf::userGuidePlaces(QStringLiteral("/opt/wf/bin"));
     QCOMPARE(places.size(), 2);
     QCOMPARE(places.at(0), QStringLiteral("/opt/wf/bin/" WF_USER_GUIDE));
-    QCOMPARE(places.at(1), QDir::cleanPath(QStringLiteral("/opt/wf/bin/" WF_DOCDIR_FROM_BINDIR "/" WF_USER_GUIDE)));
-    QVERIFY(places.at(1).startsWith(QStringLiteral("/opt/wf/")));
+    QCOMPARE(places.at(1), QStringLiteral("/opt/wf/share/wrenfold/" WF_USER_GUIDE));
 }
 
 void TestProgramFolder::help_data()

@@ -3,10 +3,11 @@
 # the way the desktop, man and bash read it.
 #
 #   check_install.sh install BUILD_DIR PREFIX     (with $CMAKE, else cmake)
-#   check_install.sh CHECK PREFIX APP_ID
+#   check_install.sh CHECK PREFIX APP_ID [VERSION]
 #
-# CHECK is one of desktopfile, metainfo, manpages, cli, completion. A check
-# prints what is wrong and exits 1.
+# CHECK is one of desktopfile, metainfo, manpages, cli, completion, version
+# (which needs the project's VERSION) and systemd. A check prints what is
+# wrong and exits 1; one that cannot run here says why and exits 77.
 set -eu
 
 fail() {
@@ -30,12 +31,20 @@ if [ "$check" = install ]; then
     build=$2 prefix=$3
     rm -rf "$prefix"
     "${CMAKE:-cmake}" --install "$build" --prefix "$prefix"
-    for file in bin/wrenfold bin/wrenfold-cli share/doc/wrenfold/wrenfold-guide.html; do
+    for file in bin/wrenfold bin/wrenfold-cli share/wrenfold/wrenfold-guide.html \
+        share/doc/wrenfold/copyright share/doc/wrenfold/changelog.Debian.gz \
+        lib/systemd/user/wrenfold-publish.service lib/systemd/user/wrenfold-publish.timer; do
         [ -f "$prefix/$file" ] || fail "cmake --install did not install $file"
     done
+    # The documentation folder links to the guide, which stays where a
+    # system leaves documentation out.
+    link=$prefix/share/doc/wrenfold/wrenfold-guide.html
+    [ -L "$link" ] && cmp -s "$link" "$prefix/share/wrenfold/wrenfold-guide.html" ||
+        fail "share/doc/wrenfold/wrenfold-guide.html is no link to share/wrenfold/wrenfold-guide.html"
+    [ ! -e "$prefix/bin/Wrenfold.portable" ] || fail "the portable marker was installed"
     exit 0
 fi
-prefix=$2 id=$3
+prefix=$2 id=$3 version=${4:-}
 
 case $check in
 desktopfile)
@@ -101,6 +110,67 @@ cli)
     [ -d "$home/data/Wrenfold/Files" ] || fail "no folder Files in the data folder"
     left=$(ls "$prefix/bin" | grep -v -x -e wrenfold -e wrenfold-cli || true)
     [ -z "$left" ] || fail "files written beside the installed program: $left"
+    # A copy of the installation without share/doc (Debian's path-exclude,
+    # minimal images) is still an installation: "show" and "save" write into
+    # the data folder, never beside the program, also when run as root.
+    copy=$scratch/copy
+    cp -a "$prefix" "$copy"
+    rm -rf "$copy/share/doc"
+    home=$scratch/home2
+    mkdir "$home"
+    for command in show save; do
+        HOME=$home XDG_DATA_HOME=$home/data "$copy/bin/wrenfold-cli" $command >/dev/null ||
+            fail "wrenfold-cli $command failed in a copy without share/doc"
+    done
+    [ -f "$home/data/Wrenfold/WFDefault.wfs" ] || fail "save in a copy without share/doc did not use the data folder"
+    left=$(ls "$copy/bin" | grep -v -x -e wrenfold -e wrenfold-cli || true)
+    [ -z "$left" ] || fail "files written beside a copy without share/doc: $left"
+    ;;
+version)
+    [ -n "$version" ] || fail "the version check needs the project's version"
+    # Qt is pointed at an X server that is not there: --version and --help
+    # must answer without starting it.
+    nodisplay() { env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "$@"; }
+    answer() {
+        out=$("$@" 2>&1) || fail "$* exited with $?: $out"
+        printf '%s\n' "$out"
+    }
+    [ "$(answer nodisplay "$prefix/bin/wrenfold" --version)" = "wrenfold $version" ] ||
+        fail "wrenfold --version does not say wrenfold $version"
+    answer nodisplay "$prefix/bin/wrenfold" --help | grep -q '^Usage: wrenfold ' ||
+        fail "wrenfold --help shows no usage"
+    for options in "--version" "--folder $scratch --version"; do
+        # shellcheck disable=SC2086
+        [ "$(answer "$prefix/bin/wrenfold-cli" $options)" = "wrenfold-cli $version" ] ||
+            fail "wrenfold-cli $options does not say wrenfold-cli $version"
+    done
+    answer "$prefix/bin/wrenfold-cli" --help | grep -q '^Usage: wrenfold-cli ' ||
+        fail "wrenfold-cli --help shows no usage"
+    # After the command, --version is release's option, not the program's.
+    err=$("$prefix/bin/wrenfold-cli" --folder "$scratch" release --version 2.0 2>&1) && status=0 || status=$?
+    [ "$status" = 2 ] && printf '%s\n' "$err" | grep -q 'needs at least one file name' ||
+        fail "wrenfold-cli release --version 2.0 was not taken as release's option ($status: $err)"
+    # The newest release of the metainfo, and the man pages, name it too.
+    release=$(sed -n 's/.*<release version="\([^"]*\)".*/\1/p' "$prefix/share/metainfo/$id.metainfo.xml" | head -n 1)
+    [ "$release" = "$version" ] || fail "the metainfo's newest release is $release, not $version"
+    for page in wrenfold wrenfold-cli; do
+        gzip -dc "$prefix/share/man/man1/$page.1.gz" | grep -q "^\.TH .* \"Wrenfold $version\"" ||
+            fail "man $page does not name version $version"
+    done
+    ;;
+systemd)
+    if ! command -v systemd-analyze >/dev/null 2>&1; then
+        echo "SKIP: systemd-analyze is not installed"
+        exit 77
+    fi
+    units=$prefix/lib/systemd/user
+    grep -q "^ExecStart=$prefix/bin/wrenfold-cli publish --all\$" "$units/wrenfold-publish.service" ||
+        fail "the service does not run $prefix/bin/wrenfold-cli publish --all"
+    # Nothing enables the timer on its own: no unit asks for it.
+    grep -q '^WantedBy=timers.target$' "$units/wrenfold-publish.timer" || fail "the timer is not for timers.target"
+    out=$(MANPATH=$prefix/share/man systemd-analyze verify "$units/wrenfold-publish.service" \
+        "$units/wrenfold-publish.timer" 2>&1) || fail "systemd-analyze verify: $out"
+    [ -z "$out" ] || fail "systemd-analyze verify: $out"
     ;;
 completion)
     folder=$scratch/setups
@@ -108,6 +178,9 @@ completion)
     : >"$folder/WFDefault.wfs"
     : >"$folder/My Site.wfs"
     : >"$folder/My Site.wfi"
+    spaced="$scratch/my setups"
+    mkdir "$spaced"
+    : >"$spaced/Other Site.wfs"
     commands=$(cli_commands | tr '\n' ' ')
     options=$(cli_options | tr '\n' ' ')
     # Completes the words of $1 (the last one empty when it ends in a blank)
@@ -119,7 +192,28 @@ completion)
             registered=$(complete -p wrenfold-cli) || exit 1
             function=${registered#*-F }
             function=${function%% *}
-            read -r -a COMP_WORDS <<<"$2"
+            # The words as bash hands them to a completion: split at blanks
+            # outside quotes and not after a backslash, quotes and
+            # backslashes kept.
+            COMP_WORDS=() word="" quote="" in_word=""
+            for ((i = 0; i < ${#2}; i++)); do
+                c=${2:i:1}
+                if [[ -z $quote && $c == " " ]]; then
+                    [[ -n $in_word ]] && COMP_WORDS+=("$word")
+                    word="" in_word=""
+                    continue
+                fi
+                in_word=1
+                if [[ $c == "\\" && $quote != "'"'"'" ]]; then
+                    word+=$c
+                    ((i++))
+                    c=${2:i:1}
+                elif [[ $c == "\"" || $c == "'"'"'" ]]; then
+                    if [[ -z $quote ]]; then quote=$c; elif [[ $quote == "$c" ]]; then quote=""; fi
+                fi
+                word+=$c
+            done
+            [[ -n $in_word ]] && COMP_WORDS+=("$word")
             [[ $2 == *" " ]] && COMP_WORDS+=("")
             COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
             COMP_LINE=$2
@@ -138,6 +232,15 @@ completion)
     expect "wrenfold-cli pu" "publish "
     expect "wrenfold-cli --folder $folder --setup " 'My\ Site WFDefault '
     expect "wrenfold-cli --folder $folder --setup M" 'My\ Site '
+    # A name with a blank, however the part typed so far is quoted.
+    expect "wrenfold-cli --folder $folder --setup My\\ S" 'My\ Site '
+    expect "wrenfold-cli --folder $folder --setup \"My S" 'My\ Site '
+    expect "wrenfold-cli --folder $folder --setup 'My S" 'My\ Site '
+    expect "wrenfold-cli --folder $folder --setup My\\ Site" 'My\ Site '
+    expect "wrenfold-cli --folder $folder --setup My\\ X" ''
+    # A folder with a blank in its name.
+    expect "wrenfold-cli --folder $(printf '%s' "$spaced" | sed 's/ /\\ /g') --setup " 'Other\ Site '
+    expect "wrenfold-cli --folder \"$spaced\" --setup O" 'Other\ Site '
     expect "wrenfold-cli --setup WFDefault get " ""
     ;;
 *)

@@ -1,5 +1,7 @@
 #include "app/ui/AboutBox.h"
 
+#include "app/ProgramVersion.h"
+
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -25,12 +27,16 @@ AboutBox::AboutBox(const QIcon &icon, QWidget *parent) : QDialog(parent)
     name->setFont(large);
     auto *version = new QLabel(QStringLiteral("Version 1.01  -  13/6/2005"), this);
     version->setObjectName(QStringLiteral("lblVersion"));
+    // The version of this build, as the package and --version name it.
+    auto *build = new QLabel(QStringLiteral("Build version %1").arg(programVersion()), this);
+    build->setObjectName(QStringLiteral("lblBuildVersion"));
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
 
     auto *texts = new QVBoxLayout;
     texts->addWidget(name);
     texts->addWidget(version);
+    texts->addWidget(build);
     texts->addStretch(1);
     auto *top = new QHBoxLayout;
     top->setSpacing(16);

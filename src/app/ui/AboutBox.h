@@ -4,9 +4,10 @@
 
 namespace wf {
 
-// The about box, "About Wrenfold": the program's icon, its name and the
-// version line "Version 1.01  -  13/6/2005", with an OK button. The box
-// takes the size its texts need, so the version line stays on one line at
+// The about box, "About Wrenfold": the program's icon, its name, the
+// version line "Version 1.01  -  13/6/2005" and below it, on a line of its
+// own, the version of this build ("Build version 1.1.0"), with an OK button.
+// The box takes the size its texts need, so each line stays on one line at
 // any font size.
 class AboutBox : public QDialog
 {

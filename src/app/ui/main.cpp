@@ -2,6 +2,7 @@
 
 #include "app/CoreDumps.h"
 #include "app/ProgramFolder.h"
+#include "app/ProgramVersion.h"
 #include "app/Session.h"
 #include "app/ui/QtPrompts.h"
 #include "app/ui/TfmMain.h"
@@ -10,9 +11,48 @@
 #include <QApplication>
 #include <QIcon>
 
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const char kUsageText[] = "Usage: wrenfold [QT-OPTION...]\n"
+                          "       wrenfold --version | --help\n"
+                          "\n"
+                          "Keeps the list of downloads on a web page up to date over FTP: the window.\n"
+                          "wrenfold-cli offers the same commands without one.\n"
+                          "\n"
+                          "Options:\n"
+                          "  --version      show the version of Wrenfold\n"
+                          "  -h, --help     show this help\n"
+                          "\n"
+                          "Qt's standard options are accepted too, such as -platform NAME and -style STYLE.\n"
+                          "See man wrenfold, and the user guide (Help > Wrenfold Help, F1).\n";
+
+// --version and --help, answered before Qt starts: they need no display.
+// Returns true when one of them was asked for (and answered).
+bool answeredInformationOption(int argc, char *argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("wrenfold %s\n", qPrintable(wf::programVersion()));
+            return true;
+        }
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(kUsageText, stdout);
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
     wf::turnOffCoreDumps();
+    if (answeredInformationOption(argc, argv))
+        return 0;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Wrenfold"));
     // The desktop entry's name: the desktop matches the window to the menu
