@@ -492,6 +492,9 @@ bool FtpClient::activeModeWorksOverTls()
 
 void FtpClient::cancel()
 {
+    // The running job lives on this thread's stack, inside the action that
+    // waits: only a slot of this thread may reach it while it is there.
+    Q_ASSERT(QThread::currentThread() == thread());
     if (m_running)
         m_running->cancel();
 }

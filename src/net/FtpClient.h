@@ -190,8 +190,9 @@ public:
 
     // Asks the running action to stop: it ends within about a second, failing
     // with "The FTP action was cancelled", and a download leaves the local file
-    // as it was. For a slot that runs while the action waits (a window that
-    // closes). Does nothing when no action runs.
+    // as it was. For a slot that runs, on the client's thread, while the
+    // action waits (a window that closes, SIGINT); not from another thread.
+    // Does nothing when no action runs.
     void cancel();
 
     // The time-outs of the next logOn().
