@@ -5,6 +5,7 @@
 #include "model/SetupFile.h"
 #include "net/CurlGlobal.h"
 
+#include "CliRun.h"
 #include "FtpTestServer.h"
 #include "HttpTestServer.h"
 #include "ScriptedPrompts.h"
@@ -32,46 +33,7 @@
 
 namespace {
 
-struct Run
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-Run runCli(const QStringList &args)
-{
-    QProcess process;
-    process.start(QStringLiteral(WF_CLI_PATH), args);
-    process.waitForFinished(60000);
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
-}
-
 const QByteArray kStalePage = "<html>\n<!-- LINKSTART -->\nold list\n<!-- LINKEND -->\n</html>\n";
-
-// Saves the default Setup in `folder`, replacing one saved before: logging
-// on to `host` as the test server's user, the address `url` when given, and
-// one item, Alpha.
-void saveSetupFor(const QString &folder, const QString &host, const QString &url = QString())
-{
-    ScriptedPrompts prompts;
-    const std::unique_ptr<wf::Session> session = serverSession(folder, prompts, host);
-    if (!url.isEmpty()) {
-        session->tSettings().edit();
-        session->tSettings().setText(u"URL", url);
-        session->tSettings().post();
-    }
-    session->tFiles().clear();
-    session->tFiles().insert();
-    session->tFiles().setInteger(u"Order", 1);
-    session->tFiles().setText(u"Title", "Alpha");
-    session->tFiles().setText(u"FileName", "alpha.zip");
-    session->tFiles().post();
-    prompts.expectMessage(wf::MessageIcon::Warning, "Settings file \"WFDefault\" saved successfully.");
-    session->saveSetup();
-    QVERIFY(prompts.verifyAllUsed());
-}
 
 // A test FTP server holding the stale page, and a Wrenfold folder whose
 // Setup points at it. The server's arguments go to scripts/ftpserver.py.
@@ -151,10 +113,10 @@ struct RunningCli
 
     Run finish()
     {
-        process.waitForFinished(60000);
+        const bool ended = process.waitForFinished(kEventWaitMs);
         out += QString::fromUtf8(process.readAllStandardOutput());
         return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, out,
-                QString::fromUtf8(process.readAllStandardError())};
+                QString::fromUtf8(process.readAllStandardError()), ended};
     }
 };
 

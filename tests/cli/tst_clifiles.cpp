@@ -8,6 +8,7 @@
 #include "log/SessionLog.h"
 #include "net/CurlGlobal.h"
 
+#include "CliRun.h"
 #include "EventWait.h"
 #include "FtpTestServer.h"
 #include "ScriptedPrompts.h"
@@ -34,50 +35,13 @@
 
 namespace {
 
-struct Run
-{
-    bool ended = false; // within the suite's bound
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-// Runs wrenfold-cli and waits for it to end, for as long as the suite waits
-// for anything; one still running then is killed and reported as not ended.
-Run runCli(const QStringList &args)
-{
-    QProcess process;
-    process.start(QStringLiteral(WF_CLI_PATH), args);
-    Run run;
-    run.ended = process.waitForFinished(kEventWaitMs);
-    if (!run.ended) {
-        process.kill();
-        process.waitForFinished(kEventWaitMs);
-    }
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
-
 const QByteArray kPage = "<html>\n<!-- LINKSTART -->\nold list\n<!-- LINKEND -->\n</html>\n";
 
-// Saves the default Setup in `folder`: logging on to `host` as the test
-// servers' user, its local folder "Files" there holding alpha.zip, and one
-// item for it.
-void saveSetupFor(const QString &folder, const QString &host)
+// Saves the default Setup in `folder` (see saveSetupFor()), with its
+// local folder "Files" there holding alpha.zip.
+void saveSetupWithFile(const QString &folder, const QString &host)
 {
-    ScriptedPrompts prompts;
-    const std::unique_ptr<wf::Session> session = serverSession(folder, prompts, host);
-    session->tFiles().clear();
-    session->tFiles().insert();
-    session->tFiles().setInteger(u"Order", 1);
-    session->tFiles().setText(u"Title", "Alpha");
-    session->tFiles().setText(u"FileName", "alpha.zip");
-    session->tFiles().post();
-    prompts.expectMessage(wf::MessageIcon::Warning, "Settings file \"WFDefault\" saved successfully.");
-    session->saveSetup();
-    QVERIFY(prompts.verifyAllUsed());
+    saveSetupFor(folder, host);
     QVERIFY(testfiles::writeBytes(QDir(folder).filePath("Files/alpha.zip"), "alpha"));
 }
 
@@ -187,9 +151,9 @@ void TestCliFiles::everyFileRefusesWhatIsNoRegularFile()
     QTemporaryDir dir;
     QTemporaryDir outside;
     const QString folder = dir.path();
-    saveSetupFor(folder, server.isEmpty()                  ? QStringLiteral("127.0.0.1:1")
-                         : server == QLatin1String("ftps") ? ftp.tlsHost()
-                                                           : ftp.host());
+    saveSetupWithFile(folder, server.isEmpty()                  ? QStringLiteral("127.0.0.1:1")
+                              : server == QLatin1String("ftps") ? ftp.tlsHost()
+                                                                : ftp.host());
     QVERIFY(testfiles::writeBytes(folder + "/Files.html", kPage));
     QVERIFY(QDir().mkpath(folder + "/Backups"));
     const QString path = QDir(folder).filePath(file);
@@ -224,7 +188,7 @@ void TestCliFiles::firstSignalEndsARunOnASlowServer()
     QVERIFY2(server.start({"--stall-on", "RETR", "--stall-seconds", "600"}), qPrintable(server.errorString()));
     QVERIFY(testfiles::writeBytes(server.filePath("Files.html"), kPage));
     QTemporaryDir dir;
-    saveSetupFor(dir.path(), server.host());
+    saveSetupWithFile(dir.path(), server.host());
 
     QProcess process;
     process.start(QStringLiteral(WF_CLI_PATH), {"--folder", dir.path(), "get"});
@@ -322,7 +286,7 @@ void TestCliFiles::backupThatCannotBeWrittenNamesItsFile()
     QVERIFY2(server.start(), qPrintable(server.errorString()));
     QVERIFY(testfiles::writeBytes(server.filePath("Files.html"), kPage + QByteArray(64 * 1024, ' ')));
     QTemporaryDir dir;
-    saveSetupFor(dir.path(), server.host());
+    saveSetupWithFile(dir.path(), server.host());
     QVERIFY(QDir().mkpath(dir.filePath("Backups")));
     SmallFileSystem backups(512, dir.filePath("Backups"));
     if (!backups.isValid())
