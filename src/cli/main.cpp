@@ -360,12 +360,6 @@ const QList<Command> &commands()
             return true;
         };
     };
-    const auto command = [](void (*f)(wf::Session &)) -> Command::Run {
-        return [f](wf::Session &s, const QStringList &, CommandOutput &) {
-            f(s);
-            return true;
-        };
-    };
     const auto online = [](void (*f)(wf::Session &)) -> Command::Run {
         return [f](wf::Session &s, const QStringList &, CommandOutput &) { return loggedOn(s, false, [&] { f(s); }); };
     };
