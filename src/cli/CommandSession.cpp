@@ -51,6 +51,7 @@ void cancelOnInterrupt(InterruptSignals &interrupts, Session &session)
 bool runEverySetup(const CommandDeclaration &command, const CommandOptions &options, const QString &folder, bool writes,
                    ConsolePrompts &prompts, InterruptSignals &interrupts)
 {
+    Q_ASSERT(command.runOnSetup);
     // Every entry named as a setup file, each with why it is not run: one
     // that is a link, a named pipe or a folder gets its summary line all the
     // same, so that it is not passed over unseen.
