@@ -1,3 +1,4 @@
+#include "app/ProgramVersion.h"
 #include "app/Session.h"
 #include "base/Error.h"
 #include "log/SessionLog.h"
@@ -175,6 +176,9 @@ private slots:
     void changeMergesThePage();
     void failuresAndUsage_data();
     void failuresAndUsage();
+    void versionBeforeTheCommand_data();
+    void versionBeforeTheCommand();
+    void helpNamesEveryCommandAndOption();
     void showMasksPassword();
     void generatePrintsTheList();
     void publishEndToEnd();
@@ -264,11 +268,27 @@ void TestCli::failuresAndUsage_data()
         << QStringList{"restore", "first"} << 1 << "error: There is no backup of Files.html";
     QTest::newRow("restore of two") << QStringList{"restore", "1", "2"} << 2
                                     << "wrenfold-cli: the command \"restore\" takes one argument";
+    // An option that the command does not take: the sentence names the
+    // commands that take it and the command given.
     QTest::newRow("--force without sending")
         << QStringList{"--force", "check"} << 2
-        << "wrenfold-cli: --force goes with send, publish, release, restore N and save";
-    QTest::newRow("--verify with a listing") << QStringList{"--verify", "restore"} << 2
-                                             << "wrenfold-cli: --verify goes with send, publish, release and restore N";
+        << "wrenfold-cli: --force goes with save, send, publish, release and restore N, not with check\n";
+    QTest::newRow("--verify with a listing")
+        << QStringList{"--verify", "restore"} << 2
+        << "wrenfold-cli: --verify goes with send, publish, release and restore N, not with restore\n";
+    QTest::newRow("release's option after another command")
+        << QStringList{"show", "--title", "T"} << 2 << "wrenfold-cli: --title goes with release, not with show\n";
+    QTest::newRow("--all with --setup") << QStringList{"--all", "--setup", "Beta", "publish"} << 2
+                                        << "wrenfold-cli: --all runs every Setup: it does not go with --setup\n";
+    QTest::newRow("a dry run that would send")
+        << QStringList{"release", "a.zip", "--dry-run", "--verify"} << 2
+        << "wrenfold-cli: --dry-run changes nothing: it does not go with --verify\n";
+    QTest::newRow("upload of a path") << QStringList{"upload", "sub/a.zip"} << 2
+                                      << "wrenfold-cli: \"sub/a.zip\" is a path: upload takes the names of files";
+    QTest::newRow("release of nothing") << QStringList{"release", "--version", "2.0"} << 2
+                                        << "wrenfold-cli: the command \"release\" needs at least one file name\n";
+    QTest::newRow("help of no command") << QStringList{"help", "frobnicate"} << 2
+                                        << "wrenfold-cli: unknown command \"frobnicate\"\n";
     QTest::newRow("restore of a missing backup")
         << QStringList{"restore", "1"} << 1 << "error: There is no backup of Files.html";
 }
@@ -282,6 +302,74 @@ void TestCli::failuresAndUsage()
     const Run run = runCli(QStringList{"--folder", dir.path()} + args);
     QCOMPARE(run.exitCode, exitCode);
     QVERIFY2(run.err.startsWith(errStart), qPrintable(run.err));
+}
+
+// --version before the command (or without one) is the program's; after
+// the command it is release's (see "release of nothing" above).
+void TestCli::versionBeforeTheCommand_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("alone") << QStringList{"--version"};
+    QTest::newRow("after an option with a value") << QStringList{"--setup", "--version", "--version"};
+    QTest::newRow("before a command") << QStringList{"--version", "release", "a.zip"};
+}
+
+void TestCli::versionBeforeTheCommand()
+{
+    QFETCH(QStringList, args);
+    const Run run = runCli(args);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, "wrenfold-cli " + wf::programVersion() + "\n");
+    QCOMPARE(run.err, QString());
+}
+
+// --help, help COMMAND and COMMAND --help come from the table that
+// --list-commands and --list-options list, as do the checks of the man page
+// and the completion script.
+void TestCli::helpNamesEveryCommandAndOption()
+{
+    const Run commands = runCli({"--list-commands"});
+    const Run options = runCli({"--list-options"});
+    QCOMPARE(commands.exitCode, 0);
+    QCOMPARE(options.exitCode, 0);
+    const QStringList commandNames = commands.out.split('\n', Qt::SkipEmptyParts);
+    const QStringList optionNames = options.out.split('\n', Qt::SkipEmptyParts);
+    QVERIFY(commandNames.contains("release") && commandNames.contains("help"));
+    QVERIFY(optionNames.contains("--dry-run") && optionNames.contains("--help"));
+    QVERIFY(!optionNames.contains("--list-commands"));
+
+    const Run help = runCli({"--help"});
+    QCOMPARE(help.exitCode, 0);
+    QVERIFY(help.out.startsWith("Usage: wrenfold-cli "));
+    QCOMPARE(runCli({"help"}).out, help.out);
+    const QString commandList = help.out.section("\nCommands:\n", 1).section("\n\n", 0, 0);
+    for (const QString &name : commandNames) {
+        QVERIFY2(commandList.contains(QRegularExpression("^  " + name + "( |$)", QRegularExpression::MultilineOption)),
+                 qPrintable(name));
+        const Run own = runCli({"help", name});
+        QCOMPARE(own.exitCode, 0);
+        QVERIFY2(own.out.startsWith("Usage: wrenfold-cli "), qPrintable(own.out));
+        QVERIFY2(own.out.contains(" " + name), qPrintable(own.out));
+        QCOMPARE(runCli({name, "--help"}).out, own.out);
+    }
+    for (const QString &option : optionNames)
+        QVERIFY2(
+            help.out.contains(QRegularExpression("^  (-h, )?" + option + "( |$)", QRegularExpression::MultilineOption)),
+            qPrintable(option));
+    // The writers named as holding the lock are the table's.
+    QVERIFY(QString(help.out).replace('\n', ' ').contains(
+        "(change, save, get, send, publish, release, restore N) holds the Setup's lock"));
+
+    // A command's help names the options it takes, and no other.
+    const Run release = runCli({"help", "release"});
+    QVERIFY(release.out.startsWith("Usage: wrenfold-cli [OPTIONS] release FILE...\n"));
+    for (const char *option : {"--folder DIR", "--force", "--verify", "--version V", "--dry-run"})
+        QVERIFY2(release.out.contains(QStringLiteral("\n  ") + option + ' '), option);
+    QVERIFY(!release.out.contains("--all"));
+    const Run restore = runCli({"help", "restore"});
+    QVERIFY(restore.out.startsWith("Usage: wrenfold-cli [OPTIONS] restore [N]\n"));
+    QVERIFY(restore.out.contains("\n  restore #S the same"));
+    QVERIFY(!restore.out.contains("--title"));
 }
 
 void TestCli::showMasksPassword()

@@ -18,12 +18,14 @@ fail() {
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
-# The commands and the long options that wrenfold-cli --help names.
-cli_commands() {
-    "$prefix/bin/wrenfold-cli" --help | sed -n '/^Commands:/,/^$/p' | sed -n 's/^  \([a-z][a-z]*\).*/\1/p' | sort -u
-}
-cli_options() {
-    "$prefix/bin/wrenfold-cli" --help | sed -n 's/^  \(-h, \)\{0,1\}\(--[a-z][a-z-]*\).*/\2/p' | sort -u
+# The commands (--list-commands) or the long options (--list-options) of
+# wrenfold-cli, as its table of commands declares them (the table its
+# --help is made from), sorted, on one line. Called as an assignment's
+# command substitution, so that a failure ends the check.
+cli_list() {
+    out=$("$prefix/bin/wrenfold-cli" "$1") || fail "wrenfold-cli $1 exited with $?"
+    [ -n "$out" ] || fail "wrenfold-cli $1 listed nothing"
+    printf '%s\n' "$out" | sort -u | tr '\n' ' '
 }
 
 check=$1
@@ -87,7 +89,9 @@ manpages)
     done
     # The CLI's page describes every command and option that the CLI knows.
     LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$prefix/share/man/man1/wrenfold-cli.1.gz" >"$scratch/page"
-    for word in $(cli_commands) $(cli_options); do
+    commands=$(cli_list --list-commands)
+    options=$(cli_list --list-options)
+    for word in $commands $options; do
         grep -q -- "^       \(-[a-z], \)\{0,1\}$word\( \|$\)" "$scratch/page" || fail "man wrenfold-cli does not describe $word"
     done
     ;;
@@ -181,8 +185,8 @@ completion)
     spaced="$scratch/my setups"
     mkdir "$spaced"
     : >"$spaced/Other Site.wfs"
-    commands=$(cli_commands | tr '\n' ' ')
-    options=$(cli_options | tr '\n' ' ')
+    commands=$(cli_list --list-commands)
+    options=$(cli_list --list-options)
     # Completes the words of $1 (the last one empty when it ends in a blank)
     # through the function that the script registers for wrenfold-cli, and
     # prints the offers sorted, each followed by a blank.
@@ -230,6 +234,8 @@ completion)
     expect "wrenfold-cli --folder $folder " "$commands"
     expect "wrenfold-cli --" "$options"
     expect "wrenfold-cli pu" "publish "
+    expect "wrenfold-cli help re" "release restore "
+    expect "wrenfold-cli help release " ""
     expect "wrenfold-cli --folder $folder --setup " 'My\ Site WFDefault '
     expect "wrenfold-cli --folder $folder --setup M" 'My\ Site '
     # A name with a blank, however the part typed so far is quoted.

@@ -1,0 +1,392 @@
+#include "cli/Commands.h"
+
+#include "app/Session.h"
+#include "base/CommandErrors.h"
+#include "base/ControlText.h"
+#include "cli/CommandOutput.h"
+#include "log/SessionLog.h"
+#include "page/LineDiff.h"
+
+#include <QFileInfo>
+#include <QStringListModel>
+
+#include <climits>
+
+namespace wf {
+
+namespace {
+
+void generate(Session &session, CommandOutput &out)
+{
+    session.generate([&](QStringView line) { out.writeLine(line); });
+}
+
+void diff(Session &session, CommandOutput &out)
+{
+    out.holdWriter([difference = session.diffPage()](const TextSink &write) { difference.writeUnified(write); });
+}
+
+void show(Session &session, CommandOutput &out)
+{
+    for (const QString &line : session.settingsLines())
+        out.hold(line + QLatin1Char('\n'));
+}
+
+// Runs `body` between a log-on and a log-off of one of the two FTP clients.
+// A failed log-on has been reported already and makes the command fail; the
+// client is logged off also when `body` fails. Then the failure of `body` is
+// the one reported as the error, the first cause first; a failed log-off
+// after it only adds a status line.
+bool loggedOn(Session &session, bool upload, const std::function<void()> &body)
+{
+    if (!(upload ? session.uploadLogOn() : session.logOn()))
+        return false;
+    const auto logOff = [&] { upload ? session.uploadLogOff() : session.logOff(); };
+    try {
+        body();
+    } catch (...) {
+        try {
+            logOff();
+        } catch (const std::exception &e) {
+            session.lTrace().AddStatusLine(QStringLiteral("EXCEPTION: ") + messageOf(e));
+        }
+        throw;
+    }
+    logOff();
+    return true;
+}
+
+// restore: prints the backups of the page, numbered from 1 (the newest),
+// each with its own number ("#21", which another get does not move on) and
+// its file name; restore N, restore #S or restore NAME: puts that backup in
+// place of the local page and sends it.
+bool restore(Session &session, const CommandOptions &options, CommandOutput &out)
+{
+    if (options.arguments.isEmpty()) {
+        const QList<PageBackup> backups = session.pageBackups();
+        for (qsizetype i = 0; i < backups.size(); ++i) {
+            const PageBackup &backup = backups.at(i);
+            // One kept before backups were numbered has no number of its own.
+            const QString own = backup.sequence > 0 ? QStringLiteral("#%1").arg(backup.sequence) : QStringLiteral("-");
+            out.hold(QStringLiteral("%1  %2  %3  %4 Bytes  %5\n")
+                         .arg(i + 1)
+                         .arg(own, backup.fetched.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+                         .arg(backup.size)
+                         .arg(escapedControls(QFileInfo(PageBackups::syncedPath(backup)).fileName())));
+        }
+        return true;
+    }
+    const QString which = options.arguments.first();
+    // A backup that is not there fails here, before any log-on.
+    session.findBackup(which);
+    bool sent = false;
+    return loggedOn(session, false, [&] { sent = session.restoreBackup(which); }) && sent;
+}
+
+// Files are sent from the local folder under their own names: a path is
+// refused.
+QString pathProblem(const QString &name)
+{
+    if (!name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')))
+        return QString();
+    return QStringLiteral("\"%1\" is a path: upload takes the names of files in the local folder "
+                          "(LocalFileDirectory)")
+        .arg(name);
+}
+
+// Whether `which` can name a backup for "restore": a number from 1, "#"
+// and a number from 1, or a name (looked for among the backups).
+QString backupProblem(const QString &which)
+{
+    bool isNumber = false;
+    bool names = false;
+    if (which.startsWith(QLatin1Char('#'))) {
+        names = which.mid(1).toLongLong(&isNumber) > 0 && isNumber;
+    } else {
+        const int number = which.toInt(&isNumber);
+        names = isNumber ? number > 0 : !which.trimmed().isEmpty();
+    }
+    if (!names)
+        return QStringLiteral("restore takes the number of a backup (1 for the newest), its own number (#21) or its "
+                              "file name");
+    return pathProblem(which);
+}
+
+QString itemLine(const FileItem &item)
+{
+    QStringList parts{QStringLiteral("Title \"%1\"").arg(item.title)};
+    if (!item.version.isEmpty())
+        parts << QStringLiteral("Version \"%1\"").arg(item.version);
+    parts << QStringLiteral("Size %1").arg(item.size) << QStringLiteral("Date %1").arg(item.date);
+    if (!item.section.isEmpty())
+        parts << QStringLiteral("Section \"%1\"").arg(item.section);
+    if (!item.notes.isEmpty())
+        parts << QStringLiteral("Notes \"%1\"").arg(item.notes);
+    parts << QStringLiteral("SHA-256 %1").arg(item.checksum);
+    return QStringLiteral("  ") + escapedControls(item.fileName) + QStringLiteral(": ") +
+           escapedControls(parts.join(QStringLiteral(", "))) + QLatin1Char('\n');
+}
+
+// release FILE...: see Session::release(). A dry run prints what it would do.
+bool release(Session &session, const CommandOptions &options, CommandOutput &out)
+{
+    ReleaseRequest request;
+    request.files = options.arguments;
+    request.title = options.value(Option::Title);
+    request.version = options.value(Option::Version);
+    request.notes = options.value(Option::Notes);
+    request.section = options.value(Option::Section);
+    request.dryRun = options.has(Option::DryRun);
+    ReleaseReport report;
+    const bool done = session.release(request, report);
+    const bool dry = request.dryRun;
+    out.hold((dry ? QStringLiteral("Items to add (%1):\n") : QStringLiteral("Items added (%1):\n"))
+                 .arg(report.items.size()));
+    for (const FileItem &item : std::as_const(report.items))
+        out.hold(itemLine(item));
+    if (!report.updated.isEmpty()) {
+        out.hold((dry ? QStringLiteral("Items to update (%1):\n") : QStringLiteral("Items updated (%1):\n"))
+                     .arg(report.updated.size()));
+        for (const FileItem &item : std::as_const(report.updated))
+            out.hold(itemLine(item));
+    }
+    if (!report.copies.isEmpty())
+        out.hold((dry ? QStringLiteral("To copy into the local folder: %1\n")
+                      : QStringLiteral("Copied into the local folder: %1\n"))
+                     .arg(report.copies.join(QStringLiteral(", "))));
+    out.hold((dry ? QStringLiteral("To upload to %1: %2\n") : QStringLiteral("Uploaded to %1: %2\n"))
+                 .arg(report.uploadFolder, report.uploads.join(QStringLiteral(", "))));
+    if (dry) {
+        if (!report.pageKnown)
+            out.hold(QStringLiteral("No local copy of the page to compare with: get fetches it\n"));
+        else if (report.pageDifference.isEmpty())
+            out.hold(QStringLiteral("The page would not change\n"));
+        else
+            out.hold(report.pageDifference);
+    }
+    return done;
+}
+
+// The last status line that tells why a command failed, for a summary.
+QString lastProblem(Session &session)
+{
+    const QStringList lines = session.lTrace().lines();
+    for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
+        if (line->startsWith(QLatin1String("EXCEPTION: ")) || line->startsWith(QLatin1String("Warning: ")) ||
+            line->startsWith(QLatin1String("Not sent: ")))
+            return *line;
+    }
+    return QStringLiteral("see the lines above");
+}
+
+// publish for one Setup of --all: sends only a page that changes.
+bool publishSetup(Session &session, QString &outcome)
+{
+    bool sent = false;
+    const bool live = session.publish(true, nullptr, &sent);
+    if (!live)
+        outcome = QStringLiteral("failed: ") + lastProblem(session);
+    else if (session.failedWrites() > 0)
+        outcome = QStringLiteral("failed: a file could not be written (see the warnings)");
+    else
+        outcome = sent ? QStringLiteral("published") : QStringLiteral("up to date");
+    return live && session.failedWrites() == 0;
+}
+
+bool checkSetup(Session &session, QString &outcome)
+{
+    bool current = false;
+    PageDifference difference;
+    const bool checked = loggedOn(session, false, [&] { current = session.checkPage(difference); });
+    outcome = !checked  ? QStringLiteral("failed: ") + lastProblem(session)
+              : current ? QStringLiteral("up to date")
+                        : QStringLiteral("not up to date: the page does not carry the list");
+    return checked && current;
+}
+
+using Run = CommandDeclaration::Run;
+
+Run printing(void (*f)(Session &, CommandOutput &))
+{
+    return [f](Session &s, const CommandOptions &, CommandOutput &out) {
+        f(s, out);
+        return true;
+    };
+}
+
+Run online(void (*f)(Session &))
+{
+    return [f](Session &s, const CommandOptions &, CommandOutput &) { return loggedOn(s, false, [&] { f(s); }); };
+}
+
+// A command that sends the page fails also when the page was not sent or
+// did not pass the check after sending.
+Run sending(bool (*f)(Session &))
+{
+    return [f](Session &s, const CommandOptions &, CommandOutput &) {
+        bool sent = false;
+        return loggedOn(s, false, [&] { sent = f(s); }) && sent;
+    };
+}
+
+const ArgumentsDeclaration kNoArguments;
+const ArgumentsDeclaration kFilesAnywhere{"FILE", "file name", 1, INT_MAX, nullptr};
+const ArgumentsDeclaration kLocalFiles{"FILE", "file name", 1, INT_MAX, pathProblem};
+const ArgumentsDeclaration kBackup{"N", "backup", 0, 1, backupProblem};
+const ArgumentsDeclaration kCommandName{"COMMAND", "command", 0, 1, nullptr};
+
+} // namespace
+
+const QList<CommandDeclaration> &commandDeclarations()
+{
+    static const QList<CommandDeclaration> table = {
+        {"generate",
+         kNoArguments,
+         {},
+         {},
+         Writes::No,
+         {{"generate", "print the generated list of the Setup, as it would stand in the page"}},
+         printing(generate),
+         {}},
+        {"change",
+         kNoArguments,
+         {},
+         {},
+         Writes::Yes,
+         {{"change", "merge the list into the local copy of the page (Change File)"}},
+         [](Session &s, const CommandOptions &, CommandOutput &) { return s.changeFile().has_value(); },
+         {}},
+        {"diff",
+         kNoArguments,
+         {},
+         {},
+         Writes::No,
+         {{"diff", "print how change would alter the local page, as diff -u does,\n"
+                   "without altering it"}},
+         printing(diff),
+         {}},
+        {"save",
+         kNoArguments,
+         {Option::Force},
+         {},
+         Writes::Yes,
+         {{"save", "write the Setup's setup file and items file"}},
+         [](Session &s, const CommandOptions &, CommandOutput &) { return s.saveSetup(); },
+         {}},
+        {"show",
+         kNoArguments,
+         {},
+         {},
+         Writes::No,
+         {{"show", "print the Setup's settings as FIELD=VALUE (the password masked)"}},
+         printing(show),
+         {}},
+        {"get",
+         kNoArguments,
+         {},
+         {},
+         Writes::Yes,
+         {{"get", "log on, fetch the page (and the items file when it is kept on\n"
+                  "the server), keep a backup of the page, log off"}},
+         online([](Session &s) { s.getFile(); }),
+         {}},
+        {"send",
+         kNoArguments,
+         {Option::Force, Option::Verify},
+         {},
+         Writes::Yes,
+         {{"send", "log on, send the page (and the items file), log off; the page\n"
+                   "on the server is replaced only once it has arrived whole"}},
+         sending([](Session &s) { return s.sendFile(); }),
+         {}},
+        {"publish",
+         kNoArguments,
+         {Option::Force, Option::Verify, Option::All},
+         {},
+         Writes::Yes,
+         {{"publish", "log on, fetch the page, merge the list into it, send it, log off;\n"
+                      "with --all, for every Setup, sending only pages that change"}},
+         [](Session &s, const CommandOptions &, CommandOutput &) { return s.publish(); },
+         publishSetup},
+        {"release",
+         kFilesAnywhere,
+         {Option::Force, Option::Verify, Option::Title, Option::Version, Option::Notes, Option::Section,
+          Option::DryRun},
+         {},
+         Writes::UnlessDryRun,
+         {{"release FILE...", "add an item for each file (copied into the local folder when it\n"
+                              "is elsewhere; a bare name is a file of the local folder), upload\n"
+                              "the files, publish the page with the new items and save the\n"
+                              "Setup; the items are kept only once the page carries them"}},
+         release,
+         {}},
+        {"upload",
+         kLocalFiles,
+         {},
+         {},
+         Writes::No,
+         {{"upload FILE...", "log on to the upload folder and send the named files of the\n"
+                             "local folder (LocalFileDirectory) in the order given, log off"}},
+         [](Session &s, const CommandOptions &options, CommandOutput &) {
+             return loggedOn(s, true, [&] { s.sendFiles(options.arguments); });
+         },
+         {}},
+        {"list",
+         kNoArguments,
+         {},
+         {},
+         Writes::No,
+         {{"list", "log on and print the names in the page's server folder, log off"}},
+         [](Session &s, const CommandOptions &, CommandOutput &out) {
+             return loggedOn(s, false, [&] {
+                 for (const QString &name : s.lFiles().stringList())
+                     out.hold(escapedControls(name) + QLatin1Char('\n'));
+             });
+         },
+         {}},
+        {"check",
+         kNoArguments,
+         {Option::All},
+         {},
+         Writes::No,
+         {{"check", "log on, fetch the page into a temporary file and compare it with\n"
+                    "the list of the Setup, log off: exit status 0 when the page\n"
+                    "carries that list, 1 when not (the difference is printed)"}},
+         [](Session &s, const CommandOptions &, CommandOutput &out) {
+             bool current = false;
+             PageDifference difference;
+             const bool checked = loggedOn(s, false, [&] { current = s.checkPage(difference); });
+             out.holdWriter(
+                 [difference = std::move(difference)](const TextSink &write) { difference.writeUnified(write); });
+             return checked && current;
+         },
+         checkSetup},
+        {"restore",
+         kBackup,
+         {},
+         {Option::Force, Option::Verify},
+         Writes::WithArgument,
+         {{"restore", "print the backups of the page that get keeps, numbered from 1\n"
+                      "(the newest), each with its own number (#21) and file name"},
+          {"restore N", "log on, put backup N in place of the local page and send it,\n"
+                        "log off; N counts from the newest, so a get in between moves\n"
+                        "it on to an older backup"},
+          {"restore #S", "the same for the backup whose own number is S (as restore\n"
+                         "prints it), which no get changes"},
+          {"restore NAME", "the same for the backup with that file name"}},
+         restore,
+         {}},
+        // Read by the command line itself: it runs nothing.
+        {"help",
+         kCommandName,
+         {},
+         {},
+         Writes::No,
+         {{"help", "show this help"}, {"help COMMAND", "show what COMMAND does and the options it takes"}},
+         {},
+         {}},
+    };
+    return table;
+}
+
+} // namespace wf
