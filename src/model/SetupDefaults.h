@@ -16,13 +16,13 @@ inline constexpr char kPlaceholderUser[] = "username";
 inline constexpr char kPlaceholderPassword[] = "password";
 
 // Makes the table tSettings hold exactly one row with the defaults of a new
-// Setup: every row is deleted, a new row is inserted, the defaults are set in
-// their order and the row is posted. Fields without a default (the section
-// tags, LinksFile) stay without value. `programFolder` ends with a separator;
+// Setup (SettingField::byDefault): every row is deleted, a new row is
+// inserted, the defaults are set in the fields' order and the row is posted.
+// Fields without a default (the section tags, LinksFile) stay without value. `programFolder` ends with a separator;
 // LocalFileDirectory becomes its folder "Files". tFiles is not touched.
 void SetDefaultSettings(DataTable &tSettings, const QString &programFolder);
 
-// The default of the setting `field` in a new Setup (a null value for a
+// The default of the setting `field` in a new Setup (an invalid value for a
 // field without one, and for LocalFileDirectory, which depends on the
 // ProgramFolder).
 QVariant defaultSetting(QStringView field);
