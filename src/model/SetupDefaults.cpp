@@ -21,12 +21,6 @@ void SetDefaultSettings(DataTable &tSettings, const QString &programFolder)
     tSettings.post();
 }
 
-QVariant defaultSetting(QStringView field)
-{
-    const SettingField *found = fields::findSetting(field);
-    return found ? found->byDefault : QVariant();
-}
-
 void PostPendingEdits(DataTable &tSettings, DataTable &tFiles)
 {
     if (tSettings.isEditing())

@@ -22,11 +22,6 @@ inline constexpr char kPlaceholderPassword[] = "password";
 // LocalFileDirectory becomes its folder "Files". tFiles is not touched.
 void SetDefaultSettings(DataTable &tSettings, const QString &programFolder);
 
-// The default of the setting `field` in a new Setup (an invalid value for a
-// field without one, and for LocalFileDirectory, which depends on the
-// ProgramFolder).
-QVariant defaultSetting(QStringView field);
-
 // Posts the pending row of tSettings, then that of tFiles; a table that is
 // neither editing nor inserting is left alone.
 void PostPendingEdits(DataTable &tSettings, DataTable &tFiles);
