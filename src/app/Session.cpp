@@ -886,7 +886,7 @@ QStringList Session::settingsLines()
     const CommandScope command(*this);
     QStringList lines;
     for (const FieldDef &field : settingsFields()) {
-        const bool secret = field.name == QLatin1String("FTPPassword");
+        const bool secret = field.name == setting::FTPPassword;
         lines << field.name + QLatin1Char('=') + (secret ? QStringLiteral("********") : m_settings->text(field.name));
     }
     return lines;

@@ -1,11 +1,15 @@
 #include "items/BandLayout.h"
 
+#include "model/Fields.h"
+
 #include <algorithm>
+#include <utility>
 
 namespace wf {
 
 const QList<GridBand> &BandLayout::bands()
 {
+    // In the order of ItemBand.
     static const QList<GridBand> list = {
         {QStringLiteral("Order"), 0},
         {QStringLiteral("Titles"), 200},
@@ -17,18 +21,21 @@ const QList<GridBand> &BandLayout::bands()
 
 const QList<GridColumn> &BandLayout::columns()
 {
-    static const QList<GridColumn> list = {
-        {QStringLiteral("Order"), QStringLiteral("Order"), 0, 0, 3, 37},
-        {QStringLiteral("Title"), QStringLiteral("Title"), 1, 0, 1, 200},
-        {QStringLiteral("Section"), QStringLiteral("Section"), 1, 1, 1, 200},
-        {QStringLiteral("FileName"), QStringLiteral("File/Link"), 1, 2, 1, 200},
-        {QStringLiteral("Full"), QStringLiteral("Full"), 1, 2, 1, 30},
-        {QStringLiteral("Notes"), QStringLiteral("Notes"), 2, 0, 3, 234},
-        {QStringLiteral("Version"), QStringLiteral("Version"), 3, 0, 1, 200},
-        {QStringLiteral("Date"), QStringLiteral("Date"), 3, 1, 1, 200},
-        {QStringLiteral("Size"), QStringLiteral("Size"), 3, 2, 1, 70},
-        {QStringLiteral("Checksum"), QStringLiteral("Checksum"), 3, 2, 1, 130},
-    };
+    // The item fields that the grid shows, band by band, each band's text
+    // rows from the top, and within a row in the fields' order.
+    static const QList<GridColumn> list = [] {
+        QList<GridColumn> shown;
+        for (const ItemField &field : fields::items()) {
+            const GridCell &cell = field.grid;
+            if (cell.band != ItemBand::None)
+                shown.append({field.name.toString(), cell.header.toString(), static_cast<int>(cell.band), cell.row,
+                              cell.rowSpan, cell.width});
+        }
+        std::stable_sort(shown.begin(), shown.end(), [](const GridColumn &a, const GridColumn &b) {
+            return std::pair(a.band, a.row) < std::pair(b.band, b.row);
+        });
+        return shown;
+    }();
     return list;
 }
 

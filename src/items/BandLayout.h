@@ -27,9 +27,10 @@ struct GridColumn
 };
 
 // How the item grid lays out one item: a record of three text rows in four
-// bands side by side (Order | Titles | Notes | Details). The bands and columns
-// are kept as data; this class turns them into cell rectangles for a given
-// height of a text row, used alike for the records and the column headers.
+// bands side by side (Order | Titles | Notes | Details). The bands are kept
+// here, the columns in the item fields' schema (ItemField::grid); this class
+// turns them into cell rectangles for a given height of a text row, used
+// alike for the records and the column headers.
 //
 // Within a band, the columns that share a text row fill the band's width
 // between them, each in proportion to its declared width: a column alone in

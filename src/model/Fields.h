@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QStringView>
+#include <QVariant>
 
 namespace wf {
 
@@ -10,6 +11,7 @@ namespace wf {
 // value (a null QVariant): a text then reads as empty, a yes/no as no.
 enum class FieldKind { Text, YesNo, Integer };
 
+// A field as a DataTable holds it.
 struct FieldDef
 {
     QString name;
@@ -17,13 +19,111 @@ struct FieldDef
     int width; // in characters, for Text fields; 0 otherwise
 };
 
-// The fields of the SettingsRecord (tSettings) and of an Item (tFiles), in
-// their declared order. One table each, read by everyone who needs them.
+// Whether and when a field's value is written to its file (the setup file
+// for a setting, the items file for an item field).
+enum class Stored {
+    No,     // not in the file: reading leaves it as it was
+    Always, // always written
+    // Written only when yes; a file without it means no.
+    WhenYes,
+    // The FTP password, written scrambled.
+    Scrambled,
+    // Written only when it differs from a new Setup's default; a file
+    // without it means the default. Fields added to the setup file after
+    // the others (the Checksum tag trio): a Setup that does not use them
+    // is written as before they existed.
+    WhenNotDefault,
+    // Written only when not empty: values many items do not have (Section,
+    // Checksum), so that a file without them is written as before they
+    // existed.
+    WhenNotEmpty,
+};
+
+// The groups of the setup file, in the order in which they are written.
+enum class SetupGroup { LinkFile, Ftp, LinkedItems, Tag, None };
+
+// One field of the SettingsRecord (tSettings): what the table, the setup
+// file and a new Setup make of it.
+struct SettingField
+{
+    QStringView name;
+    FieldKind kind;
+    int width; // in characters, for Text fields; 0 otherwise
+    Stored stored;
+    SetupGroup group; // None when it is not stored
+    int place;        // its element's place within its group, from 0
+    // The element's name in the setup file when it differs from the field's.
+    QStringView element;
+    // The value of a new Setup; an invalid QVariant for a field that
+    // SetDefaultSettings leaves without value. LocalFileDirectory depends
+    // on the ProgramFolder and is filled in there.
+    QVariant byDefault;
+
+    QStringView elementName() const { return element.isEmpty() ? name : element; }
+};
+
+// The bands of the item grid, left to right (BandLayout gives their widths).
+enum class ItemBand { None = -1, Order, Titles, Notes, Details };
+
+// Where an item field stands in the item grid: its band, the text row it
+// starts in, how many rows it spans, its declared width and its header.
+struct GridCell
+{
+    ItemBand band = ItemBand::None; // None: not shown in the grid
+    int row = 0;
+    int rowSpan = 1;
+    int width = 0;
+    QStringView header;
+};
+
+// One field of an Item (tFiles): what the table, the items file and the
+// item grid make of it. Its element in the items file has its name.
+struct ItemField
+{
+    QStringView name;
+    FieldKind kind;
+    int width; // in characters, for Text fields; 0 otherwise
+    Stored stored;
+    GridCell grid;
+};
+
+// The three settings with which the generated list marks up one kind of
+// line (an item property, or the Pre and Post lines), and the Tags tab's
+// row for them: its label, a check box bound to `show`, a "Start" editor
+// bound to `start` and, when `end` is not empty, an "End" editor.
+struct TagTrio
+{
+    QStringView label;
+    QStringView start;
+    QStringView end;
+    QStringView show;
+};
+
+// The schema of the two records: one table each, read by the tables, the
+// two files, the defaults of a new Setup, the Tags tab and the item grid.
+// Adding a field is adding its row here (and its name below), then its
+// behaviour where it is used.
+namespace fields {
+// The SettingsRecord's fields, in their declared order.
+const QList<SettingField> &settings();
+// An Item's fields, in their declared order, which is also the order of
+// their elements in the items file (where an empty "Image" stands before
+// the first one not written always).
+const QList<ItemField> &items();
+// The tag trios, in the order in which the generated list emits their
+// lines (the Tags tab's rows, top to bottom).
+const QList<TagTrio> &tagTrios();
+// The setting named `name` (letter case aside), or nullptr.
+const SettingField *findSetting(QStringView name);
+} // namespace fields
+
+// The same fields as DataTable takes them.
 const QList<FieldDef> &settingsFields();
 const QList<FieldDef> &itemFields();
 
-// The names of the fields, for reading and writing them: one constant per
-// field, so that a name is written once, here beside the tables.
+// The names of the fields: one constant per field, so that a name is
+// written once, here beside the tables, and read by name where a field has
+// a behaviour of its own.
 namespace setting {
 inline constexpr QStringView StartTag = u"StartTag";
 inline constexpr QStringView EndTag = u"EndTag";

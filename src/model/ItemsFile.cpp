@@ -12,46 +12,46 @@ namespace wf {
 
 namespace {
 
-enum class Stored {
-    Always,
-    // The Section heading and the Checksum, which many items do not have: a
-    // file without them is byte for byte what Wrenfold wrote before them.
-    WhenNotEmpty,
-};
+// Every "Link" holds an empty "Image" element after the values it always
+// holds and before those only some items have. No field holds it; reading
+// passes it over.
+constexpr char kImageElement[] = "Image";
 
 struct ItemValue
 {
-    const char *element;
-    const char *field; // none for "Image", which is always written empty
-    Stored stored = Stored::Always;
+    const char *element; // the field's name, or kImageElement
+    int field;           // the field's index in the table, -1 for "Image"
+    Stored stored;
 };
 
-// The elements of one "Link", in the order in which they are written.
-const QList<ItemValue> &itemLayout()
+// The elements of one "Link" in `table` (tFiles or a table of its fields),
+// in the order in which they are written: the item fields that are stored,
+// in their order, with "Image" between the values written always and the
+// others.
+QList<ItemValue> linkLayout(const DataTable &table)
 {
-    static const QList<ItemValue> layout = {
-        {"Order", "Order"},
-        {"Title", "Title"},
-        {"Notes", "Notes"},
-        {"FileName", "FileName"},
-        {"Full", "Full"},
-        {"Size", "Size"},
-        {"Date", "Date"},
-        {"Version", "Version"},
-        {"Image", nullptr},
-        {"Section", "Section", Stored::WhenNotEmpty},
-        {"Checksum", "Checksum", Stored::WhenNotEmpty},
-    };
+    static const QList<QByteArray> names = [] {
+        QList<QByteArray> list;
+        for (const ItemField &field : fields::items())
+            list << field.name.toLatin1();
+        return list;
+    }();
+    const ItemValue image = {kImageElement, -1, Stored::Always};
+    QList<ItemValue> layout;
+    bool imagePlaced = false;
+    for (qsizetype i = 0; i < fields::items().size(); ++i) {
+        const ItemField &field = fields::items().at(i);
+        if (field.stored == Stored::No)
+            continue;
+        if (field.stored != Stored::Always && !imagePlaced) {
+            layout.append(image);
+            imagePlaced = true;
+        }
+        layout.append({names.at(i).constData(), table.field(field.name), field.stored});
+    }
+    if (!imagePlaced)
+        layout.append(image);
     return layout;
-}
-
-// The field index of each layout entry in `table`, -1 for "Image".
-QList<int> layoutFields(const DataTable &table)
-{
-    QList<int> fields;
-    for (const ItemValue &value : itemLayout())
-        fields << (value.field ? table.field(QString::fromLatin1(value.field)) : -1);
-    return fields;
 }
 
 } // namespace
@@ -59,18 +59,18 @@ QList<int> layoutFields(const DataTable &table)
 bool SaveItemsFile(const QString &path, DataTable &tFiles, UserPrompts &prompts)
 {
     return writeReportingFailures(prompts, [&] {
-        const QList<int> fields = layoutFields(tFiles);
+        const QList<ItemValue> layout = linkLayout(tFiles);
         QList<QString> names;
-        for (const ItemValue &value : itemLayout())
+        for (const ItemValue &value : layout)
             names << QString::fromLatin1(value.element);
         tFiles.first();
         XmlWriter xml;
         xml.startElement(u"Links");
         for (int row = 0; row < tFiles.rowCount(); ++row) {
             xml.startElement(u"Link");
-            for (qsizetype i = 0; i < fields.size(); ++i) {
-                const ItemValue &value = itemLayout().at(i);
-                const int field = fields.at(i);
+            for (qsizetype i = 0; i < layout.size(); ++i) {
+                const ItemValue &value = layout.at(i);
+                const int field = value.field;
                 // Texts are read in place; only numbers and yes/no take a string.
                 QString formatted;
                 QStringView text;
@@ -97,8 +97,7 @@ void LoadItemsFile(const QString &path, DataTable &tFiles)
     XmlRootChildren xml(path);
 
     DataTable staged(tFiles.name(), tFiles.fields());
-    const QList<int> fields = layoutFields(staged);
-    const QList<ItemValue> &layout = itemLayout();
+    const QList<ItemValue> layout = linkLayout(staged);
     const auto order = static_cast<std::size_t>(staged.field(item::Order));
     const auto oldOrder = static_cast<std::size_t>(staged.field(item::OldOrder));
     QList<pugi::xml_node> found(layout.size());
@@ -124,14 +123,14 @@ void LoadItemsFile(const QString &path, DataTable &tFiles)
         texts.resize(0);
         for (qsizetype i = 0; i < layout.size(); ++i) {
             const qsizetype start = texts.size();
-            if (fields.at(i) >= 0 && found.at(i))
+            if (layout.at(i).field >= 0 && found.at(i))
                 xml.appendText(texts, found.at(i));
             spans[i] = {start, texts.size() - start};
         }
         std::fill(values.begin(), values.end(), std::nullopt);
         for (qsizetype i = 0; i < layout.size(); ++i) {
-            if (fields.at(i) >= 0 && found.at(i))
-                values[static_cast<std::size_t>(fields.at(i))] =
+            if (layout.at(i).field >= 0 && found.at(i))
+                values[static_cast<std::size_t>(layout.at(i).field)] =
                     QStringView(texts).sliced(spans[i].first, spans[i].second);
         }
         // OldOrder starts equal to Order, both without value when it is missing.

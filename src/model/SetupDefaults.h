@@ -16,16 +16,11 @@ inline constexpr char kPlaceholderUser[] = "username";
 inline constexpr char kPlaceholderPassword[] = "password";
 
 // Makes the table tSettings hold exactly one row with the defaults of a new
-// Setup: every row is deleted, a new row is inserted, the defaults are set in
-// their order and the row is posted. Fields without a default (the section
-// tags, LinksFile) stay without value. `programFolder` ends with a separator;
+// Setup (SettingField::byDefault): every row is deleted, a new row is
+// inserted, the defaults are set in the fields' order and the row is posted.
+// Fields without a default (the section tags, LinksFile) stay without value. `programFolder` ends with a separator;
 // LocalFileDirectory becomes its folder "Files". tFiles is not touched.
 void SetDefaultSettings(DataTable &tSettings, const QString &programFolder);
-
-// The default of the setting `field` in a new Setup (a null value for a
-// field without one, and for LocalFileDirectory, which depends on the
-// ProgramFolder).
-QVariant defaultSetting(QStringView field);
 
 // Posts the pending row of tSettings, then that of tFiles; a table that is
 // neither editing nor inserting is left alone.

@@ -5,96 +5,47 @@
 #include "base/UserPrompts.h"
 #include "base/Windows1252.h"
 #include "model/DataTable.h"
-#include "model/SetupDefaults.h"
 #include "model/XmlReader.h"
 #include "model/XmlWriter.h"
 
 #include <QList>
 #include <QSet>
 
+#include <algorithm>
+
 namespace wf {
 
 namespace {
 
-enum class Stored {
-    Always,
-    WhenYes,   // written only when yes; a file without it means no
-    Scrambled, // the FTP password
-    // Written only when it differs from a new Setup's default; a file
-    // without it means the default. The Checksum tag pair: the files of a
-    // Setup that does not use it stay as Wrenfold wrote them before it.
-    WhenNotDefault,
-};
-
-struct SetupValue
+struct Group
 {
+    SetupGroup group;
     const char *element;
-    const char *field;
-    Stored stored = Stored::Always;
+    QList<const SettingField *> values; // in the order of their elements
 };
 
-struct SetupGroup
+// The setup file's element tree: the groups under the root "Settings", in
+// the order in which they are written, and the settings each holds, by
+// their place in it.
+const QList<Group> &setupLayout()
 {
-    const char *name;
-    QList<SetupValue> values;
-};
-
-// The setup file's element tree: the groups under the root "Settings" and the
-// value elements of each, in the order in which they are written.
-const QList<SetupGroup> &setupLayout()
-{
-    static const QList<SetupGroup> layout = {
-        {"LinkFileSetup",
-         {{"FileName", "Filename"},
-          {"ServerDirectory", "FileServerDir"},
-          {"FindStartTag", "StartTag"},
-          {"FindEndTag", "EndTag"},
-          {"AltLinkText", "AltLinkText"},
-          {"PreviewURL", "URL"},
-          {"FileOnServer", "FileOnServer"},
-          {"LinksInTitle", "LinksInTitle"},
-          {"BulletItems", "BulletItems"},
-          {"UseAltText", "UseAltText", Stored::WhenYes},
-          {"SortDescend", "SortDescend", Stored::WhenYes}}},
-        {"FTPSetup",
-         {{"FTPUser", "FTPUser"},
-          {"FTPPassword", "FTPPassword", Stored::Scrambled},
-          {"FTPHost", "FTPHost"},
-          {"FTPPassive", "FTPPassive"}}},
-        {"LinkedItemsSetup",
-         {{"LocalFileDirectory", "LocalFileDirectory"},
-          {"ServerFileDirectory", "Directory"},
-          {"FileURLPrefix", "FileURLPrefix"}}},
-        {"TagSetup",
-         {{"TitleTagStart", "TitleTagStart"},
-          {"TitleTagEnd", "TitleTagEnd"},
-          {"TitleTagShow", "TitleTagShow"},
-          {"NotesTagStart", "NotesTagStart"},
-          {"NotesTagEnd", "NotesTagEnd"},
-          {"NotesTagShow", "NotesTagShow"},
-          {"FileNameTagStart", "FileNameTagStart"},
-          {"FileNameTagEnd", "FileNameTagEnd"},
-          {"FileNameTagShow", "FileNameTagShow"},
-          {"SizeTagStart", "SizeTagStart"},
-          {"SizeTagEnd", "SizeTagEnd"},
-          {"SizeTagShow", "SizeTagShow"},
-          {"DateTagStart", "DateTagStart"},
-          {"DateTagEnd", "DateTagEnd"},
-          {"DateTagShow", "DateTagShow"},
-          {"VersionTagStart", "VersionTagStart"},
-          {"VersionTagEnd", "VersionTagEnd"},
-          {"VersionTagShow", "VersionTagShow"},
-          {"SectionTagStart", "SectionTagStart"},
-          {"SectionTagEnd", "SectionTagEnd"},
-          {"SectionTagShow", "SectionTagShow"},
-          {"PreTagStart", "PreTagStart"},
-          {"PreTagShow", "PreTagShow"},
-          {"PostTagStart", "PostTagStart"},
-          {"PostTagShow", "PostTagShow"},
-          {"ChecksumTagStart", "ChecksumTagStart", Stored::WhenNotDefault},
-          {"ChecksumTagEnd", "ChecksumTagEnd", Stored::WhenNotDefault},
-          {"ChecksumTagShow", "ChecksumTagShow", Stored::WhenNotDefault}}},
-    };
+    static const QList<Group> layout = [] {
+        QList<Group> groups = {
+            {SetupGroup::LinkFile, "LinkFileSetup", {}},
+            {SetupGroup::Ftp, "FTPSetup", {}},
+            {SetupGroup::LinkedItems, "LinkedItemsSetup", {}},
+            {SetupGroup::Tag, "TagSetup", {}},
+        };
+        for (Group &group : groups) {
+            for (const SettingField &field : fields::settings()) {
+                if (field.stored != Stored::No && field.group == group.group)
+                    group.values.append(&field);
+            }
+            std::sort(group.values.begin(), group.values.end(),
+                      [](const SettingField *a, const SettingField *b) { return a->place < b->place; });
+        }
+        return groups;
+    }();
     return layout;
 }
 
@@ -158,18 +109,18 @@ QString unscrambledPassword(const QString &elementText)
 
 // Whether `stored` is a new Setup's default of `field`: a yes/no that is no
 // (or without value) where the default is no, a text equal to the default's.
-bool isDefault(const char *field, const QVariant &stored)
+bool isDefault(const SettingField &field, const QVariant &stored)
 {
-    const QVariant standard = defaultSetting(QString::fromLatin1(field));
+    const QVariant &standard = field.byDefault;
     if (standard.typeId() == QMetaType::Bool)
         return stored.toBool() == standard.toBool();
     return DataTable::textOf(stored) == standard.toString();
 }
 
-const SetupGroup *groupNamed(pugi::xml_node element)
+const Group *groupNamed(pugi::xml_node element)
 {
-    for (const SetupGroup &group : setupLayout()) {
-        if (XmlReader::hasName(element, group.name))
+    for (const Group &group : setupLayout()) {
+        if (XmlReader::hasName(element, group.element))
             return &group;
     }
     return nullptr;
@@ -182,21 +133,20 @@ void copyRowInForce(const DataTable &tSettings, DataTable &staged)
     staged.insertCopyOfRowInForce(tSettings);
 }
 
-void applyGroup(const XmlReader &xml, pugi::xml_node element, const SetupGroup &group, bool firstTime,
-                DataTable &staged)
+void applyGroup(const XmlReader &xml, pugi::xml_node element, const Group &group, bool firstTime, DataTable &staged)
 {
     staged.edit();
-    for (const SetupValue &value : group.values) {
-        const int field = staged.field(QString::fromLatin1(value.field));
-        if (firstTime && value.stored == Stored::WhenYes)
+    for (const SettingField *value : group.values) {
+        const int field = staged.field(value->name);
+        if (firstTime && value->stored == Stored::WhenYes)
             staged.setValue(field, false);
-        if (firstTime && value.stored == Stored::WhenNotDefault)
-            staged.setValue(field, defaultSetting(QString::fromLatin1(value.field)));
-        const pugi::xml_node node = XmlReader::findChild(element, value.element);
+        if (firstTime && value->stored == Stored::WhenNotDefault)
+            staged.setValue(field, value->byDefault);
+        const pugi::xml_node node = XmlReader::findChild(element, value->elementName().toLatin1().constData());
         if (!node)
             continue;
         const QString text = xml.text(node);
-        staged.setFromText(field, value.stored == Stored::Scrambled ? unscrambledPassword(text) : text);
+        staged.setFromText(field, value->stored == Stored::Scrambled ? unscrambledPassword(text) : text);
     }
     staged.post();
 }
@@ -208,17 +158,17 @@ bool SaveSetupFile(const QString &path, const DataTable &tSettings, UserPrompts 
     return writeReportingFailures(prompts, [&] {
         XmlWriter xml;
         xml.startElement(u"Settings");
-        for (const SetupGroup &group : setupLayout()) {
-            xml.startElement(QString::fromLatin1(group.name));
-            for (const SetupValue &value : group.values) {
-                const QVariant stored = tSettings.value(tSettings.field(QString::fromLatin1(value.field)));
-                if (value.stored == Stored::WhenYes && !stored.toBool())
+        for (const Group &group : setupLayout()) {
+            xml.startElement(QString::fromLatin1(group.element));
+            for (const SettingField *value : group.values) {
+                const QVariant stored = tSettings.value(tSettings.field(value->name));
+                if (value->stored == Stored::WhenYes && !stored.toBool())
                     continue;
                 const QString text = DataTable::textOf(stored);
-                if (value.stored == Stored::WhenNotDefault && isDefault(value.field, stored))
+                if (value->stored == Stored::WhenNotDefault && isDefault(*value, stored))
                     continue;
-                xml.textElement(QString::fromLatin1(value.element),
-                                value.stored == Stored::Scrambled ? scrambledPassword(text) : text);
+                xml.textElement(value->elementName(),
+                                value->stored == Stored::Scrambled ? scrambledPassword(text) : text);
             }
             xml.endElement();
         }
@@ -239,9 +189,9 @@ bool LoadSetupFile(const QString &path, DataTable &tSettings, DataTable &tFiles,
 
     DataTable staged(tSettings.name(), tSettings.fields());
     copyRowInForce(tSettings, staged);
-    QSet<const SetupGroup *> applied;
+    QSet<const Group *> applied;
     for (pugi::xml_node element = xml.root().first_child(); element; element = element.next_sibling()) {
-        const SetupGroup *group = element.type() == pugi::node_element ? groupNamed(element) : nullptr;
+        const Group *group = element.type() == pugi::node_element ? groupNamed(element) : nullptr;
         if (!group)
             continue;
         const bool firstTime = !applied.contains(group);

@@ -14,7 +14,7 @@ FieldBinder::FieldBinder(DataTable &table, QObject *parent) : QObject(parent), m
     connect(&m_table, &DataTable::resetDone, this, &FieldBinder::refresh);
 }
 
-void FieldBinder::bind(QLineEdit *editor, const QString &fieldName)
+void FieldBinder::bind(QLineEdit *editor, QStringView fieldName)
 {
     const int field = m_table.field(fieldName);
     editor->setMaxLength(m_table.fields().at(field).width);
@@ -26,7 +26,7 @@ void FieldBinder::bind(QLineEdit *editor, const QString &fieldName)
     refreshField(field);
 }
 
-void FieldBinder::bind(QCheckBox *checkBox, const QString &fieldName)
+void FieldBinder::bind(QCheckBox *checkBox, QStringView fieldName)
 {
     const int field = m_table.field(fieldName);
     m_bindings.append({field, nullptr, checkBox});

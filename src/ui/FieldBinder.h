@@ -25,8 +25,8 @@ public:
     explicit FieldBinder(DataTable &table, QObject *parent = nullptr);
 
     // The editor also takes the field's width as its maximum length.
-    void bind(QLineEdit *editor, const QString &fieldName);
-    void bind(QCheckBox *checkBox, const QString &fieldName);
+    void bind(QLineEdit *editor, QStringView fieldName);
+    void bind(QCheckBox *checkBox, QStringView fieldName);
 
     // Shows every field again.
     void refresh();

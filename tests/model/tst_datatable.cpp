@@ -5,11 +5,15 @@
 #include "model/SetupDefaults.h"
 
 #include <QDir>
+#include <QMap>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 
 using wf::DataTable;
 
@@ -72,6 +76,7 @@ private slots:
     void defaultsLeaveExactlyOneRow();
     void postPendingEditsPostsBothTables();
     void takeRowsFromReplacesEverythingInOneStep();
+    void schemaRowsAgree();
 };
 
 void TestDataTable::fieldsAreFoundWithoutRegardToCase()
@@ -481,6 +486,52 @@ void TestDataTable::takeRowsFromReplacesEverythingInOneStep()
     auto other = settings();
     QCOMPARE(errorOf([&] { target->takeRowsFrom(*other); }),
              QStringLiteral("tFiles: Cannot take the rows of 'tSettings': its fields differ"));
+}
+
+// What a new row of the schema must agree with, so that a field is added by
+// its row alone: names unique in their record, a default of the field's kind
+// that fits its width, each group of the setup file numbered 0, 1, 2, ...
+// without a gap or a twin (its elements' order), and tag trios made of
+// settings of the right kinds.
+void TestDataTable::schemaRowsAgree()
+{
+    QSet<QString> names;
+    QMap<wf::SetupGroup, QList<int>> places;
+    for (const wf::SettingField &field : wf::fields::settings()) {
+        QVERIFY2(!names.contains(field.name.toString().toLower()), qPrintable(field.name.toString()));
+        names.insert(field.name.toString().toLower());
+        if (field.byDefault.isValid()) {
+            const bool text = field.kind == wf::FieldKind::Text;
+            QCOMPARE(field.byDefault.typeId(), text ? QMetaType::QString : QMetaType::Bool);
+            QVERIFY(!text || field.byDefault.toString().size() <= field.width);
+        }
+        QCOMPARE(field.stored == wf::Stored::No, field.group == wf::SetupGroup::None);
+        if (field.stored != wf::Stored::No)
+            places[field.group] << field.place;
+    }
+    QCOMPARE(places.size(), 4);
+    for (QList<int> &group : places) {
+        std::sort(group.begin(), group.end());
+        for (int i = 0; i < group.size(); ++i)
+            QCOMPARE(group.at(i), i);
+    }
+
+    names.clear();
+    for (const wf::ItemField &field : wf::fields::items()) {
+        QVERIFY2(!names.contains(field.name.toString().toLower()), qPrintable(field.name.toString()));
+        names.insert(field.name.toString().toLower());
+    }
+
+    const auto kindOf = [](QStringView name) {
+        const wf::SettingField *field = wf::fields::findSetting(name);
+        return field ? std::optional(field->kind) : std::nullopt;
+    };
+    for (const wf::TagTrio &trio : wf::fields::tagTrios()) {
+        QCOMPARE(kindOf(trio.start), wf::FieldKind::Text);
+        QCOMPARE(kindOf(trio.show), wf::FieldKind::YesNo);
+        if (!trio.end.isEmpty())
+            QCOMPARE(kindOf(trio.end), wf::FieldKind::Text);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestDataTable)

@@ -25,22 +25,22 @@ constexpr char kLinkPanel[] = "File / Link Setup";
 const QList<SettingsTab::Entry> &SettingsTab::entries()
 {
     static const QList<Entry> list = {
-        {"Web File Setup", "Filename", "Filename", Control::Editor, "The filename of the web page to update"},
-        {"Web File Setup", "Server Directory", "FileServerDir", Control::Editor, "The location of the web page"},
-        {"Web File Setup", "Start Flag", "StartTag", Control::Editor,
+        {"Web File Setup", "Filename", setting::Filename, Control::Editor, "The filename of the web page to update"},
+        {"Web File Setup", "Server Directory", setting::FileServerDir, Control::Editor, "The location of the web page"},
+        {"Web File Setup", "Start Flag", setting::StartTag, Control::Editor,
          "The marker used to indicate the start of the link section"},
-        {"Web File Setup", "End Flag", "EndTag", Control::Editor,
+        {"Web File Setup", "End Flag", setting::EndTag, Control::Editor,
          "The marker used to indicate the end of the link section"},
-        {"Web File Setup", "Preview URL", "URL", Control::Editor, "Web address of the web page for previewing"},
-        {"Web File Setup", "Store Items on server", "FileOnServer", Control::CheckBox, ""},
-        {kLinkPanel, "URL Prefix", "FileURLPrefix", Control::Editor, ""},
-        {kLinkPanel, "Alt. Link Text", "AltLinkText", Control::Editor,
+        {"Web File Setup", "Preview URL", setting::URL, Control::Editor, "Web address of the web page for previewing"},
+        {"Web File Setup", "Store Items on server", setting::FileOnServer, Control::CheckBox, ""},
+        {kLinkPanel, "URL Prefix", setting::FileURLPrefix, Control::Editor, ""},
+        {kLinkPanel, "Alt. Link Text", setting::AltLinkText, Control::Editor,
          "Text to use instead of the filename as the link text"},
-        {kLinkPanel, "Use", "UseAltText", Control::CheckBox, ""},
-        {"FTP Setup", "User Name", "FTPUser", Control::Editor, ""},
-        {"FTP Setup", "Password", "FTPPassword", Control::Password, ""},
-        {"FTP Setup", "Host", "FTPHost", Control::Editor, kHostFieldHint},
-        {"FTP Setup", "Passive Mode", "FTPPassive", Control::CheckBox, ""},
+        {kLinkPanel, "Use", setting::UseAltText, Control::CheckBox, ""},
+        {"FTP Setup", "User Name", setting::FTPUser, Control::Editor, ""},
+        {"FTP Setup", "Password", setting::FTPPassword, Control::Password, ""},
+        {"FTP Setup", "Host", setting::FTPHost, Control::Editor, kHostFieldHint},
+        {"FTP Setup", "Passive Mode", setting::FTPPassive, Control::CheckBox, ""},
     };
     return list;
 }
@@ -71,11 +71,11 @@ SettingsTab::SettingsTab(FieldBinder &binder, QWidget *parent) : QWidget(parent)
                 grid->addWidget(panel, 1, panels - 1);
             ++panels;
         }
-        const QString field = QString::fromLatin1(e.field);
+        const QStringView field = e.field;
         QWidget *control = nullptr;
         if (e.control == Control::CheckBox) {
             auto *check = new QCheckBox(QString::fromLatin1(e.label), panel);
-            check->setObjectName(QStringLiteral("cb") + field);
+            check->setObjectName(QStringLiteral("cb") + field.toString());
             binder.bind(check, field);
             if (form->rowWrapPolicy() == QFormLayout::WrapAllRows)
                 form->addRow(check);
@@ -84,7 +84,7 @@ SettingsTab::SettingsTab(FieldBinder &binder, QWidget *parent) : QWidget(parent)
             control = check;
         } else {
             auto *editor = new QLineEdit(panel);
-            editor->setObjectName(QStringLiteral("edt") + field);
+            editor->setObjectName(QStringLiteral("edt") + field.toString());
             if (e.control == Control::Password) {
                 editor->setEchoMode(QLineEdit::Password);
                 editor->setStyleSheet(QStringLiteral("lineedit-password-character: 42;")); // "*"
@@ -92,7 +92,7 @@ SettingsTab::SettingsTab(FieldBinder &binder, QWidget *parent) : QWidget(parent)
             binder.bind(editor, field);
             form->addRow(QString::fromLatin1(e.label), editor);
             control = editor;
-            if (field == QLatin1String("FTPHost")) {
+            if (field == setting::FTPHost) {
                 // The accepted forms of the Host field, always in sight.
                 auto *forms = new QLabel(QStringLiteral("host[:port], ftps://host, sftp://host"), panel);
                 forms->setObjectName(QStringLiteral("lblHostForms"));
@@ -102,7 +102,7 @@ SettingsTab::SettingsTab(FieldBinder &binder, QWidget *parent) : QWidget(parent)
                 forms->setFont(small);
                 form->addRow(QString(), forms);
             }
-            if (field == QLatin1String("Filename")) {
+            if (field == setting::Filename) {
                 // A name that would lead out of the Wrenfold folder is said
                 // at once, in red, below the field; every command refuses it.
                 auto *problem = new QLabel(panel);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringView>
 #include <QWidget>
 
 namespace wf {
@@ -21,7 +22,7 @@ public:
     {
         const char *panel;
         const char *label;
-        const char *field;
+        QStringView field;
         Control control;
         const char *hint; // empty when the control has none
     };

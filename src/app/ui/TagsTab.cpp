@@ -1,5 +1,6 @@
 #include "app/ui/TagsTab.h"
 
+#include "model/Fields.h"
 #include "ui/FieldBinder.h"
 
 #include <QCheckBox>
@@ -13,17 +14,6 @@
 #include <QTableWidget>
 
 namespace wf {
-
-const QList<TagsTab::TagRow> &TagsTab::tagRows()
-{
-    static const QList<TagRow> rows = {
-        {"Pre", "Pre", false},           {"Section", "Section", true}, {"Title", "Title", true},
-        {"Version", "Version", true},    {"Date", "Date", true},       {"Notes", "Notes", true},
-        {"File/Link", "FileName", true}, {"Size", "Size", true},       {"Checksum", "Checksum", true},
-        {"Post", "Post", false},
-    };
-    return rows;
-}
 
 const QList<TagsTab::ReferenceTag> &TagsTab::commonHtmlTags()
 {
@@ -61,22 +51,21 @@ QWidget *TagsTab::buildRows(FieldBinder &binder)
     auto *box = new QGroupBox(QStringLiteral("Tags"), this);
     auto *grid = new QGridLayout(box);
     int r = 0;
-    for (const TagRow &row : tagRows()) {
-        const QString property = QString::fromLatin1(row.property);
-        auto *show = new QCheckBox(QString::fromLatin1(row.label), box);
-        show->setObjectName(QStringLiteral("cb") + property + QStringLiteral("TagShow"));
-        binder.bind(show, property + QStringLiteral("TagShow"));
+    for (const TagTrio &trio : fields::tagTrios()) {
+        auto *show = new QCheckBox(trio.label.toString(), box);
+        show->setObjectName(QStringLiteral("cb") + trio.show.toString());
+        binder.bind(show, trio.show);
         grid->addWidget(show, r, 0);
         grid->addWidget(new QLabel(QStringLiteral("Start"), box), r, 1);
         auto *start = new QLineEdit(box);
-        start->setObjectName(QStringLiteral("edt") + property + QStringLiteral("TagStart"));
-        binder.bind(start, property + QStringLiteral("TagStart"));
+        start->setObjectName(QStringLiteral("edt") + trio.start.toString());
+        binder.bind(start, trio.start);
         grid->addWidget(start, r, 2);
-        if (row.hasEnd) {
+        if (!trio.end.isEmpty()) {
             grid->addWidget(new QLabel(QStringLiteral("End"), box), r, 3);
             auto *end = new QLineEdit(box);
-            end->setObjectName(QStringLiteral("edt") + property + QStringLiteral("TagEnd"));
-            binder.bind(end, property + QStringLiteral("TagEnd"));
+            end->setObjectName(QStringLiteral("edt") + trio.end.toString());
+            binder.bind(end, trio.end);
             grid->addWidget(end, r, 4);
         }
         ++r;

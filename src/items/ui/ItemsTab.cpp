@@ -92,10 +92,10 @@ QWidget *ItemsTab::buildToolBar(FieldBinder &settingsBinder)
     m_rbDescend->setObjectName(QStringLiteral("rbDescend"));
     auto *linksInTitle = new QCheckBox(QStringLiteral("Use Title as link"), bar);
     linksInTitle->setObjectName(QStringLiteral("cbLinksInTitle"));
-    settingsBinder.bind(linksInTitle, QStringLiteral("LinksInTitle"));
+    settingsBinder.bind(linksInTitle, setting::LinksInTitle);
     auto *bulletItems = new QCheckBox(QStringLiteral("Bullet Items"), bar);
     bulletItems->setObjectName(QStringLiteral("cbBulletItems"));
-    settingsBinder.bind(bulletItems, QStringLiteral("BulletItems"));
+    settingsBinder.bind(bulletItems, setting::BulletItems);
 
     // Two rows, so that the window keeps its width: the commands, then the
     // order and the list-wide options.

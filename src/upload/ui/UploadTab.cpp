@@ -60,7 +60,7 @@ QWidget *UploadTab::buildLocalFiles(FieldBinder &binder)
     auto *panel = new QGroupBox(QStringLiteral("Local Files"));
     auto *folder = new QLineEdit(panel);
     folder->setObjectName(QStringLiteral("edtLocalFiles"));
-    binder.bind(folder, QStringLiteral("LocalFileDirectory"));
+    binder.bind(folder, setting::LocalFileDirectory);
     QAction *choose = folder->addAction(style()->standardIcon(QStyle::SP_DirOpenIcon), QLineEdit::TrailingPosition);
     choose->setObjectName(QStringLiteral("actChooseLocalFolder"));
     choose->setToolTip(QStringLiteral("Choose another folder"));
@@ -83,7 +83,7 @@ QWidget *UploadTab::buildServerFiles(FieldBinder &binder)
     auto *panel = new QGroupBox(QStringLiteral("Server Files"));
     auto *directory = new QLineEdit(panel);
     directory->setObjectName(QStringLiteral("edtFilesDir"));
-    binder.bind(directory, QStringLiteral("Directory"));
+    binder.bind(directory, setting::Directory);
     auto *listing = new QListView(panel);
     listing->setObjectName(QStringLiteral("lbSentFiles"));
     listing->setItemDelegate(new VisibleTextDelegate(listing));
