@@ -23,6 +23,7 @@
 #include "net/TransferLog.h"
 #include "page/PageMerge.h"
 #include "page/PageTransfer.h"
+#include "page/PublishSteps.h"
 #include "upload/FileUpload.h"
 
 #include <QCoreApplication>
@@ -698,15 +699,6 @@ void Session::logOff()
     m_pageTransfer->logOff();
 }
 
-void Session::logOffQuietly()
-{
-    try {
-        m_pageTransfer->logOff();
-    } catch (const std::exception &e) {
-        m_trace->AddStatusLine(QStringLiteral("EXCEPTION: ") + messageOf(e));
-    }
-}
-
 bool Session::publish(bool onlyWhenChanged, LineDiff *changes, bool *sent)
 {
     const CommandScope command(*this);
@@ -717,31 +709,24 @@ bool Session::publish(bool onlyWhenChanged, LineDiff *changes, bool *sent)
     const std::unique_ptr<PageLock> lock = lockPage();
     if (!m_pageTransfer->logOn())
         return false;
-    bool live = false;
+    PublishSteps::Plan plan;
+    plan.onlyWhenChanged = onlyWhenChanged;
+    plan.notChanged = QStringLiteral("The page was not changed, so it is not sent");
+    PublishSteps::Progress progress;
     try {
-        m_pageTransfer->getFile();
-        const std::optional<MergedPage> merged = m_pageTransfer->changeFile();
-        if (!merged)
-            throw Error(QStringLiteral("The page was not changed, so it is not sent"));
-        m_trace->AddStatusLine(merged->changes.summary());
-        if (changes)
-            *changes = merged->changes;
-        if (onlyWhenChanged && merged->changes.isEmpty()) {
-            m_trace->AddStatusLine(QStringLiteral("The page on the server carries the list already: not sent"));
-            live = true;
-        } else {
-            bool pageSent = false;
-            live = m_pageTransfer->sendFile(&pageSent);
-            if (sent)
-                *sent = pageSent;
-        }
+        PublishSteps(*m_pageTransfer, *m_trace).fetchChangeSend(plan, progress);
     } catch (...) {
-        // The failure is the one reported; the connection does not stay open.
-        logOffQuietly();
+        // What Change File changed is shown also when a later step failed.
+        if (changes)
+            *changes = std::move(progress.changes);
         throw;
     }
     m_pageTransfer->logOff();
-    return live;
+    if (changes)
+        *changes = std::move(progress.changes);
+    if (sent)
+        *sent = progress.sent;
+    return progress.live;
 }
 
 void Session::testPage()
@@ -868,11 +853,7 @@ std::optional<LineDiff> Session::changeFile()
 {
     const CommandScope command(*this);
     const std::unique_ptr<PageLock> lock = lockPage();
-    const std::optional<MergedPage> merged = m_pageTransfer->changeFile();
-    if (!merged)
-        return std::nullopt;
-    m_trace->AddStatusLine(merged->changes.summary());
-    return merged->changes;
+    return PublishSteps(*m_pageTransfer, *m_trace).changeFile();
 }
 
 void Session::generate(const LinkListSink &sink)

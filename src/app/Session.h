@@ -331,7 +331,6 @@ private:
     class CommandScope;
     class Host;
     CommandContext commandContext();
-    void logOffQuietly();
     void setBusy(bool busy);
     // Takes the lock of the local page (see PageLock) for a command that
     // writes or sends it; nothing when the Setup names no page.
