@@ -365,13 +365,13 @@ PageDifference Session::diffPage()
 QString Session::saveLog(const SessionLog &log)
 {
     const CommandScope command(*this);
-    saveStatusLog(programFolder(), log, now());
+    saveStatusLog(programFolder(), log, m_setup->now());
     return programFolder() + QLatin1String(kStatusLogFileName);
 }
 
 bool Session::printLog(const SessionLog &log)
 {
-    return m_prompts.printLog(log.lines(), now());
+    return m_prompts.printLog(log.lines(), m_setup->now());
 }
 
 void Session::openHelp()

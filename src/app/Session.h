@@ -83,7 +83,6 @@ public:
 
     // The clock behind every date and time Wrenfold writes; tests fix it.
     void setClock(std::function<QDateTime()> clock) { m_setup->setClock(std::move(clock)); }
-    QDateTime now() const { return m_setup->now(); }
 
     // --- the Setup in force (see SetupDocument) ---
     // The lock of the Setup in force; a Session that only reads takes none.
@@ -97,7 +96,6 @@ public:
     // While the items of the Setup are still arriving, the Session is busy
     // and refuses every command.
     bool itemsArriving() const { return m_setup->itemsArriving(); }
-    void waitForStartUpItems() { m_setup->waitForStartUpItems(); }
     void startUpWith(const QString &setupName) { m_setup->startUpWith(setupName); }
     // Writes the files of the Setup in force (see SetupDocument::closeDown()).
     // May be called while an FTP command runs (the window closes during a
@@ -116,7 +114,6 @@ public:
     // page), the command going on: a front end that reports a command's
     // outcome fails it when the count grew.
     int failedWrites() const { return m_setup->failedWrites(); }
-    void noteFailedWrite() { m_setup->noteFailedWrite(); }
 
     // Whether a command runs, or the items of the Setup are still arriving:
     // one that waits on the network leaves the window open to clicks. While
@@ -126,7 +123,6 @@ public:
     bool isBusy() const { return m_busy; }
 
     bool hasUnsavedChanges() const { return m_setup->hasUnsavedChanges(); }
-    void noteItemsMatchFile() { m_setup->noteItemsMatchFile(); }
 
     // --- setup commands (the File menu; see SetupDocument) ---
     void newSetup();
@@ -134,12 +130,6 @@ public:
     void openSetup();
     bool saveSetup();
     void saveSetupAs();
-
-    // --- the items file (see SetupDocument) ---
-    bool saveItemsFile(bool *written = nullptr) { return m_setup->saveItemsFile(written); }
-    void itemsFileTaken() { m_setup->itemsFileTaken(); }
-    bool replaceChangedItems() const { return m_setup->replaceChangedItems(); }
-    void setReplaceChangedItems(bool on) { m_setup->setReplaceChangedItems(on); }
 
     // --- the page ---
     // Merges the generated list into the local page and writes it back; adds
@@ -213,8 +203,10 @@ public:
     void setVerifyAfterSending(bool on) { m_setup->setVerifyAfterSending(on); }
     // Send a page that was changed on the server since Get File without
     // asking (wrenfold-cli --force). Off unless set.
-    bool sendEvenIfChanged() const { return m_setup->sendEvenIfChanged(); }
     void setSendEvenIfChanged(bool on) { m_setup->setSendEvenIfChanged(on); }
+    // Replace an items file changed by another program without asking
+    // (wrenfold-cli --force). Off unless set.
+    void setReplaceChangedItems(bool on) { m_setup->setReplaceChangedItems(on); }
 
     // --- file upload (ftpSend) ---
     bool uploadLogOn(); // catches its failure like logOn()
@@ -258,8 +250,6 @@ public:
     bool release(const ReleaseRequest &request, ReleaseReport &report);
 
     // --- order of the items ---
-    // Orders tFiles as SortDescend says and tells the radio buttons.
-    void applySortDirection() { m_setup->applySortDirection(); }
     // The "Ascending" / "Descending" buttons: re-sorts and posts SortDescend.
     void setSortDescending(bool descending);
 

@@ -161,9 +161,8 @@ public:
     void setSendEvenIfChanged(bool on) { m_sendEvenIfChanged = on; }
 
     // --- order of the items ---
-    // Orders tFiles as SortDescend says and tells the radio buttons.
-    void applySortDirection();
-    // Re-sorts tFiles and posts SortDescend.
+    // Re-sorts tFiles and posts SortDescend; sortDirectionApplied() tells
+    // the radio buttons.
     void setSortDescending(bool descending);
 
 signals:
@@ -177,6 +176,8 @@ signals:
     void itemsArrivingChanged(bool arriving);
 
 private:
+    // Orders tFiles as SortDescend says and tells the radio buttons.
+    void applySortDirection();
     QString appSettingsFilePath() const;
     bool tryLoadSetup(const QString &setupName);
     // The lock of the Setup `setupName`, taken unless it is held already
