@@ -4,6 +4,7 @@
 #include "base/FolderPaths.h"
 #include "base/RegularFile.h"
 #include "base/SaveFile.h"
+#include "command/FtpCommands.h"
 #include "log/SessionLog.h"
 #include "model/DataTable.h"
 #include "model/Fields.h"
@@ -11,6 +12,7 @@
 #include "page/LinkList.h"
 #include "page/PageMerge.h"
 #include "page/PageTransfer.h"
+#include "page/PublishSteps.h"
 #include "upload/FileUpload.h"
 
 #include <QDir>
@@ -217,16 +219,6 @@ void Release::dryRun(const ReleaseRequest &request, ReleaseReport &report)
     report.pageDifference = merged.changes.unified(page, page + QStringLiteral(" (after the release)"));
 }
 
-// Logs off `logOff` after a failure, which stays the one reported.
-static void logOffQuietly(SessionLog &log, const std::function<void()> &logOff)
-{
-    try {
-        logOff();
-    } catch (const std::exception &e) {
-        log.AddStatusLine(QStringLiteral("EXCEPTION: ") + messageOf(e));
-    }
-}
-
 bool Release::uploadFiles(const ReleaseReport &report)
 {
     if (!m_upload.logOn())
@@ -240,7 +232,7 @@ bool Release::uploadFiles(const ReleaseReport &report)
     try {
         m_upload.sendFiles(report.uploads, sha256s);
     } catch (...) {
-        logOffQuietly(m_context.lTrace, [this] { m_upload.logOff(); });
+        logOffAfterFailure(m_context.lTrace, [this] { m_upload.logOff(); });
         throw;
     }
     m_upload.logOff();
@@ -263,26 +255,23 @@ bool Release::updatePage(const ReleaseRequest &request, ReleaseReport &report, c
         failAfterUploads(report, QStringLiteral("Log On failed (see the status lines)"));
     std::unique_ptr<DataTable> before;
     std::optional<FileSnapshot> itemsFile;
-    bool pageSent = false;
-    bool verified = false;
-    try {
-        // Fetched first: with FileOnServer the items come from the server,
-        // and the new ones are added to those.
-        m_page.getFile();
+    PublishSteps::Plan plan;
+    // Fetched first: with FileOnServer the items come from the server, and
+    // the new ones are added to those.
+    plan.afterFetch = [&] {
         before = copyOfRows(files);
         itemsFile = FileSnapshot::of(host.itemsFilePath(host.currentSetupName()));
         putInList(request, report, files, &log);
-        const std::optional<MergedPage> merged = m_page.changeFile();
-        if (!merged)
-            throw Error(QStringLiteral("the page was not changed"));
-        log.AddStatusLine(merged->changes.summary());
-        verified = m_page.sendFile(&pageSent);
-        if (!pageSent && !verified)
-            throw Error(QStringLiteral("the page was not sent (see the status lines)"));
+    };
+    plan.notChanged = QStringLiteral("the page was not changed");
+    plan.notSent = QStringLiteral("the page was not sent (see the status lines)");
+    PublishSteps::Progress progress;
+    try {
+        // Logged off already when it throws.
+        PublishSteps(m_page, log).fetchChangeSend(plan, progress);
     } catch (const std::exception &e) {
-        logOffQuietly(log, [this] { m_page.logOff(); });
         const QString reason = messageOf(e);
-        if (pageSent) {
+        if (progress.sent) {
             // The page carries the new items: so does the Setup.
             saveSetup();
             throw Error(QStringLiteral("The page with the new items was sent, but then: %1").arg(reason));
@@ -306,9 +295,9 @@ bool Release::updatePage(const ReleaseRequest &request, ReleaseReport &report, c
     m_page.logOff();
     const bool saved = saveSetup();
     log.AddStatusLine(QStringLiteral("Released %1: %2")
-                          .arg(joined(report.uploads), verified ? QStringLiteral("the page carries the new items")
-                                                                : QStringLiteral("the page was sent")));
-    return verified && saved;
+                          .arg(joined(report.uploads), progress.live ? QStringLiteral("the page carries the new items")
+                                                                     : QStringLiteral("the page was sent")));
+    return progress.live && saved;
 }
 
 } // namespace wf

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "app/Release.h"
+#include "app/SetupDocument.h"
 #include "base/UserPrompts.h"
 #include "command/CommandContext.h"
 #include "items/ItemCommands.h"
-#include "model/FileStamp.h"
 #include "page/LineDiff.h"
 #include "page/LinkList.h"
 #include "page/PageBackups.h"
@@ -23,23 +23,25 @@ namespace wf {
 
 class DataTable;
 class FileHasher;
-class ItemsPrefetch;
 class FileUpload;
 class FtpClient;
 class PageLock;
 class PageTransfer;
 class SessionLog;
-class SetupLock;
 class TransferLog;
 class TrustOnFirstUse;
 
 // Everything that lives for a whole run of Wrenfold, and every command.
 //
-// A Session owns the Setup in force (the tables tSettings and tFiles), the two
-// status logs lTrace and lFTPTrace, the two FTP clients ftpGet (the page) and
+// A Session is the command gate: every command is one of its methods, which
+// refuses to start while another runs (see isBusy()) and then forwards to
+// the command's steps in their subsystem. It owns the Setup in force (a
+// SetupDocument: the tables tSettings and tFiles, the Setup's lock and
+// files, New / Open / Save / Save As, start-up and close), the two status
+// logs lTrace and lFTPTrace, the two FTP clients ftpGet (the page) and
 // ftpSend (file upload) with their server listings lFiles and lbSentFiles,
-// the ProgramFolder and the CurrentSetupName, and the trust in servers that
-// both clients share (the trust file, asked through `prompts`). The main window, wrenfold-cli and the tests all drive
+// and the trust in servers that both clients share (the trust file, asked
+// through `prompts`). The main window, wrenfold-cli and the tests all drive
 // Wrenfold through these methods; a front end only binds its controls and
 // forwards. Commands that fail throw wf::Error; the front end shows it (see
 // runCommand). Whatever a command asks the user goes through `prompts`, which
@@ -59,8 +61,8 @@ public:
     Session(const Session &) = delete;
     Session &operator=(const Session &) = delete;
 
-    DataTable &tSettings() { return *m_settings; }
-    DataTable &tFiles() { return *m_files; }
+    DataTable &tSettings() { return m_setup->tSettings(); }
+    DataTable &tFiles() { return m_setup->tFiles(); }
     SessionLog &lTrace() { return *m_trace; }
     SessionLog &lFTPTrace() { return *m_ftpTrace; }
     UserPrompts &prompts() { return m_prompts; }
@@ -71,66 +73,31 @@ public:
     // The checksums of files, with their progress (see FileHasher).
     FileHasher &hasher() { return *m_hasher; }
 
-    const QString &programFolder() const { return m_programFolder; }
-    const QString &currentSetupName() const { return m_currentSetupName; }
-    QString caption() const;
-    QString setupFilePath(const QString &setupName) const;
-    QString itemsFilePath(const QString &setupName) const;
+    const QString &programFolder() const { return m_setup->programFolder(); }
+    QString currentSetupName() const { return m_setup->currentSetupName(); }
+    QString caption() const { return m_setup->caption(); }
+    QString setupFilePath(const QString &setupName) const { return m_setup->setupFilePath(setupName); }
+    QString itemsFilePath(const QString &setupName) const { return m_setup->itemsFilePath(setupName); }
     // The fingerprints of the servers trusted always: ProgramFolder + "Wrenfold.trust".
     QString trustFilePath() const;
 
     // The clock behind every date and time Wrenfold writes; tests fix it.
-    void setClock(std::function<QDateTime()> clock);
-    QDateTime now() const;
+    void setClock(std::function<QDateTime()> clock) { m_setup->setClock(std::move(clock)); }
 
-    // --- the lock of the Setup in force ---
-    // A Session holds the lock of the Setup in force (see SetupLock), so that
-    // no other Wrenfold writes its files meanwhile: start-up takes it, Open,
-    // New and Save As move it to their Setup and refuse a Setup in use, and
-    // it goes with the Session. A Session that only reads (the CLI's show, say)
-    // is told so before start-up and takes no lock; it must write none of
-    // the Setup's files.
-    void setLocking(bool on) { m_locking = on; }
-    // Whether a Setup is in force: false before start-up, and after a
-    // start-up that found every Setup it could open in use.
-    bool hasSetup() const;
+    // --- the Setup in force (see SetupDocument) ---
+    // The lock of the Setup in force; a Session that only reads takes none.
+    void setLocking(bool on) { m_setup->setLocking(on); }
+    bool hasSetup() const { return m_setup->hasSetup(); }
 
-    // --- start-up and close ---
-    // Puts the Setup of the last run in force (else "WFDefault", else a fresh
-    // one), makes sure the folder "Files" exists, reads the Setup's items and
-    // applies its sort direction. A file that cannot be read, and a Setup in
-    // use by another Wrenfold, is shown and start-up goes on with the next
-    // Setup; it does not throw. Returns false when a file could not be read
-    // or a Setup was in use (a Setup is in force all the same, unless
-    // "WFDefault" was in use too: see hasSetup()). Items still arriving from
-    // prefetchStartUpItems() are not waited for (see itemsArriving()); a
-    // file that then turns out unreadable is reported when they arrive.
-    bool startUp();
-    // Starts reading, on a worker thread, the items file of the Setup that
-    // startUp() is going to open, so that the window shows while a large
-    // Setup is read. Quiet: a file it cannot read is left to startUp() (or
-    // to the items' arrival), which reads it again and reports it as usual.
-    // `held`: the reading begins only at releaseStartUpItems() (or when
-    // something waits for the items), so that it does not slow the window's
-    // first frame down.
-    void prefetchStartUpItems(bool held = false);
-    void releaseStartUpItems();
-    // Whether the items of the Setup that startUp() opened are still being
-    // read by that prefetch. startUp() does not wait for them, so that the
-    // window shows at once; the Session is busy until they arrive, which
-    // they do by themselves once read (from the event loop).
-    bool itemsArriving() const { return m_itemsArriving; }
-    // Waits for those items and puts them in force now; nothing when none
-    // are arriving. Every step that writes the items file does this first.
-    void waitForStartUpItems();
-    // The same, but with the Setup `setupName`; throws when there is no setup
-    // file of that name in the ProgramFolder, it cannot be read, or the Setup
-    // is in use by another Wrenfold.
-    void startUpWith(const QString &setupName);
-    // Writes the application settings file, the setup file and the items file
-    // of the Setup in force (asking first only when another program changed
-    // the items file, see saveItemsFile()); each file reports its own
-    // failure. Writes nothing without a Setup.
+    // --- start-up and close (see SetupDocument) ---
+    bool startUp() { return m_setup->startUp(); }
+    void prefetchStartUpItems(bool held = false) { m_setup->prefetchStartUpItems(held); }
+    void releaseStartUpItems() { m_setup->releaseStartUpItems(); }
+    // While the items of the Setup are still arriving, the Session is busy
+    // and refuses every command.
+    bool itemsArriving() const { return m_setup->itemsArriving(); }
+    void startUpWith(const QString &setupName) { m_setup->startUpWith(setupName); }
+    // Writes the files of the Setup in force (see SetupDocument::closeDown()).
     // May be called while an FTP command runs (the window closes during a
     // transfer): the running transfer is cancelled first, and its command
     // ends soon after with an error.
@@ -146,51 +113,23 @@ public:
     // Setup's file, the items file, a backup or the record of a fetched
     // page), the command going on: a front end that reports a command's
     // outcome fails it when the count grew.
-    int failedWrites() const { return m_failedWrites; }
+    int failedWrites() const { return m_setup->failedWrites(); }
 
-    // Whether a command runs: one that waits on the network leaves the
-    // window open to clicks. While one runs, every other command throws
-    // wf::Error "Another command is still running: ..." at once, changing
-    // nothing; closeDown() stays possible (it cancels the transfer).
+    // Whether a command runs, or the items of the Setup are still arriving:
+    // one that waits on the network leaves the window open to clicks. While
+    // one runs, every other command throws wf::Error "Another command is
+    // still running: ..." at once, changing nothing; closeDown() stays
+    // possible (it cancels the transfer).
     bool isBusy() const { return m_busy; }
-    void noteFailedWrite() { ++m_failedWrites; }
 
-    // Whether the Setup in force holds changes its files do not: an edit
-    // typed or posted, an item added, changed or removed since the files
-    // were last read or written.
-    bool hasUnsavedChanges() const;
-    // The items file was just read into the item list or written from it.
-    void noteItemsMatchFile();
+    bool hasUnsavedChanges() const { return m_setup->hasUnsavedChanges(); }
 
-    // --- setup commands (the File menu) ---
-    // New and Open first ask whether to save the changes of the Setup in
-    // force that its files do not hold yet (Yes / No / Cancel).
+    // --- setup commands (the File menu; see SetupDocument) ---
     void newSetup();
-    // The check behind the new-setup dialog's OK button; true closes the dialog.
-    bool acceptNewSetupName(const QString &name);
+    bool acceptNewSetupName(const QString &name) { return m_setup->acceptNewSetupName(name); }
     void openSetup();
-    // False when a file could not be written (the warning has been shown), or
-    // when the items file was left as another program changed it (see
-    // saveItemsFile()); then no success is claimed.
     bool saveSetup();
     void saveSetupAs();
-
-    // --- the items file ---
-    // Writes the items of the Setup in force to its items file. When another
-    // program changed that file since Wrenfold read or wrote it (or made it),
-    // the user is asked first whether to replace it (wrenfold-cli answers No
-    // unless replaceChangedItems() is set); No leaves it as it is, with a
-    // status line, and returns false. A failed write is shown as a warning,
-    // as the file writers do, and returns true: `written` (when given) tells
-    // whether the file was written.
-    bool saveItemsFile(bool *written = nullptr);
-    // The items file as it stands now is the one the item list came from:
-    // Get File has just replaced it with the server's copy.
-    void itemsFileTaken();
-    // Replace an items file changed by another program without asking
-    // (wrenfold-cli --force). Off unless set.
-    bool replaceChangedItems() const { return m_replaceChangedItems; }
-    void setReplaceChangedItems(bool on) { m_replaceChangedItems = on; }
 
     // --- the page ---
     // Merges the generated list into the local page and writes it back; adds
@@ -260,12 +199,14 @@ public:
     // --- how the page is sent ---
     // After each sending of the page, fetch it from URL and check that it
     // carries the new list. Stored in the application settings file.
-    bool verifyAfterSending() const { return m_verifyAfterSending; }
-    void setVerifyAfterSending(bool on);
+    bool verifyAfterSending() const { return m_setup->verifyAfterSending(); }
+    void setVerifyAfterSending(bool on) { m_setup->setVerifyAfterSending(on); }
     // Send a page that was changed on the server since Get File without
     // asking (wrenfold-cli --force). Off unless set.
-    bool sendEvenIfChanged() const { return m_sendEvenIfChanged; }
-    void setSendEvenIfChanged(bool on) { m_sendEvenIfChanged = on; }
+    void setSendEvenIfChanged(bool on) { m_setup->setSendEvenIfChanged(on); }
+    // Replace an items file changed by another program without asking
+    // (wrenfold-cli --force). Off unless set.
+    void setReplaceChangedItems(bool on) { m_setup->setReplaceChangedItems(on); }
 
     // --- file upload (ftpSend) ---
     bool uploadLogOn(); // catches its failure like logOn()
@@ -309,19 +250,19 @@ public:
     bool release(const ReleaseRequest &request, ReleaseReport &report);
 
     // --- order of the items ---
-    // Orders tFiles as SortDescend says and tells the radio buttons.
-    void applySortDirection();
     // The "Ascending" / "Descending" buttons: re-sorts and posts SortDescend.
     void setSortDescending(bool descending);
 
 signals:
+    // The SetupDocument's signals, passed on.
     void captionChanged(const QString &caption);
     // Another Setup was put in force, or the one in force was replaced as a
     // whole: every bound control reads its field again.
     void setupChanged();
     void sortDirectionApplied(bool descending);
     void verifyAfterSendingChanged(bool on);
-    // A command started (true) or ended (false).
+    // A command started (true) or ended (false); the Setup's items started
+    // or ended arriving.
     void busyChanged(bool busy);
     // The running command waits for another Wrenfold to free the page; its
     // last status line says so.
@@ -329,71 +270,28 @@ signals:
 
 private:
     class CommandScope;
-    class Host;
     CommandContext commandContext();
-    void logOffQuietly();
     void setBusy(bool busy);
     // Takes the lock of the local page (see PageLock) for a command that
     // writes or sends it; nothing when the Setup names no page.
     std::unique_ptr<PageLock> lockPage();
-    QString appSettingsFilePath() const;
-    bool tryLoadSetup(const QString &setupName);
-    // The lock of the Setup `setupName`, taken unless it is held already
-    // (then, and without locking, null); throws when another process holds
-    // it. The lock held before stays until keepLock() replaces it.
-    std::unique_ptr<SetupLock> lockSetup(const QString &setupName);
-    void keepLock(std::unique_ptr<SetupLock> lock);
-    bool loadItemsAtStartUp();
-    // Reads the items file at `path` into tFiles; a file that cannot be
-    // read is kept beside it and shown, and the item list stays empty.
-    bool readItemsFile(const QString &path);
-    bool finishStartUp();
-    void setCurrentSetupName(const QString &name);
-    // Refuses a Setup name that would write outside the ProgramFolder.
-    bool isSafeSetupName(const QString &name);
-    bool saveBothFiles();
-    bool confirmReplacingItems(const QString &path);
-    // Before another Setup is put in force: when this one holds changes not
-    // yet written, asks "Save the changes to Setup X?" and writes them on
-    // Yes. Returns false when the command is to stop (Cancel, or a file
-    // that could not be written).
-    bool settleUnsavedChanges();
-    void noteSettingsMatchFile();
 
-    QString m_programFolder;
     bool m_busy = false;
     // Set by cancel(): a command that waits for the page's lock stops.
     bool m_cancelled = false;
-    int m_failedWrites = 0;
-    // The tables' revisions when the Setup's files last matched them.
-    quint64 m_settingsInFile = 0;
-    quint64 m_itemsInFile = 0;
-    QString m_currentSetupName;
     UserPrompts &m_prompts;
-    DataTable *m_settings;
-    DataTable *m_files;
     SessionLog *m_trace;
     SessionLog *m_ftpTrace;
+    SetupDocument *m_setup;
     FtpClient *m_ftpGet;
     FtpClient *m_ftpSend;
     QStringListModel *m_lFiles;
     QStringListModel *m_lbSentFiles;
     FileHasher *m_hasher;
-    std::unique_ptr<Host> m_host;
     std::unique_ptr<PageTransfer> m_pageTransfer;
     std::unique_ptr<FileUpload> m_fileUpload;
     std::unique_ptr<ItemCommands> m_itemCommands;
     std::unique_ptr<TrustOnFirstUse> m_trust;
-    std::function<QDateTime()> m_clock;
-    std::unique_ptr<ItemsPrefetch> m_prefetch;
-    bool m_itemsArriving = false;
-    std::unique_ptr<SetupLock> m_lock;
-    // The items file as Wrenfold last read or wrote it.
-    FileStamp m_itemsStamp;
-    bool m_locking = true;
-    bool m_verifyAfterSending = false;
-    bool m_sendEvenIfChanged = false;
-    bool m_replaceChangedItems = false;
 };
 
 } // namespace wf

@@ -4,6 +4,7 @@
 #include "base/CommandErrors.h"
 #include "base/ControlText.h"
 #include "cli/CommandOutput.h"
+#include "command/FtpCommands.h"
 #include "log/SessionLog.h"
 #include "page/LineDiff.h"
 
@@ -45,11 +46,7 @@ bool loggedOn(Session &session, bool upload, const std::function<void()> &body)
     try {
         body();
     } catch (...) {
-        try {
-            logOff();
-        } catch (const std::exception &e) {
-            session.lTrace().AddStatusLine(QStringLiteral("EXCEPTION: ") + messageOf(e));
-        }
+        logOffAfterFailure(session.lTrace(), logOff);
         throw;
     }
     logOff();

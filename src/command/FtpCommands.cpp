@@ -35,6 +35,15 @@ void relist(FtpClient &ftp, QStringListModel &listing)
     ftp.listDirectory();
 }
 
+void logOffAfterFailure(SessionLog &log, const std::function<void()> &logOff)
+{
+    try {
+        logOff();
+    } catch (const std::exception &e) {
+        log.AddStatusLine(QStringLiteral("EXCEPTION: ") + messageOf(e));
+    }
+}
+
 bool logOnAndList(const CommandContext &context, FtpClient &ftp, const QString &directory, QStringListModel &listing)
 {
     DataTable &settings = context.tSettings;

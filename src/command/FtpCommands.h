@@ -2,12 +2,15 @@
 
 #include <QString>
 
+#include <functional>
+
 class QStringListModel;
 
 namespace wf {
 
 struct CommandContext;
 class FtpClient;
+class SessionLog;
 
 // The server steps that the page's client (ftpGet) and the upload's client
 // (ftpSend) share.
@@ -21,5 +24,11 @@ bool logOnAndList(const CommandContext &context, FtpClient &ftp, const QString &
 
 // Empties `listing` and lists the working directory of `ftp` into it.
 void relist(FtpClient &ftp, QStringListModel &listing);
+
+// Logs off with `logOff` after a step of a command failed: the connection
+// does not stay open, and the step's failure stays the one reported (the
+// caller throws it on). A failure of the log-off itself is not thrown: it
+// only adds the status line "EXCEPTION: " + message to `log`.
+void logOffAfterFailure(SessionLog &log, const std::function<void()> &logOff);
 
 } // namespace wf

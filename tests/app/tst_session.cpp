@@ -7,6 +7,7 @@
 #include "model/SetupFile.h"
 #include "net/CurlGlobal.h"
 
+#include "EventWait.h"
 #include "FtpTestServer.h"
 #include "ScriptedPrompts.h"
 #include "ServerSession.h"
@@ -246,15 +247,13 @@ void TestSession::windowShowsBeforeTheItemsArrive()
         ScriptedPrompts prompts;
         auto session = std::make_unique<wf::Session>(dir.path(), prompts);
         QSignalSpy busy(session.get(), &wf::Session::busyChanged);
-        // Held, as the window holds it until its first frame, when nothing
-        // releases it but the close, which waits for the items.
-        session->prefetchStartUpItems(closeEarly);
+        // Held, as the window holds it until its first frame: start-up ends
+        // before the reading has even begun.
+        session->prefetchStartUpItems(true);
         QVERIFY(session->startUp());
-        // Reading 30,000 items takes far longer than reaching this line;
-        // should the reading ever win, start-up took them over itself.
-        if (!session->itemsArriving())
-            QSKIP("the items were read before start-up needed them");
+        QVERIFY(session->itemsArriving());
         QVERIFY(session->isBusy());
+        QCOMPARE(busy.count(), 1);
         QCOMPARE(session->tFiles().rowCount(), 0);
         try {
             session->saveSetup();
@@ -264,12 +263,17 @@ void TestSession::windowShowsBeforeTheItemsArrive()
                      QStringLiteral("The items of the Setup are still being read: wait until they are there"));
         }
         if (closeEarly) {
+            // Still held: the close releases the reading and waits for it.
             QVERIFY(session->closeDown());
         } else {
-            awaitItems(*session);
-            QVERIFY(!session->isBusy());
-            QCOMPARE(busy.count(), 2);
+            // Released, as the window's first frame does; the items arrive
+            // through the event loop once read, and the Session is free.
+            session->releaseStartUpItems();
+            QVERIFY(busy.wait(kEventWaitMs));
+            QVERIFY(!session->itemsArriving());
         }
+        QVERIFY(!session->isBusy());
+        QCOMPARE(busy.count(), 2);
         QCOMPARE(session->tFiles().rowCount(), count);
         QVERIFY(!session->hasUnsavedChanges());
         session->closeDown();
@@ -293,12 +297,14 @@ void TestSession::unreadableItemsAreKeptAtStartUp()
         prompts.expectAnyMessage(MessageIcon::Error);
         wf::Session session(dir.path(), prompts);
         if (prefetch)
-            session.prefetchStartUpItems();
+            session.prefetchStartUpItems(true);
         const bool clean = session.startUp();
-        // Items still arriving when start-up ended are reported when they
-        // arrive; start-up could not know yet.
-        if (!session.itemsArriving())
-            QVERIFY(!clean);
+        // Items still arriving when start-up ends (held, they are) are
+        // reported when they arrive: start-up could not know yet.
+        QCOMPARE(session.itemsArriving(), prefetch);
+        QCOMPARE(clean, prefetch);
+        QCOMPARE(prompts.shown().size(), prefetch ? 0 : 1);
+        session.releaseStartUpItems();
         awaitItems(session);
         QCOMPARE(session.currentSetupName(), QStringLiteral("WFDefault"));
         QVERIFY(prompts.verifyAllUsed());
