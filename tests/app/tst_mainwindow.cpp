@@ -31,6 +31,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QLabel>
@@ -87,6 +88,7 @@ private slots:
     void closeDuringTransfer();
     void commandsWaitForARunningOne();
     void publishRunsTheFiveSteps();
+    void publishWhenThePageCannotBeShownAfterwards();
     void tabsOpenedLateShowTheSame();
     void windowShowsWhileTheItemsArrive();
     void progressBarFollowsATransfer();
@@ -778,6 +780,52 @@ void TestMainWindow::publishRunsTheFiveSteps()
     QVERIFY(!after.contains("Finished upload"));
     QVERIFY(after.contains("CLIENT: QUIT"));
     QVERIFY(!w.session.ftpGet().isLoggedOn());
+}
+
+// Publish that sent the page, which another program then deleted before
+// the File View could show it: the failure to read the page is shown in the
+// error box, and the window goes on (its next Publish shows the page it
+// changed).
+void TestMainWindow::publishWhenThePageCannotBeShownAfterwards()
+{
+    const wf::CurlGlobal curl;
+    FtpTestServer server;
+    QVERIFY2(server.start(), qPrintable(server.errorString()));
+    const QByteArray stale = "<html>\n<!-- LINKSTART -->\nold\n<!-- LINKEND -->\n</html>\n";
+    QVERIFY(testfiles::writeBytes(server.filePath("Files.html"), stale));
+    Window w;
+    w.pointAt(server.host(), FtpTestServer::kUser, FtpTestServer::kPassword);
+    w.session.tFiles().insert();
+    w.session.tFiles().setInteger(u"Order", 1);
+    w.session.tFiles().setText(u"Title", QStringLiteral("Alpha"));
+    w.session.tFiles().post();
+    auto *publish = w.window.findChild<QAction *>("mnuPublish");
+    const QString page = w.dir.filePath("Files.html");
+    // Log Off, the last step, is where the page goes: it has been sent and
+    // its record kept by then.
+    bool deleted = false;
+    const QMetaObject::Connection deleting = connect(&w.session.lTrace(), &wf::SessionLog::lineAdded, this, [&] {
+        if (!deleted && w.session.lTrace().lines().contains("CLIENT: QUIT"))
+            deleted = QFile::remove(page);
+    });
+
+    w.prompts.expectAnyMessage(MessageIcon::Error);
+    publish->trigger();
+    disconnect(deleting);
+    QVERIFY(deleted);
+    QVERIFY(w.prompts.verifyAllUsed());
+    const QString error = w.prompts.shownTexts().last();
+    QVERIFY2(error.contains(QDir::toNativeSeparators(page)), qPrintable(error));
+    QVERIFY(testfiles::readBytes(server.filePath("Files.html")).contains("<strong>Alpha</strong>"));
+    QVERIFY(!w.session.isBusy());
+    QVERIFY(publish->isEnabled());
+
+    w.session.tFiles().edit();
+    w.session.tFiles().setText(u"Title", QStringLiteral("Beta"));
+    w.session.tFiles().post();
+    publish->trigger();
+    QVERIFY(w.prompts.verifyAllUsed());
+    QVERIFY(w.window.memo1()->text().contains("<strong>Beta</strong>"));
 }
 
 // A large Setup's items arrive after the window has shown, read once its
