@@ -92,15 +92,6 @@ QStringList SessionLog::lines() const
     return all;
 }
 
-void SessionLog::ReplaceLastStatusLine(const QString &text)
-{
-    if (m_count == 0) {
-        AddStatusLine(text);
-        return;
-    }
-    replaceStatusLine(count() - 1, text);
-}
-
 void SessionLog::replaceStatusLine(int row, const QString &text)
 {
     if (const NumberedRun *found = runAt(row)) {

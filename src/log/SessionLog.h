@@ -39,15 +39,10 @@ public:
     // with them all, held as one entry.
     void addNumberedLines(const QString &before, qint64 first, qint64 count, const QString &after);
 
-    // Replaces the text of the last line in place; views keep their scroll
-    // position and selection. On an empty log the text is added as the first
-    // line instead, so that no report is lost.
-    void ReplaceLastStatusLine(const QString &text);
-
-    // Replaces the text of the line at `row` in place, as
-    // ReplaceLastStatusLine() does for the last one; `row` must be less
-    // than count(). A transfer's count line uses it, so that a reply added
-    // after the count line is never the line that gets replaced.
+    // Replaces the text of the line at `row` in place; views keep their
+    // scroll position and selection. `row` must be less than count(). A
+    // transfer's count line uses it, so that a reply added after the count
+    // line is never the line that gets replaced.
     void replaceStatusLine(int row, const QString &text);
 
     int count() const { return static_cast<int>(m_count); }

@@ -454,7 +454,7 @@ void TestMainWindow::newestLineStaysVisible()
     };
     QTRY_VERIFY_WITH_TIMEOUT(newestVisible(), kEventWaitMs);
     QVERIFY(!list->viewport()->rect().contains(list->visualRect(w.session.lTrace().index(400))));
-    w.session.lTrace().ReplaceLastStatusLine(QStringLiteral("replaced"));
+    w.session.lTrace().replaceStatusLine(w.session.lTrace().count() - 1, QStringLiteral("replaced"));
     QVERIFY(newestVisible());
 }
 

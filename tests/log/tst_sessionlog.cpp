@@ -66,7 +66,6 @@ private slots:
     void addAndReplaceAsAModel();
     void numberedLinesAreLinesLikeAnyOther();
     void onlyAddingAsksToScroll();
-    void replaceOnAnEmptyLogAdds();
     void header_data();
     void header();
     void save_data();
@@ -82,7 +81,7 @@ void TestSessionLog::addAndReplaceAsAModel()
     QAbstractItemModelTester tester(&log, QAbstractItemModelTester::FailureReportingMode::QtTest);
     log.AddStatusLine(QStringLiteral("TRANSFER BEGIN."));
     log.AddStatusLine(QStringLiteral("Received 0 bytes"));
-    log.ReplaceLastStatusLine(QStringLiteral("Received 512 bytes"));
+    log.replaceStatusLine(1, QStringLiteral("Received 512 bytes"));
     log.addStatusLines({QStringLiteral("a"), QStringLiteral("b")});
     log.addStatusLines({});
 
@@ -126,7 +125,7 @@ void TestSessionLog::numberedLinesAreLinesLikeAnyOther()
     // Replacing a line inside a run, then the last line of the log.
     log.replaceStatusLine(2, QStringLiteral("two"));
     log.replaceStatusLine(1, QStringLiteral("one"));
-    log.ReplaceLastStatusLine(QStringLiteral("last"));
+    log.replaceStatusLine(7, QStringLiteral("last"));
     expected[1] = "one";
     expected[2] = "two";
     expected[7] = "last";
@@ -154,7 +153,7 @@ void TestSessionLog::onlyAddingAsksToScroll()
 
     log.AddStatusLine(QStringLiteral("one"));
     QCOMPARE(added.count(), 1);
-    log.ReplaceLastStatusLine(QStringLiteral("two"));
+    log.replaceStatusLine(0, QStringLiteral("two"));
     QCOMPARE(added.count(), 1);
     QCOMPARE(changed.count(), 1);
     QCOMPARE(changed.at(0).at(0).value<QModelIndex>().row(), 0);
@@ -164,15 +163,6 @@ void TestSessionLog::onlyAddingAsksToScroll()
     QCOMPARE(inserted.count(), 2); // the three lines reach a view as one insertion
     QCOMPARE(inserted.at(1).at(1).toInt(), 1);
     QCOMPARE(inserted.at(1).at(2).toInt(), 3);
-}
-
-void TestSessionLog::replaceOnAnEmptyLogAdds()
-{
-    SessionLog log;
-    QSignalSpy added(&log, &SessionLog::lineAdded);
-    log.ReplaceLastStatusLine(QStringLiteral("Received 512 bytes"));
-    QCOMPARE(log.lines(), QStringList{"Received 512 bytes"});
-    QCOMPARE(added.count(), 1);
 }
 
 void TestSessionLog::header_data()
