@@ -179,7 +179,7 @@ void Release::putInList(const ReleaseRequest &request, ReleaseReport &report, Da
             const FileItem now = updateRow(files, row, item, request);
             report.updated << now;
             if (log)
-                log->AddStatusLine(QStringLiteral("Updated the item \"%1\" for %2, which the list held already")
+                log->addStatusLine(QStringLiteral("Updated the item \"%1\" for %2, which the list held already")
                                        .arg(now.title, item.fileName));
         }
     }
@@ -223,7 +223,7 @@ static void logOffQuietly(SessionLog &log, const std::function<void()> &logOff)
     try {
         logOff();
     } catch (const std::exception &e) {
-        log.AddStatusLine(QStringLiteral("EXCEPTION: ") + messageOf(e));
+        log.addStatusLine(QStringLiteral("EXCEPTION: ") + messageOf(e));
     }
 }
 
@@ -275,7 +275,7 @@ bool Release::updatePage(const ReleaseRequest &request, ReleaseReport &report, c
         const std::optional<MergedPage> merged = m_page.changeFile();
         if (!merged)
             throw Error(QStringLiteral("the page was not changed"));
-        log.AddStatusLine(merged->changes.summary());
+        log.addStatusLine(merged->changes.summary());
         verified = m_page.sendFile(&pageSent);
         if (!pageSent && !verified)
             throw Error(QStringLiteral("the page was not sent (see the status lines)"));
@@ -305,7 +305,7 @@ bool Release::updatePage(const ReleaseRequest &request, ReleaseReport &report, c
     }
     m_page.logOff();
     const bool saved = saveSetup();
-    log.AddStatusLine(QStringLiteral("Released %1: %2")
+    log.addStatusLine(QStringLiteral("Released %1: %2")
                           .arg(joined(report.uploads), verified ? QStringLiteral("the page carries the new items")
                                                                 : QStringLiteral("the page was sent")));
     return verified && saved;

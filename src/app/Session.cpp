@@ -454,7 +454,7 @@ bool Session::confirmReplacingItems(const QString &path)
 {
     const QString file = QDir::toNativeSeparators(path);
     if (m_replaceChangedItems) {
-        m_trace->AddStatusLine(
+        m_trace->addStatusLine(
             QStringLiteral("The items file %1 was changed by another program; it is replaced").arg(file));
         return true;
     }
@@ -466,7 +466,7 @@ bool Session::confirmReplacingItems(const QString &path)
         MessageButtons::YesNo, Answer::No);
     if (answer == Answer::Yes)
         return true;
-    m_trace->AddStatusLine(QStringLiteral("Items not saved: %1 stays as the other program left it").arg(file));
+    m_trace->addStatusLine(QStringLiteral("Items not saved: %1 stays as the other program left it").arg(file));
     return false;
 }
 
@@ -678,7 +678,7 @@ std::unique_ptr<PageLock> Session::lockPage()
     return std::make_unique<PageLock>(
         m_programFolder, page,
         [this](const QString &note) {
-            m_trace->AddStatusLine(note);
+            m_trace->addStatusLine(note);
             emit waiting();
         },
         [this] { return m_cancelled; });
@@ -703,7 +703,7 @@ void Session::logOffQuietly()
     try {
         m_pageTransfer->logOff();
     } catch (const std::exception &e) {
-        m_trace->AddStatusLine(QStringLiteral("EXCEPTION: ") + messageOf(e));
+        m_trace->addStatusLine(QStringLiteral("EXCEPTION: ") + messageOf(e));
     }
 }
 
@@ -723,11 +723,11 @@ bool Session::publish(bool onlyWhenChanged, LineDiff *changes, bool *sent)
         const std::optional<MergedPage> merged = m_pageTransfer->changeFile();
         if (!merged)
             throw Error(QStringLiteral("The page was not changed, so it is not sent"));
-        m_trace->AddStatusLine(merged->changes.summary());
+        m_trace->addStatusLine(merged->changes.summary());
         if (changes)
             *changes = merged->changes;
         if (onlyWhenChanged && merged->changes.isEmpty()) {
-            m_trace->AddStatusLine(QStringLiteral("The page on the server carries the list already: not sent"));
+            m_trace->addStatusLine(QStringLiteral("The page on the server carries the list already: not sent"));
             live = true;
         } else {
             bool pageSent = false;
@@ -871,7 +871,7 @@ std::optional<LineDiff> Session::changeFile()
     const std::optional<MergedPage> merged = m_pageTransfer->changeFile();
     if (!merged)
         return std::nullopt;
-    m_trace->AddStatusLine(merged->changes.summary());
+    m_trace->addStatusLine(merged->changes.summary());
     return merged->changes;
 }
 

@@ -231,7 +231,7 @@ bool loggedOn(wf::Session &session, bool upload, const std::function<void()> &bo
         try {
             logOff();
         } catch (const std::exception &e) {
-            session.lTrace().AddStatusLine(QStringLiteral("EXCEPTION: ") + wf::messageOf(e));
+            session.lTrace().addStatusLine(QStringLiteral("EXCEPTION: ") + wf::messageOf(e));
         }
         throw;
     }

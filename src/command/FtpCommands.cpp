@@ -51,7 +51,7 @@ bool logOnAndList(const CommandContext &context, FtpClient &ftp, const QString &
         relist(ftp, listing);
         return true;
     } catch (const Error &e) {
-        context.lTrace.AddStatusLine(QStringLiteral("EXCEPTION: ") + e.message());
+        context.lTrace.addStatusLine(QStringLiteral("EXCEPTION: ") + e.message());
         context.prompts.message(MessageIcon::Error, e.message(), MessageButtons::Ok);
         return false;
     }

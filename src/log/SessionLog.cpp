@@ -9,7 +9,7 @@ namespace wf {
 SessionLog::SessionLog(QObject *parent) : QAbstractListModel(parent)
 {}
 
-void SessionLog::AddStatusLine(const QString &text)
+void SessionLog::addStatusLine(const QString &text)
 {
     const int row = count();
     beginInsertRows(QModelIndex(), row, row);

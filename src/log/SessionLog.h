@@ -28,10 +28,10 @@ public:
 
     // Appends `text` as the new last line. A view scrolls to its end on
     // lineAdded().
-    void AddStatusLine(const QString &text);
+    void addStatusLine(const QString &text);
 
     // Appends several lines at once, in order: the same lines as calling
-    // AddStatusLine() for each, announced to views as one insertion.
+    // addStatusLine() for each, announced to views as one insertion.
     void addStatusLines(const QStringList &texts);
 
     // Appends `count` numbered lines at once: before + n + after for every

@@ -311,7 +311,7 @@ private slots:
         // held; this Session takes none.
         wf::Session &s = session(server.host(), disk.path(), !readOnly);
         QVERIFY(s.logOn());
-        s.lTrace().AddStatusLine("a line saved before");
+        s.lTrace().addStatusLine("a line saved before");
         s.saveLog(s.lTrace());
         const QMap<QString, QByteArray> before = filesIn(m_programFolder);
         s.tSettings().edit();

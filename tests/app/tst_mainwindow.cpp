@@ -347,7 +347,7 @@ void TestMainWindow::testThatCannotOpenTheAddressSaysSo()
 void TestMainWindow::saveSaysWhereTheLogWent()
 {
     Window w;
-    w.session.lTrace().AddStatusLine("one line");
+    w.session.lTrace().addStatusLine("one line");
     auto *save = w.find<QPushButton>("btnLogSave");
     save->click();
     const QString weblog = w.dir.filePath("Weblog.txt");
@@ -433,7 +433,7 @@ void TestMainWindow::hintRows()
 {
     Window w;
     for (int i = 0; i < 3; ++i)
-        w.session.lTrace().AddStatusLine(QStringLiteral("line %1 with a long text that does not fit").arg(i));
+        w.session.lTrace().addStatusLine(QStringLiteral("line %1 with a long text that does not fit").arg(i));
     wf::StatusList *list = w.window.lTrace();
     QCOMPARE(list->rowAt(0), 0);
     QCOMPARE(list->rowAt(wf::StatusList::kRowHeight - 1), 0);
@@ -446,7 +446,7 @@ void TestMainWindow::newestLineStaysVisible()
 {
     Window w;
     for (int i = 0; i < 500; ++i)
-        w.session.lTrace().AddStatusLine(QString::number(i));
+        w.session.lTrace().addStatusLine(QString::number(i));
     wf::StatusList *list = w.window.lTrace();
     // The newest line is the bottom visible row.
     const auto newestVisible = [&] {
@@ -475,8 +475,8 @@ void TestMainWindow::printHandsOverTheShownLog()
     Window w;
     const QDateTime now(QDate(2026, 12, 12), QTime(10, 30, 0));
     w.session.setClock([now] { return now; });
-    w.session.lTrace().AddStatusLine(QStringLiteral("a line of the status log"));
-    w.session.lFTPTrace().AddStatusLine(QStringLiteral("a line of the FTP log"));
+    w.session.lTrace().addStatusLine(QStringLiteral("a line of the status log"));
+    w.session.lFTPTrace().addStatusLine(QStringLiteral("a line of the FTP log"));
     auto *print = w.find<QPushButton>(button);
     QVERIFY(print);
     for (int i = 0; i < w.window.pcMain()->count(); ++i) {

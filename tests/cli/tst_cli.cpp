@@ -624,7 +624,7 @@ void TestCli::plantedLinks()
     ScriptedPrompts prompts;
     wf::Session session(folder, prompts);
     QVERIFY(session.startUp());
-    session.lTrace().AddStatusLine("a line");
+    session.lTrace().addStatusLine("a line");
     bool refused = false;
     try {
         session.saveLog(session.lTrace());

@@ -79,8 +79,8 @@ void TestSessionLog::addAndReplaceAsAModel()
 {
     SessionLog log;
     QAbstractItemModelTester tester(&log, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    log.AddStatusLine(QStringLiteral("TRANSFER BEGIN."));
-    log.AddStatusLine(QStringLiteral("Received 0 bytes"));
+    log.addStatusLine(QStringLiteral("TRANSFER BEGIN."));
+    log.addStatusLine(QStringLiteral("Received 0 bytes"));
     log.replaceStatusLine(1, QStringLiteral("Received 512 bytes"));
     log.addStatusLines({QStringLiteral("a"), QStringLiteral("b")});
     log.addStatusLines({});
@@ -100,10 +100,10 @@ void TestSessionLog::numberedLinesAreLinesLikeAnyOther()
     SessionLog log;
     QAbstractItemModelTester tester(&log, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QSignalSpy inserted(&log, &SessionLog::rowsInserted);
-    log.AddStatusLine(QStringLiteral("Start Line found at : 12"));
+    log.addStatusLine(QStringLiteral("Start Line found at : 12"));
     log.addNumberedLines(QStringLiteral("Line : "), 13, 4, QStringLiteral(" deleted."));
     log.addNumberedLines(QStringLiteral("x"), 1, 0, QString()); // adds nothing
-    log.AddStatusLine(QStringLiteral("File change completed.: "));
+    log.addStatusLine(QStringLiteral("File change completed.: "));
     log.addNumberedLines(QStringLiteral("n"), 7, 2, QString());
     QCOMPARE(inserted.count(), 4);
     QCOMPARE(inserted.at(1).at(1).toInt(), 1);
@@ -130,7 +130,7 @@ void TestSessionLog::numberedLinesAreLinesLikeAnyOther()
     expected[2] = "two";
     expected[7] = "last";
     QCOMPARE(log.lines(), expected);
-    log.AddStatusLine(QStringLiteral("after"));
+    log.addStatusLine(QStringLiteral("after"));
     QCOMPARE(log.line(8), QStringLiteral("after"));
     QCOMPARE(log.line(5), QStringLiteral("File change completed.: "));
 
@@ -151,7 +151,7 @@ void TestSessionLog::onlyAddingAsksToScroll()
     QSignalSpy inserted(&log, &SessionLog::rowsInserted);
     QSignalSpy changed(&log, &SessionLog::dataChanged);
 
-    log.AddStatusLine(QStringLiteral("one"));
+    log.addStatusLine(QStringLiteral("one"));
     QCOMPARE(added.count(), 1);
     log.replaceStatusLine(0, QStringLiteral("two"));
     QCOMPARE(added.count(), 1);
@@ -276,7 +276,7 @@ void TestSessionLog::controlCharacters()
     QCOMPARE(wf::escapedControls(line), escaped);
     QCOMPARE(wf::visibleControls(line), visible);
     wf::SessionLog log;
-    log.AddStatusLine(line);
+    log.addStatusLine(line);
     QCOMPARE(log.data(log.index(0), Qt::DisplayRole).toString(), visible);
     QCOMPARE(log.lines().first(), line);
 }

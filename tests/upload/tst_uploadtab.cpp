@@ -262,9 +262,9 @@ void TestUploadTab::logOnFailure()
 void TestUploadTab::saveOnThisTab()
 {
     UploadWindow w(m_server);
-    w.session.lTrace().AddStatusLine("on the Main tab");
-    w.session.lFTPTrace().AddStatusLine("TRANSFER BEGIN.");
-    w.session.lFTPTrace().AddStatusLine("TRANSFER END.");
+    w.session.lTrace().addStatusLine("on the Main tab");
+    w.session.lFTPTrace().addStatusLine("TRANSFER BEGIN.");
+    w.session.lFTPTrace().addStatusLine("TRANSFER END.");
     const QString weblog = w.dir.filePath("Weblog.txt");
 
     w.window.pcMain()->setCurrentIndex(0);
