@@ -98,8 +98,8 @@ void TestMainWindow::startUpAndClose()
 {
     Window w;
     QCOMPARE(w.window.windowTitle(), QStringLiteral("Wrenfold - WFDefault"));
-    QCOMPARE(w.window.pcMain()->currentIndex(), 0);
-    QCOMPARE(w.window.pcNotebook()->tabText(w.window.pcNotebook()->currentIndex()), QStringLiteral("Actions"));
+    QCOMPARE(w.window.mainTabs()->currentIndex(), 0);
+    QCOMPARE(w.window.notebookTabs()->tabText(w.window.notebookTabs()->currentIndex()), QStringLiteral("Actions"));
     QCOMPARE(w.window.size(), QSize(774, 500));
     w.window.close();
     QVERIFY(QFileInfo::exists(w.dir.filePath("Wrenfold.wfa")));
@@ -172,8 +172,8 @@ void TestMainWindow::typedSettingIsSaved()
     // is typed, and goes when mended.
     auto *problem = w.find<QLabel>("lblFilenameProblem");
     QVERIFY(problem);
-    w.window.pcMain()->setCurrentIndex(0);
-    w.window.pcNotebook()->setCurrentIndex(1);
+    w.window.mainTabs()->setCurrentIndex(0);
+    w.window.notebookTabs()->setCurrentIndex(1);
     QVERIFY(!problem->isVisible());
     filename->selectAll();
     QTest::keyClicks(filename, "../outside.html");
@@ -223,7 +223,7 @@ void TestMainWindow::changeFileFromActionsTab()
     w.window.actions()->button(QStringLiteral("btnChangeFile"))->click();
     QCOMPARE(testfiles::readBytes(w.dir.filePath("Files.html")),
              QByteArray("<html>\r\n<!-- LINKSTART -->\r\n<!-- LINKEND -->\r\n</html>\r\n"));
-    QCOMPARE(w.window.memo1()->text(),
+    QCOMPARE(w.window.pageEditor()->text(),
              QStringLiteral("<html>\r\n<!-- LINKSTART -->\r\n<!-- LINKEND -->\r\n</html>\r\n"));
     QCOMPARE(w.session.lTrace().lines(),
              (QStringList{"Start Line found at : 2", "End Line found at : 4", "Line : 3 deleted.",
@@ -252,7 +252,7 @@ void TestMainWindow::changeFileMarksWhatChanged()
 
     w.window.actions()->button(QStringLiteral("btnChangeFile"))->click();
 
-    wf::PageEditor *editor = w.window.memo1();
+    wf::PageEditor *editor = w.window.pageEditor();
     const auto marked = [&](int marker) {
         QList<int> lines;
         for (int line = editor->markerFindNext(0, 1 << marker); line >= 0;
@@ -394,8 +394,8 @@ void TestMainWindow::textsFitTheWindow()
         QVERIFY2(corner + 2 + 4 <= button->width() / 2.0, qPrintable(button->text()));
     }
 
-    w.window.pcNotebook()->setCurrentIndex(1);
-    const QWidget *settings = w.window.pcNotebook()->currentWidget();
+    w.window.notebookTabs()->setCurrentIndex(1);
+    const QWidget *settings = w.window.notebookTabs()->currentWidget();
     // The tab lays itself out once it shows.
     QTRY_VERIFY_WITH_TIMEOUT(!settings->findChild<QScrollArea *>()->verticalScrollBar()->isVisible(), kEventWaitMs);
     for (const QLabel *label : settings->findChildren<QLabel *>()) {
@@ -479,9 +479,9 @@ void TestMainWindow::printHandsOverTheShownLog()
     w.session.lFTPTrace().addStatusLine(QStringLiteral("a line of the FTP log"));
     auto *print = w.find<QPushButton>(button);
     QVERIFY(print);
-    for (int i = 0; i < w.window.pcMain()->count(); ++i) {
-        if (w.window.pcMain()->widget(i)->isAncestorOf(print))
-            w.window.pcMain()->setCurrentIndex(i);
+    for (int i = 0; i < w.window.mainTabs()->count(); ++i) {
+        if (w.window.mainTabs()->widget(i)->isAncestorOf(print))
+            w.window.mainTabs()->setCurrentIndex(i);
     }
     w.prompts.expectPrint();
     QTest::mouseClick(print, Qt::LeftButton);
@@ -540,21 +540,21 @@ void TestMainWindow::newSetupDialog()
     dialog.btnOK()->click();
     QVERIFY(dialog.isVisible());
 
-    QTest::keyClicks(dialog.edtNew(), "Site");
+    QTest::keyClicks(dialog.nameEdit(), "Site");
     prompts.expectMessage(MessageIcon::Warning,
                           "\"Site.wfs\" file already exists. Do you want to overwrite this file ?", wf::Answer::No);
     dialog.btnOK()->click();
     QVERIFY(dialog.isVisible());
-    QCOMPARE(dialog.edtNew()->text(), QStringLiteral("Site"));
+    QCOMPARE(dialog.nameEdit()->text(), QStringLiteral("Site"));
 
     dialog.btnCancel()->click();
     QVERIFY(!dialog.isVisible());
     QCOMPARE(dialog.acceptedName(), QString());
 
     dialog.prepare(accept);
-    QCOMPARE(dialog.edtNew()->text(), QString()); // emptied on every showing
+    QCOMPARE(dialog.nameEdit()->text(), QString()); // emptied on every showing
     dialog.show();
-    QTest::keyClicks(dialog.edtNew(), "Fresh");
+    QTest::keyClicks(dialog.nameEdit(), "Fresh");
     dialog.btnOK()->click();
     QVERIFY(!dialog.isVisible());
     QCOMPARE(dialog.acceptedName(), QStringLiteral("Fresh"));
@@ -766,7 +766,7 @@ void TestMainWindow::publishRunsTheFiveSteps()
     QVERIFY(lines.indexOf("Finished download") < lines.indexOf("Finished upload"));
     QVERIFY(!w.session.ftpGet().isLoggedOn());
     QVERIFY(testfiles::readBytes(server.filePath("Files.html")).contains("<strong>Alpha</strong>"));
-    QVERIFY(w.window.memo1()->text().contains("<strong>Alpha</strong>"));
+    QVERIFY(w.window.pageEditor()->text().contains("<strong>Alpha</strong>"));
 
     w.session.tSettings().edit();
     w.session.tSettings().setText(u"Filename", QStringLiteral("missing.html"));
@@ -825,7 +825,7 @@ void TestMainWindow::publishWhenThePageCannotBeShownAfterwards()
     w.session.tFiles().post();
     publish->trigger();
     QVERIFY(w.prompts.verifyAllUsed());
-    QVERIFY(w.window.memo1()->text().contains("<strong>Beta</strong>"));
+    QVERIFY(w.window.pageEditor()->text().contains("<strong>Beta</strong>"));
 }
 
 // A large Setup's items arrive after the window has shown, read once its
@@ -922,7 +922,7 @@ void TestMainWindow::tabsOpenedLateShowTheSame()
         [&] {
             checked = true;
             QVERIFY(w.session.isBusy());
-            QTabWidget *main = w.window.pcMain();
+            QTabWidget *main = w.window.mainTabs();
             auto *descend = qobject_cast<QRadioButton *>(openTab(main, 1, "rbDescend"));
             QVERIFY(descend);
             QVERIFY(descend->isChecked());
@@ -954,7 +954,7 @@ void TestMainWindow::tabsOpenedLateShowTheSame()
             QVERIFY(inTabOrder(main->currentWidget()));
 
             main->setCurrentIndex(0);
-            QTabWidget *notebook = w.window.pcNotebook();
+            QTabWidget *notebook = w.window.notebookTabs();
             auto *url = qobject_cast<QLineEdit *>(openTab(notebook, 1, "edtURL"));
             QVERIFY(url);
             QCOMPARE(url->text(), QStringLiteral("http://example.com/files.html"));

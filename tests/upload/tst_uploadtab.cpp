@@ -267,7 +267,7 @@ void TestUploadTab::saveOnThisTab()
     w.session.lFTPTrace().addStatusLine("TRANSFER END.");
     const QString weblog = w.dir.filePath("Weblog.txt");
 
-    w.window.pcMain()->setCurrentIndex(0);
+    w.window.mainTabs()->setCurrentIndex(0);
     w.click("btnLogSave");
     QVERIFY(readBytes(weblog).endsWith("\r\n  \r\non the Main tab0\r\n"));
 
