@@ -198,6 +198,8 @@ private slots:
     void releaseEndToEnd();
     void releaseWhenThePageStepFails();
     void releaseDryRunChangesNothing();
+    void releaseDateIsTheSameInEveryLocale_data();
+    void releaseDateIsTheSameInEveryLocale();
     void releaseRunAgainUpdatesTheItem();
     void releaseOfAFileChangedWhileItIsSent();
     void publishAllWithOneFailing();
@@ -964,6 +966,41 @@ void TestCli::releaseWhenThePageStepFails()
         QVERIFY(testfiles::readBytes(site.server.filePath("Files.html")).contains("<strong>tool-2.0</strong>"));
         QCOMPARE(testfiles::readBytes(site.dir.filePath("WFDefault.wfi")).count("<Title>tool-2.0</Title>"), 1);
     }
+}
+
+// The Date an item takes from its file is written day/month/year, as the
+// items files hold it, whatever the regional settings of whoever runs the
+// release (a scheduled one runs under the system's). The window's Browse and
+// Add from Files take it from the same place (see tst_items).
+void TestCli::releaseDateIsTheSameInEveryLocale_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::newRow("C") << "C";
+    QTest::newRow("English (United States)") << "en_US.UTF-8";
+    QTest::newRow("German") << "de_DE.UTF-8";
+}
+
+void TestCli::releaseDateIsTheSameInEveryLocale()
+{
+    QFETCH(QString, locale);
+    Site site;
+    const QTemporaryDir elsewhere;
+    const QString file = elsewhere.filePath("tool-1.0.zip");
+    QVERIFY(testfiles::writeBytes(file, "abc"));
+    QFile stamped(file);
+    QVERIFY(stamped.open(QIODevice::ReadWrite));
+    QVERIFY(stamped.setFileTime(QDateTime(QDate(2005, 3, 5), QTime(12, 0)), QFileDevice::FileModificationTime));
+    stamped.close();
+
+    QProcess cli;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LC_ALL", locale);
+    cli.setProcessEnvironment(environment);
+    cli.start(QStringLiteral(WF_CLI_PATH), {"--folder", site.dir.path(), "release", file, "--dry-run"});
+    QVERIFY(cli.waitForFinished(kEventWaitMs));
+    const QString out = QString::fromUtf8(cli.readAllStandardOutput());
+    QVERIFY2(cli.exitCode() == 0, qPrintable(out + cli.readAllStandardError()));
+    QVERIFY2(out.contains("Size 3, Date 5/3/2005, SHA-256 "), qPrintable(out));
 }
 
 // A dry run prints the items, the uploads and the page's difference, and

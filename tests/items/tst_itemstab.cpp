@@ -504,7 +504,7 @@ void TestItemsTab::browseFillsFileFields()
         QTest::mouseClick(in<QAbstractButton>(wizard, "btnBrowse"), Qt::LeftButton);
         QCOMPARE(in<QLineEdit>(wizard, "edtFilename")->text(), QStringLiteral("setup.exe"));
         QCOMPARE(in<QLineEdit>(wizard, "edtSize")->text(), QStringLiteral("3"));
-        QCOMPARE(in<QLineEdit>(wizard, "edtDate")->text(), QLocale::system().toString(changed, QLocale::ShortFormat));
+        QCOMPARE(in<QLineEdit>(wizard, "edtDate")->text(), changed.toString(u"d/M/yyyy"));
         QCOMPARE(in<QLineEdit>(wizard, "edtVersion")->text(), QStringLiteral("1.0"));
         // Browse fills the checksum too; Compute finds the same, the field is read-only.
         auto *checksum = in<QLineEdit>(wizard, "edtChecksum");
