@@ -236,6 +236,8 @@ private slots:
         QVERIFY2(server.start(fault + QStringList{"--stall-seconds", "30"}), qPrintable(server.errorString()));
         QVERIFY(testfiles::writeBytes(server.filePath("Files.html"), "the server's page, " + QByteArray(100, 's')));
         wf::Session &s = session(server.host());
+        if (QTest::currentTestFailed())
+            return;
         const QMap<QString, QByteArray> before = filesIn(m_programFolder);
         QVERIFY(s.logOn());
 
@@ -276,6 +278,8 @@ private slots:
         if (fault.isEmpty())
             server.stop();
         wf::Session &s = session(server.host());
+        if (QTest::currentTestFailed())
+            return;
         m_prompts->expectAnyMessage(MessageIcon::Error);
 
         QVERIFY(!s.logOn());
@@ -310,6 +314,8 @@ private slots:
         // open for writing, as the Setup's lock file is for as long as it is
         // held; this Session takes none.
         wf::Session &s = session(server.host(), disk.path(), !readOnly);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(s.logOn());
         s.lTrace().addStatusLine("a line saved before");
         s.saveLog(s.lTrace());
@@ -378,6 +384,8 @@ private slots:
         QVERIFY2(server.start(fault + QStringList{"--stall-seconds", "30"}), qPrintable(server.errorString()));
         QVERIFY(testfiles::writeBytes(server.filePath("Files.html"), QByteArray(100 * 1000, 's')));
         wf::Session &s = session(server.host());
+        if (QTest::currentTestFailed())
+            return;
         s.ftpGet().setTimeouts({}); // a minute: only the cancel can end the wait soon
         const QByteArray page = readBytes(local("Files.html"));
         QVERIFY(s.logOn());
@@ -442,6 +450,8 @@ private slots:
         QVERIFY2(server.start(fault), qPrintable(server.errorString()));
         QVERIFY(testfiles::writeBytes(server.filePath("Files.html"), kPage));
         session(server.host());
+        if (QTest::currentTestFailed())
+            return;
         m_session.reset();
         QVERIFY(QFile::copy(local("WFDefault.wfi"), server.filePath("WFDefault.wfi")));
 
@@ -471,6 +481,8 @@ private slots:
         QVERIFY2(server.start(), qPrintable(server.errorString()));
         QVERIFY(testfiles::writeBytes(server.filePath("Files.html"), "the server's page"));
         wf::Session &s = session(server.host());
+        if (QTest::currentTestFailed())
+            return;
         const QString cannotLoad = QStringLiteral("Cannot load the crypto library libcrypto (libcrypto.so.3)");
         wf::refuseCryptoLibraryForTest(true);
         const auto loadable = qScopeGuard([] { wf::refuseCryptoLibraryForTest(false); });
@@ -524,6 +536,8 @@ private slots:
         QVERIFY2(server.start(), qPrintable(server.errorString()));
         QVERIFY(testfiles::writeBytes(server.filePath("Files.html"), kPage + QByteArray(64 * 1024, ' ')));
         session(server.host(), disk.path());
+        if (QTest::currentTestFailed())
+            return;
         m_session.reset();
         const auto cliRun = [&](const QStringList &args) {
             QProcess cli;
@@ -579,6 +593,8 @@ private slots:
         QFETCH(QString, command);
         constexpr int kLimitMiB = 64;
         session(QStringLiteral("127.0.0.1"));
+        if (QTest::currentTestFailed())
+            return;
         m_session.reset();
         QByteArray page(96 << 20, 'x');
         page.replace(page.size() - kPage.size(), kPage.size(), kPage);
@@ -632,6 +648,8 @@ private slots:
         QVERIFY2(server.start(), qPrintable(server.errorString()));
         QVERIFY(testfiles::writeBytes(server.filePath("Files.html"), page));
         session(server.host());
+        if (QTest::currentTestFailed())
+            return;
         m_session.reset();
         QVERIFY(testfiles::writeBytes(local("Files.html"), page));
 

@@ -97,6 +97,8 @@ private slots:
 void TestMainWindow::startUpAndClose()
 {
     Window w;
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(w.window.windowTitle(), QStringLiteral("Wrenfold - WFDefault"));
     QCOMPARE(w.window.mainTabs()->currentIndex(), 0);
     QCOMPARE(w.window.notebookTabs()->tabText(w.window.notebookTabs()->currentIndex()), QStringLiteral("Actions"));
@@ -114,6 +116,8 @@ void TestMainWindow::startUpAndClose()
 void TestMainWindow::closeThatCannotSaveAsks()
 {
     Window w;
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(QDir(w.dir.path()).mkpath("WFDefault.wfi/in the way"));
     const QString question = QStringLiteral(
         "Not everything could be saved (see the message before this one). Close anyway and lose what was not saved?");
@@ -151,6 +155,8 @@ void TestMainWindow::closesWhenEverySetupIsInUse()
 void TestMainWindow::typedSettingIsSaved()
 {
     Window w;
+    if (QTest::currentTestFailed())
+        return;
     auto *filename = w.find<QLineEdit>("edtFilename");
     QVERIFY(filename);
     QCOMPARE(filename->text(), QStringLiteral("Files.html"));
@@ -195,6 +201,8 @@ void TestMainWindow::typedSettingIsSaved()
 void TestMainWindow::tagToggleReachesTheList()
 {
     Window w;
+    if (QTest::currentTestFailed())
+        return;
     w.session.tFiles().insert();
     w.session.tFiles().setText(u"Title", QStringLiteral("Alpha"));
     w.session.tFiles().post();
@@ -216,6 +224,8 @@ void TestMainWindow::tagToggleReachesTheList()
 void TestMainWindow::changeFileFromActionsTab()
 {
     Window w;
+    if (QTest::currentTestFailed())
+        return;
     QFile page(w.dir.filePath("Files.html"));
     QVERIFY(page.open(QIODevice::WriteOnly));
     page.write("<html>\n<!-- LINKSTART -->\nold\n<!-- LINKEND -->\n</html>\n");
@@ -240,6 +250,8 @@ void TestMainWindow::changeFileFromActionsTab()
 void TestMainWindow::changeFileMarksWhatChanged()
 {
     Window w;
+    if (QTest::currentTestFailed())
+        return;
     w.session.tFiles().insert();
     w.session.tFiles().setText(u"Title", QStringLiteral("Alpha"));
     w.session.tFiles().post();
@@ -279,6 +291,8 @@ void TestMainWindow::verifyAfterSendingIsKept()
     QTemporaryDir dir;
     {
         Window w(dir.path());
+        if (QTest::currentTestFailed())
+            return;
         auto *verify = w.find<QCheckBox>("cbVerifyAfterSending");
         QVERIFY(verify && verify->isVisible());
         QCOMPARE(verify->text(), QStringLiteral("Verify after sending"));
@@ -297,6 +311,8 @@ void TestMainWindow::verifyAfterSendingIsKept()
 void TestMainWindow::restoreFromTheFileMenu()
 {
     Window w;
+    if (QTest::currentTestFailed())
+        return;
     auto *restore = w.window.findChild<QAction *>(QStringLiteral("mnuRestore"));
     QVERIFY(restore);
     QCOMPARE(restore->text(), QStringLiteral("&Restore Previous Page..."));
@@ -311,6 +327,8 @@ void TestMainWindow::helpWithoutTheGuide()
     // The test program's folder holds no guide, and no installation is
     // beside it: Help names both places it looked in.
     Window w;
+    if (QTest::currentTestFailed())
+        return;
     auto *help = w.find<QAction>(QStringLiteral("mnuWFHelp"));
     QVERIFY(help);
     const QStringList places = wf::userGuidePlaces(QCoreApplication::applicationDirPath());
@@ -325,6 +343,8 @@ void TestMainWindow::helpWithoutTheGuide()
 void TestMainWindow::testThatCannotOpenTheAddressSaysSo()
 {
     Window w;
+    if (QTest::currentTestFailed())
+        return;
     const QString url = w.session.tSettings().text(u"URL");
     QVERIFY(!url.isEmpty());
     w.prompts.openUrlSucceeds = false;
@@ -347,6 +367,8 @@ void TestMainWindow::testThatCannotOpenTheAddressSaysSo()
 void TestMainWindow::saveSaysWhereTheLogWent()
 {
     Window w;
+    if (QTest::currentTestFailed())
+        return;
     w.session.lTrace().addStatusLine("one line");
     auto *save = w.find<QPushButton>("btnLogSave");
     save->click();
@@ -367,6 +389,8 @@ void TestMainWindow::saveSaysWhereTheLogWent()
 void TestMainWindow::actionsAreClockwise()
 {
     Window w;
+    if (QTest::currentTestFailed())
+        return;
     const auto centre = [&](int i) { return w.window.actions()->button(i)->geometry().center(); };
     QCOMPARE(w.window.actions()->button(0)->text(), QStringLiteral("1. Log On"));
     QCOMPARE(w.window.actions()->button(5)->toolTip(), QStringLiteral("Open Web page"));
@@ -385,6 +409,8 @@ void TestMainWindow::actionsAreClockwise()
 void TestMainWindow::textsFitTheWindow()
 {
     Window w;
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(w.window.size(), QSize(774, 500));
     for (int i = 0; i < wf::ActionsPanel::actions().size(); ++i) {
         const QPushButton *button = w.window.actions()->button(i);
@@ -432,6 +458,8 @@ void TestMainWindow::textsFitTheWindow()
 void TestMainWindow::hintRows()
 {
     Window w;
+    if (QTest::currentTestFailed())
+        return;
     for (int i = 0; i < 3; ++i)
         w.session.lTrace().addStatusLine(QStringLiteral("line %1 with a long text that does not fit").arg(i));
     wf::StatusList *list = w.window.lTrace();
@@ -445,6 +473,8 @@ void TestMainWindow::hintRows()
 void TestMainWindow::newestLineStaysVisible()
 {
     Window w;
+    if (QTest::currentTestFailed())
+        return;
     for (int i = 0; i < 500; ++i)
         w.session.lTrace().addStatusLine(QString::number(i));
     wf::StatusList *list = w.window.lTrace();
@@ -473,6 +503,8 @@ void TestMainWindow::printHandsOverTheShownLog()
     QFETCH(QString, button);
     QFETCH(bool, ftpLog);
     Window w;
+    if (QTest::currentTestFailed())
+        return;
     const QDateTime now(QDate(2026, 12, 12), QTime(10, 30, 0));
     w.session.setClock([now] { return now; });
     w.session.lTrace().addStatusLine(QStringLiteral("a line of the status log"));
@@ -568,6 +600,8 @@ void TestMainWindow::newSetupDialog()
 void TestMainWindow::riskyQuestionBoxDefaultsToNo()
 {
     Window w;
+    if (QTest::currentTestFailed())
+        return;
     wf::QtPrompts prompts(&w.window);
     for (const wf::Answer given : {wf::Answer::No, wf::Answer::Yes}) {
         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
@@ -616,6 +650,8 @@ void TestMainWindow::closeDuringTransfer()
     page.write(QByteArray(100 * 1000, 'p'));
     page.close();
     Window w;
+    if (QTest::currentTestFailed())
+        return;
     w.pointAt(server.host(), FtpTestServer::kUser, FtpTestServer::kPassword);
     QTest::mouseClick(w.window.actions()->button("btnGLogon"), Qt::LeftButton);
     QVERIFY(w.session.ftpGet().isLoggedOn());
@@ -648,6 +684,8 @@ void TestMainWindow::progressBarFollowsATransfer()
     constexpr qint64 kPageBytes = 5 * 65536;
     QVERIFY(testfiles::writeBytes(server.filePath("Files.html"), QByteArray(kPageBytes, 'p')));
     Window w;
+    if (QTest::currentTestFailed())
+        return;
     w.pointAt(server.host(), FtpTestServer::kUser, FtpTestServer::kPassword);
     wf::TransferBar *bar = w.window.transferBar();
     QVERIFY(!bar->isVisible());
@@ -687,6 +725,8 @@ void TestMainWindow::commandsWaitForARunningOne()
     QVERIFY2(server.start({"--write-limit", "50000"}), qPrintable(server.errorString()));
     QVERIFY(testfiles::writeBytes(server.filePath("Files.html"), QByteArray(100 * 1000, 'p')));
     Window w;
+    if (QTest::currentTestFailed())
+        return;
     w.pointAt(server.host(), FtpTestServer::kUser, FtpTestServer::kPassword);
     w.session.tFiles().insert();
     w.session.tFiles().setText(u"Title", QStringLiteral("kept"));
@@ -751,6 +791,8 @@ void TestMainWindow::publishRunsTheFiveSteps()
     const QByteArray stale = "<html>\n<!-- LINKSTART -->\nold\n<!-- LINKEND -->\n</html>\n";
     QVERIFY(testfiles::writeBytes(server.filePath("Files.html"), stale));
     Window w;
+    if (QTest::currentTestFailed())
+        return;
     w.pointAt(server.host(), FtpTestServer::kUser, FtpTestServer::kPassword);
     w.session.tFiles().insert();
     w.session.tFiles().setInteger(u"Order", 1);
@@ -794,6 +836,8 @@ void TestMainWindow::publishWhenThePageCannotBeShownAfterwards()
     const QByteArray stale = "<html>\n<!-- LINKSTART -->\nold\n<!-- LINKEND -->\n</html>\n";
     QVERIFY(testfiles::writeBytes(server.filePath("Files.html"), stale));
     Window w;
+    if (QTest::currentTestFailed())
+        return;
     w.pointAt(server.host(), FtpTestServer::kUser, FtpTestServer::kPassword);
     w.session.tFiles().insert();
     w.session.tFiles().setInteger(u"Order", 1);
@@ -875,6 +919,8 @@ void TestMainWindow::tabsOpenedLateShowTheSame()
     QVERIFY2(server.start({"--write-limit", "50000"}), qPrintable(server.errorString()));
     QVERIFY(testfiles::writeBytes(server.filePath("Files.html"), QByteArray(100 * 1000, 'p')));
     Window w;
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(w.window.findChild<wf::ItemGrid *>(), nullptr);
     QCOMPARE(w.window.findChild<wf::UploadTab *>(), nullptr);
     w.pointAt(server.host(), FtpTestServer::kUser, FtpTestServer::kPassword);

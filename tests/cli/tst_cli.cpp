@@ -314,6 +314,8 @@ void TestCli::generatePrintsTheList()
 void TestCli::publishEndToEnd()
 {
     Site site;
+    if (QTest::currentTestFailed())
+        return;
     FtpTestServer &server = site.server;
     const QTemporaryDir &dir = site.dir;
 
@@ -369,6 +371,8 @@ void TestCli::getRefusesAPageOfAnotherSize()
     QVERIFY(testfiles::writeBytes(server.filePath("Files.html"), kStalePage));
     QTemporaryDir dir;
     saveSetupFor(dir.path(), server.host());
+    if (QTest::currentTestFailed())
+        return;
     const QByteArray local = "<html>\n<!-- LINKSTART -->\nthe local list\n<!-- LINKEND -->\n</html>\n";
     QVERIFY(testfiles::writeBytes(dir.filePath("Files.html"), local));
 
@@ -388,6 +392,8 @@ void TestCli::getRefusesAPageOfAnotherSize()
 void TestCli::diffAndCheck()
 {
     Site site;
+    if (QTest::currentTestFailed())
+        return;
     const FtpTestServer &server = site.server;
     const QTemporaryDir &dir = site.dir;
     QVERIFY(testfiles::writeBytes(dir.filePath("Files.html"), kStalePage));
@@ -422,6 +428,8 @@ void TestCli::diffAndCheck()
 void TestCli::restoreAndVerify()
 {
     Site site;
+    if (QTest::currentTestFailed())
+        return;
     const FtpTestServer &server = site.server;
     const QTemporaryDir &dir = site.dir;
     QTemporaryDir staleSite;
@@ -431,6 +439,8 @@ void TestCli::restoreAndVerify()
     QVERIFY2(web.start(server.filePath(QString())), qPrintable(web.errorString()));
     QVERIFY2(staleWeb.start(staleSite.path()), qPrintable(staleWeb.errorString()));
     saveSetupFor(dir.path(), server.host(), web.url("Files.html"));
+    if (QTest::currentTestFailed())
+        return;
 
     const Run published = runCli({"--folder", dir.path(), "--verify", "publish"});
     QCOMPARE(published.exitCode, 0);
@@ -468,6 +478,8 @@ void TestCli::restoreAndVerify()
     // A page that the web server does not serve as sent fails the command,
     // though it was sent.
     saveSetupFor(dir.path(), server.host(), staleWeb.url("Files.html"));
+    if (QTest::currentTestFailed())
+        return;
     const Run unverified = runCli({"--folder", dir.path(), "--verify", "publish"});
     QCOMPARE(unverified.exitCode, 1);
     QVERIFY2(unverified.err.startsWith("warning: The page at " + staleWeb.url("Files.html") +
@@ -485,6 +497,8 @@ void TestCli::trustOnlyWhenTold()
     QVERIFY2(server.startTls(), qPrintable(server.errorString()));
     QTemporaryDir dir;
     saveSetupFor(dir.path(), server.tlsHost());
+    if (QTest::currentTestFailed())
+        return;
 
     const Run refused = runCli({"--folder", dir.path(), "list"});
     QCOMPARE(refused.exitCode, 1);
@@ -553,10 +567,14 @@ void TestCli::hostileSetups()
     QVERIFY(QDir().mkpath(victim));
     QVERIFY(testfiles::writeBytes(victim + "/notes.txt", kStalePage));
     Site site;
+    if (QTest::currentTestFailed())
+        return;
     const QString folder = QDir(outside.path()).filePath("wrenfold");
     QVERIFY(QDir().rename(site.dir.path(), folder));
     const auto restoreFolder = qScopeGuard([&] { QDir().rename(folder, site.dir.path()); });
     setFilename(folder, QString(fileName).replace("VICTIM", victim));
+    if (QTest::currentTestFailed())
+        return;
     if (pageIsALink)
         QVERIFY(QFile::link(victim + "/notes.txt", folder + "/Files.html"));
     // A backup for restore to find, had it looked.
@@ -590,6 +608,8 @@ void TestCli::plantedLinks()
         unsynced));
     const QByteArray before = treeDigest(outside.path());
     Site site;
+    if (QTest::currentTestFailed())
+        return;
     const QString folder = site.dir.path();
 
     QVERIFY(QFile::link(outside.path(), folder + "/Backups"));
@@ -643,6 +663,8 @@ void TestCli::plantedLinks()
 void TestCli::changeOnTheServerBetweenRuns()
 {
     Site site;
+    if (QTest::currentTestFailed())
+        return;
     const QString folder = site.dir.path();
     const QString live = site.server.filePath("Files.html");
 
@@ -679,6 +701,8 @@ void TestCli::changeOnTheServerBetweenRuns()
 void TestCli::pageWithoutMarkers()
 {
     Site site;
+    if (QTest::currentTestFailed())
+        return;
     const QString folder = site.dir.path();
     QCOMPARE(runCli({"--folder", folder, "get"}).exitCode, 0);
     QVERIFY(testfiles::writeBytes(folder + "/Files.html", QByteArray()));
@@ -730,6 +754,8 @@ void TestCli::setupInUseRefusesWriters()
 void TestCli::setupsWithOneFilenameTakeTurns()
 {
     Site site;
+    if (QTest::currentTestFailed())
+        return;
     const QString live = site.server.filePath("Files.html");
     QVERIFY(QDir().mkpath(site.dir.filePath("Backups")));
     QLockFile page(site.dir.filePath("Backups/Files.html.lock"));
@@ -764,6 +790,8 @@ void TestCli::setupsWithOneFilenameTakeTurns()
 void TestCli::lockOfAKilledRunIsTakenOver()
 {
     Site site(kSlowUploads);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(testfiles::writeBytes(site.dir.filePath("Files.html"), bigPage()));
     RunningCli sending;
     QVERIFY2(sending.startAndWaitFor({"--folder", site.dir.path(), "--force", "send"}, "CLIENT: STOR "),
@@ -802,6 +830,8 @@ void TestCli::interruptedSendLeavesTheOldPage()
     QFETCH(int, signal);
     QFETCH(QString, name);
     Site site(kSlowUploads);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(testfiles::writeBytes(site.dir.filePath("Files.html"), bigPage()));
     RunningCli sending;
     QVERIFY2(sending.startAndWaitFor({"--folder", site.dir.path(), "--force", "send"}, "CLIENT: STOR .Files.html."),
@@ -836,6 +866,8 @@ void TestCli::interruptedSendLeavesTheOldPage()
 void TestCli::serverTextNeverActsOnTheTerminal()
 {
     Site site;
+    if (QTest::currentTestFailed())
+        return;
     const QString hostile = QString::fromUtf8("\x1b]0;owned\x07\x1b[2J.zip");
     QVERIFY(testfiles::writeBytes(site.server.filePath(hostile), "x"));
 
@@ -865,6 +897,8 @@ void TestCli::noCoreDumps()
     QSKIP("/proc is Linux's");
 #endif
     Site site(kSlowUploads);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(testfiles::writeBytes(site.dir.filePath("Files.html"), bigPage()));
     RunningCli sending;
     QVERIFY2(sending.startAndWaitFor({"--folder", site.dir.path(), "--force", "send"}, "CLIENT: STOR "),
@@ -883,6 +917,8 @@ void TestCli::noCoreDumps()
 void TestCli::releaseEndToEnd()
 {
     Site site;
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(QDir().mkpath(site.server.filePath("Files")));
     const QTemporaryDir elsewhere;
     const QString file = elsewhere.filePath("tool-1.2.3.zip");
@@ -945,6 +981,8 @@ void TestCli::releaseWhenThePageStepFails()
         {{"--refuse-rename", ".Files.html.*.wrenfold-part"}, kStalePage, "The page was not updated: "}};
     for (const Case &c : cases) {
         Site site(c.serverArguments);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(QDir().mkpath(site.server.filePath("Files")));
         QVERIFY(testfiles::writeBytes(site.server.filePath("Files.html"), c.page));
         const QByteArray setup = testfiles::readBytes(site.dir.filePath("WFDefault.wfs"));
@@ -984,6 +1022,8 @@ void TestCli::releaseDateIsTheSameInEveryLocale()
 {
     QFETCH(QString, locale);
     Site site;
+    if (QTest::currentTestFailed())
+        return;
     const QTemporaryDir elsewhere;
     const QString file = elsewhere.filePath("tool-1.0.zip");
     QVERIFY(testfiles::writeBytes(file, "abc"));
@@ -1008,6 +1048,8 @@ void TestCli::releaseDateIsTheSameInEveryLocale()
 void TestCli::releaseDryRunChangesNothing()
 {
     Site site;
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(QDir().mkpath(site.server.filePath("Files")));
     QVERIFY(testfiles::writeBytes(site.dir.filePath("Files.html"), kStalePage));
     const QTemporaryDir elsewhere;
@@ -1045,12 +1087,16 @@ void TestCli::releaseDryRunChangesNothing()
 void TestCli::releaseRunAgainUpdatesTheItem()
 {
     Site site;
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(QDir().mkpath(site.server.filePath("Files")));
     QTemporaryDir served;
     QVERIFY(testfiles::writeBytes(served.filePath("Files.html"), kStalePage));
     HttpTestServer web;
     QVERIFY2(web.start(served.path()), qPrintable(web.errorString()));
     saveSetupFor(site.dir.path(), site.server.host(), web.url("Files.html"));
+    if (QTest::currentTestFailed())
+        return;
     const QTemporaryDir elsewhere;
     const QString file = elsewhere.filePath("tool-1.2.3.zip");
     QVERIFY(testfiles::writeBytes(file, "abc"));
@@ -1096,6 +1142,8 @@ void TestCli::releaseOfAFileChangedWhileItIsSent()
     // takes two seconds to reach the server, and the second is read only
     // after that: it is changed as soon as the first begins to leave.
     Site site({"--read-limit", "1048576"});
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(QDir().mkpath(site.server.filePath("Files")));
     QVERIFY(QDir().mkpath(site.dir.filePath("Files")));
     const QString first = site.dir.filePath("Files/big-1.0.zip");
@@ -1135,6 +1183,8 @@ void TestCli::releaseOfAFileChangedWhileItIsSent()
 void TestCli::publishAllWithOneFailing()
 {
     Site site;
+    if (QTest::currentTestFailed())
+        return;
     const QDir dir(site.dir.path());
     for (const QString &name : {QStringLiteral("Beta"), QStringLiteral("Gamma")}) {
         QVERIFY(QFile::copy(dir.filePath("WFDefault.wfs"), dir.filePath(name + ".wfs")));
@@ -1170,6 +1220,8 @@ void TestCli::publishAllWithOneFailing()
 void TestCli::markerInAnItemIsRefused()
 {
     Site site;
+    if (QTest::currentTestFailed())
+        return;
     const QTemporaryDir &dir = site.dir;
     QVERIFY(testfiles::writeBytes(dir.filePath("Files.html"), kStalePage));
     QVERIFY(testfiles::writeBytes(dir.filePath("WFDefault.wfi"),
@@ -1200,6 +1252,8 @@ void TestCli::markerInAnItemIsRefused()
 void TestCli::releaseRefusedBeforeAnythingIsCopied()
 {
     Site site;
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(QDir().mkpath(site.server.filePath("Files")));
     const QTemporaryDir elsewhere;
     QVERIFY(testfiles::writeBytes(elsewhere.filePath("two\nlines.zip"), "x"));
@@ -1236,6 +1290,8 @@ void TestCli::releaseRefusedBeforeAnythingIsCopied()
 void TestCli::uploadRefusesALink()
 {
     Site site;
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(QDir().mkpath(site.server.filePath("Files")));
     const QTemporaryDir elsewhere;
     QVERIFY(testfiles::writeBytes(elsewhere.filePath("hostname"), "secret"));
