@@ -65,8 +65,8 @@ public:
         m_before = m_ftp.fileInfo(m_target);
         m_log.addStatusLine(QStringLiteral("Sending %1 as %2").arg(m_target, m_part));
         try {
-            // The hash waits while the page is sent: on two processors it
-            // slowed the sending by as long as it took.
+            // The hash waits while the page is sent: on a machine of few
+            // processors it would slow the sending down.
             if (hash)
                 hash->hold(true);
             QByteArray sentSha256;

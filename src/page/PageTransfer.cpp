@@ -297,7 +297,7 @@ bool PageTransfer::sendPage(const QString &page)
 {
     // The page's SHA-256, for the record of what the server then holds, is
     // taken on a thread of its own while the markers are checked and the
-    // page is sent: taken as the page was sent, it held the sending back.
+    // page is sent, so that it does not hold the sending back.
     FileHashAhead hash(pagePathIn(m_context.programFolder, page));
     if (!confirmMarkers(page) || !confirmReplace() || !confirmBackupsKept(page))
         return false;
