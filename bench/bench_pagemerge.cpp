@@ -79,7 +79,7 @@ void addMillionStatusLines(benchmark::State &state)
     for (auto _ : state) {
         wf::SessionLog log;
         for (int i = 0; i < 1'000'000; ++i)
-            log.AddStatusLine(QStringLiteral("Line : ") + QString::number(i) + QStringLiteral(" deleted."));
+            log.addStatusLine(QStringLiteral("Line : ") + QString::number(i) + QStringLiteral(" deleted."));
         benchmark::DoNotOptimize(log.count());
     }
 }

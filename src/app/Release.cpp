@@ -181,7 +181,7 @@ void Release::putInList(const ReleaseRequest &request, ReleaseReport &report, Da
             const FileItem now = updateRow(files, row, item, request);
             report.updated << now;
             if (log)
-                log->AddStatusLine(QStringLiteral("Updated the item \"%1\" for %2, which the list held already")
+                log->addStatusLine(QStringLiteral("Updated the item \"%1\" for %2, which the list held already")
                                        .arg(now.title, item.fileName));
         }
     }
@@ -294,7 +294,7 @@ bool Release::updatePage(const ReleaseRequest &request, ReleaseReport &report, c
     }
     m_page.logOff();
     const bool saved = saveSetup();
-    log.AddStatusLine(QStringLiteral("Released %1: %2")
+    log.addStatusLine(QStringLiteral("Released %1: %2")
                           .arg(joined(report.uploads), progress.live ? QStringLiteral("the page carries the new items")
                                                                      : QStringLiteral("the page was sent")));
     return progress.live && saved;

@@ -161,7 +161,7 @@ std::unique_ptr<PageLock> Session::lockPage()
     return std::make_unique<PageLock>(
         programFolder(), page,
         [this](const QString &note) {
-            m_trace->AddStatusLine(note);
+            m_trace->addStatusLine(note);
             emit waiting();
         },
         [this] { return m_cancelled; });

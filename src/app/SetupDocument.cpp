@@ -366,7 +366,7 @@ bool SetupDocument::confirmReplacingItems(const QString &path)
 {
     const QString file = QDir::toNativeSeparators(path);
     if (m_replaceChangedItems) {
-        m_trace.AddStatusLine(
+        m_trace.addStatusLine(
             QStringLiteral("The items file %1 was changed by another program; it is replaced").arg(file));
         return true;
     }
@@ -378,7 +378,7 @@ bool SetupDocument::confirmReplacingItems(const QString &path)
         MessageButtons::YesNo, Answer::No);
     if (answer == Answer::Yes)
         return true;
-    m_trace.AddStatusLine(QStringLiteral("Items not saved: %1 stays as the other program left it").arg(file));
+    m_trace.addStatusLine(QStringLiteral("Items not saved: %1 stays as the other program left it").arg(file));
     return false;
 }
 

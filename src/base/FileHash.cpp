@@ -11,6 +11,7 @@
 
 #include <openssl/evp.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -25,6 +26,15 @@ static_assert(OPENSSL_VERSION_MAJOR == 3, "the crypto library is loaded as libcr
 namespace wf {
 
 namespace {
+
+constexpr const char *kCryptoSoname = "libcrypto.so.3";
+
+QString cryptoLibraryName()
+{
+    return QStringLiteral("the crypto library libcrypto");
+}
+
+std::atomic<bool> cryptoRefused = false;
 
 // The functions of the system's crypto library that SHA-256 needs. It is
 // loaded by the first hash, not when the program starts, which it would
@@ -42,7 +52,7 @@ struct CryptoLibrary
     {
         // Never closed; a failure to open it throws, and the next hash
         // tries again. Function-local statics are made once, by one thread.
-        static const SharedLibrary library("libcrypto.so.3", QStringLiteral("the crypto library libcrypto"));
+        static const SharedLibrary library(kCryptoSoname, cryptoLibraryName());
         newContext = library.function<decltype(newContext)>("EVP_MD_CTX_new");
         freeContext = library.function<decltype(freeContext)>("EVP_MD_CTX_free");
         sha256 = library.function<decltype(sha256)>("EVP_sha256");
@@ -54,11 +64,19 @@ struct CryptoLibrary
 
 const CryptoLibrary &crypto()
 {
+    if (cryptoRefused)
+        throw Error(QStringLiteral("Cannot load %1 (%2): refused for a test")
+                        .arg(cryptoLibraryName(), QString::fromLatin1(kCryptoSoname)));
     static const CryptoLibrary functions;
     return functions;
 }
 
 } // namespace
+
+void refuseCryptoLibraryForTest(bool refused)
+{
+    cryptoRefused = refused;
+}
 
 struct Sha256::State
 {

@@ -30,6 +30,12 @@ private:
     std::unique_ptr<State> m_state;
 };
 
+// For tests only: while `refused`, every hash throws the wf::Error of a
+// crypto library the system cannot load, also after the library was loaded,
+// so that the commands' failure without it can be tried on a system that
+// has it. Any thread.
+void refuseCryptoLibraryForTest(bool refused);
+
 // The SHA-256 of the file at `path`, in lower-case hex, read a megabyte at a
 // time; nothing when it cannot be opened or read, with the system's reason
 // in `reason`. A symbolic link or a special file is not read (see

@@ -14,8 +14,8 @@ class Task;
 // for a file that must be on disk once it is whole (the page Get File
 // fetches, before it takes the old page's place). A sync waits for the disk
 // to hold everything written since the last one, however long ago it was
-// written (130 ms for a quarter gigabyte here): taken in
-// steps while the bytes still arrive, the last sync has little left to do.
+// written: taken in steps while the bytes still arrive, the last sync has
+// little left to do (bench/RESULTS.md has the measurements).
 class SyncAhead
 {
 public:

@@ -40,7 +40,7 @@ void logOffAfterFailure(SessionLog &log, const std::function<void()> &logOff)
     try {
         logOff();
     } catch (const std::exception &e) {
-        log.AddStatusLine(QStringLiteral("EXCEPTION: ") + messageOf(e));
+        log.addStatusLine(QStringLiteral("EXCEPTION: ") + messageOf(e));
     }
 }
 
@@ -60,7 +60,7 @@ bool logOnAndList(const CommandContext &context, FtpClient &ftp, const QString &
         relist(ftp, listing);
         return true;
     } catch (const Error &e) {
-        context.lTrace.AddStatusLine(QStringLiteral("EXCEPTION: ") + e.message());
+        context.lTrace.addStatusLine(QStringLiteral("EXCEPTION: ") + e.message());
         context.prompts.message(MessageIcon::Error, e.message(), MessageButtons::Ok);
         return false;
     }

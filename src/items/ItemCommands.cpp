@@ -73,19 +73,19 @@ void ItemCommands::deleteItem()
         m_context.tFiles.remove();
 }
 
-int ItemCommands::addFromFiles(const QLocale &locale)
+int ItemCommands::addFromFiles()
 {
     PostPendingEdits(m_context.tSettings, m_context.tFiles);
     const QString folder = m_context.tSettings.text(setting::LocalFileDirectory);
     const QStringList paths = m_context.prompts.openFileNames({QStringLiteral("All files (*)"), folder, QString()});
-    return addFiles(paths, locale);
+    return addFiles(paths);
 }
 
-int ItemCommands::addFiles(const QStringList &paths, const QLocale &locale)
+int ItemCommands::addFiles(const QStringList &paths)
 {
     if (paths.isEmpty())
         return 0;
-    QList<FileItem> items = examineFiles(paths, locale);
+    QList<FileItem> items = examineFiles(paths);
     if (!confirmItems(items))
         return 0;
     placeInLocalFolder(items);
@@ -94,7 +94,7 @@ int ItemCommands::addFiles(const QStringList &paths, const QLocale &locale)
     return static_cast<int>(items.size());
 }
 
-QList<FileItem> ItemCommands::examineFiles(const QStringList &paths, const QLocale &locale)
+QList<FileItem> ItemCommands::examineFiles(const QStringList &paths)
 {
     DataTable &files = m_context.tFiles;
     PostPendingEdits(m_context.tSettings, files);
@@ -129,7 +129,7 @@ QList<FileItem> ItemCommands::examineFiles(const QStringList &paths, const QLoca
         if (names.contains(name))
             throw Error(QStringLiteral("Cannot add two files named %1 at once").arg(name));
         names.insert(name);
-        const std::optional<BrowsedFile> browsed = ItemWizard::examineFile(path, locale);
+        const std::optional<BrowsedFile> browsed = ItemWizard::examineFile(path);
         if (!browsed)
             throw Error(QStringLiteral("Cannot add %1: there is no such file").arg(shown(path)));
         FileItem item;

@@ -3,7 +3,6 @@
 #include "command/CommandContext.h"
 
 #include <QList>
-#include <QLocale>
 #include <QString>
 #include <QStringList>
 
@@ -55,12 +54,12 @@ public:
 
     // "Add from Files...": asks for files in LocalFileDirectory (several at
     // once) and adds them as addFiles() does. Returns how many were added.
-    int addFromFiles(const QLocale &locale = QLocale::system());
+    int addFromFiles();
     // Adds an item for each file of `paths`: examineFiles(), then the list
     // of the new items to confirm (their titles can be changed there; Cancel
     // adds nothing), then placeInLocalFolder() and insertItems(). Nothing is
     // added when a file cannot be used. Returns how many were added.
-    int addFiles(const QStringList &paths, const QLocale &locale = QLocale::system());
+    int addFiles(const QStringList &paths);
 
     // The items the files of `paths` make, in their order, after pending
     // edits are posted: the name as FileName, the name without its
@@ -72,7 +71,7 @@ public:
     // symbolic link, cannot be read, whose name holds a control character
     // such as a line break (the upload could not name it on the server) or
     // is longer than FileName holds, and for two files of one name.
-    QList<FileItem> examineFiles(const QStringList &paths, const QLocale &locale = QLocale::system());
+    QList<FileItem> examineFiles(const QStringList &paths);
     // The names of the items' files that are outside LocalFileDirectory and
     // so are copied into it by placeInLocalFolder().
     QStringList filesToCopy(const QList<FileItem> &items) const;

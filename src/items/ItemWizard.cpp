@@ -75,12 +75,12 @@ void ItemWizard::store(const ItemPage &page)
     m_table.post();
 }
 
-std::optional<BrowsedFile> ItemWizard::browse(UserPrompts &prompts, const QLocale &locale) const
+std::optional<BrowsedFile> ItemWizard::browse(UserPrompts &prompts) const
 {
     const QString chosen = prompts.openFileName({QStringLiteral("All files (*)"), m_startFolder, QString()});
     if (chosen.isEmpty())
         return std::nullopt;
-    std::optional<BrowsedFile> found = examineFile(chosen, locale);
+    std::optional<BrowsedFile> found = examineFile(chosen);
     if (found)
         m_browsed = chosen;
     return found;
@@ -93,7 +93,7 @@ QString ItemWizard::localFileOf(const QString &fileName) const
     return QDir(m_startFolder).filePath(fileName);
 }
 
-std::optional<BrowsedFile> ItemWizard::examineFile(const QString &path, const QLocale &locale)
+std::optional<BrowsedFile> ItemWizard::examineFile(const QString &path)
 {
     namespace fs = std::filesystem;
     const fs::path file = QFile(path).filesystemFileName();
@@ -120,7 +120,7 @@ std::optional<BrowsedFile> ItemWizard::examineFile(const QString &path, const QL
 
     BrowsedFile found;
     found.path = path;
-    found.date = locale.toString(day, QLocale::ShortFormat);
+    found.date = day.toString(QStringLiteral("d/M/yyyy"));
     found.size = QString::number(static_cast<quint64>(size));
     found.fileName = QFileInfo(path).fileName();
     return found;

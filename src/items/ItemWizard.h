@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QLocale>
 #include <QString>
 
 #include <optional>
@@ -81,9 +80,13 @@ public:
     // Nothing when the dialog is cancelled or nothing of the chosen name
     // exists; otherwise what the file's details fill in. Throws wf::Error
     // when the chosen name exists but the file cannot be examined.
-    std::optional<BrowsedFile> browse(UserPrompts &prompts, const QLocale &locale = QLocale::system()) const;
-    // The details of the file at `path`, as browse() finds them.
-    static std::optional<BrowsedFile> examineFile(const QString &path, const QLocale &locale);
+    std::optional<BrowsedFile> browse(UserPrompts &prompts) const;
+    // The details of the file at `path`, as browse() finds them. The Date is
+    // the day of the file's last change in local time, written day/month/year
+    // without leading zeros ("13/6/2005"), as the items files hold it: the
+    // same in the window and in a scheduled release, whatever the regional
+    // settings of whoever runs them.
+    static std::optional<BrowsedFile> examineFile(const QString &path);
     // The local file that the File / Link `fileName` stands for, for its
     // checksum: the file Browse chose last, when it has that name, else
     // the file of that name in the start folder.

@@ -9,7 +9,7 @@ namespace wf {
 SessionLog::SessionLog(QObject *parent) : QAbstractListModel(parent)
 {}
 
-void SessionLog::AddStatusLine(const QString &text)
+void SessionLog::addStatusLine(const QString &text)
 {
     const int row = count();
     beginInsertRows(QModelIndex(), row, row);
@@ -90,15 +90,6 @@ QStringList SessionLog::lines() const
     for (int row = 0; row < m_count; ++row)
         all.append(line(row));
     return all;
-}
-
-void SessionLog::ReplaceLastStatusLine(const QString &text)
-{
-    if (m_count == 0) {
-        AddStatusLine(text);
-        return;
-    }
-    replaceStatusLine(count() - 1, text);
 }
 
 void SessionLog::replaceStatusLine(int row, const QString &text)

@@ -28,10 +28,10 @@ public:
 
     // Appends `text` as the new last line. A view scrolls to its end on
     // lineAdded().
-    void AddStatusLine(const QString &text);
+    void addStatusLine(const QString &text);
 
     // Appends several lines at once, in order: the same lines as calling
-    // AddStatusLine() for each, announced to views as one insertion.
+    // addStatusLine() for each, announced to views as one insertion.
     void addStatusLines(const QStringList &texts);
 
     // Appends `count` numbered lines at once: before + n + after for every
@@ -39,15 +39,10 @@ public:
     // with them all, held as one entry.
     void addNumberedLines(const QString &before, qint64 first, qint64 count, const QString &after);
 
-    // Replaces the text of the last line in place; views keep their scroll
-    // position and selection. On an empty log the text is added as the first
-    // line instead, so that no report is lost.
-    void ReplaceLastStatusLine(const QString &text);
-
-    // Replaces the text of the line at `row` in place, as
-    // ReplaceLastStatusLine() does for the last one; `row` must be less
-    // than count(). A transfer's count line uses it, so that a reply added
-    // after the count line is never the line that gets replaced.
+    // Replaces the text of the line at `row` in place; views keep their
+    // scroll position and selection. `row` must be less than count(). A
+    // transfer's count line uses it, so that a reply added after the count
+    // line is never the line that gets replaced.
     void replaceStatusLine(int row, const QString &text);
 
     int count() const { return static_cast<int>(m_count); }

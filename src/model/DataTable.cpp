@@ -176,11 +176,6 @@ void DataTable::setInteger(QStringView fieldName, qint32 value)
     setValue(field(fieldName), value);
 }
 
-void DataTable::clearValue(QStringView fieldName)
-{
-    setValue(field(fieldName), QVariant());
-}
-
 PackedValue DataTable::parseText(int field, QStringView text) const
 {
     const FieldDef &def = m_fields.at(field);

@@ -83,7 +83,6 @@ public:
     void setText(QStringView fieldName, const QString &text);
     void setYesNo(QStringView fieldName, bool value);
     void setInteger(QStringView fieldName, qint32 value);
-    void clearValue(QStringView fieldName);
 
     // Sets a field from its text form, as the file readers do: empty text
     // leaves it without value; a yes/no takes any beginning of "False" or

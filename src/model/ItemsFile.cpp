@@ -92,9 +92,14 @@ bool SaveItemsFile(const QString &path, DataTable &tFiles, UserPrompts &prompts)
 
 void LoadItemsFile(const QString &path, DataTable &tFiles)
 {
+    LoadItemsFile(path, tFiles, XmlRootChildren::kReadBytes, XmlRootChildren::kBatchBytes);
+}
+
+void LoadItemsFile(const QString &path, DataTable &tFiles, qint64 readBytes, qsizetype batchBytes)
+{
     if (!entryExists(path))
         return;
-    XmlRootChildren xml(path);
+    XmlRootChildren xml(path, readBytes, batchBytes);
 
     DataTable staged(tFiles.name(), tFiles.fields());
     const QList<ItemValue> layout = linkLayout(staged);

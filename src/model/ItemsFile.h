@@ -25,5 +25,9 @@ bool SaveItemsFile(const QString &path, DataTable &tFiles, UserPrompts &prompts)
 // a value its field cannot take (the message names the value and the field);
 // the file is read whole before anything changes, so tFiles is then as it was.
 void LoadItemsFile(const QString &path, DataTable &tFiles);
+// The same, reading the file `readBytes` at a time and parsing about
+// `batchBytes` of it at once (a megabyte each above, see XmlRootChildren):
+// with small sizes a test reads a file of a few items in several of each.
+void LoadItemsFile(const QString &path, DataTable &tFiles, qint64 readBytes, qsizetype batchBytes);
 
 } // namespace wf

@@ -69,9 +69,7 @@ std::optional<char32_t> referenceValue(QStringView body)
     return value;
 }
 
-enum class Resolve { All, WideOnly };
-
-QString resolve(QStringView text, Resolve which)
+QString resolve(QStringView text)
 {
     if (!text.contains(u'&'))
         return text.toString();
@@ -105,9 +103,9 @@ QString resolve(QStringView text, Resolve which)
             // (and U+FFFE) for a byte-order mark and drops it.
             if (*value >= 256)
                 replacement = QStringView(QChar::fromUcs4(*value)).toString();
-            else if (which == Resolve::All)
+            else
                 replacement = fromWindows1252(QByteArray(1, static_cast<char>(*value)));
-        } else if (which == Resolve::All) {
+        } else {
             for (const Entity &e : kEntities) {
                 if (body == e.name)
                     replacement = e.character;
@@ -219,12 +217,7 @@ void XmlReader::appendTextOf(QString &out, pugi::xml_node element, bool utf8)
 
 QString XmlReader::resolveReferences(QStringView text)
 {
-    return resolve(text, Resolve::All);
-}
-
-QString XmlReader::resolveWideReferences(QStringView text)
-{
-    return resolve(text, Resolve::WideOnly);
+    return resolve(text);
 }
 
 } // namespace wf

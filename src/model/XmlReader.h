@@ -67,10 +67,6 @@ public:
     // Unicode character, which is how the writer keeps what Windows-1252
     // cannot hold. Anything else after an ampersand is left as it is.
     static QString resolveReferences(QStringView text);
-    // Resolves only character references of 256 and above: the form in which
-    // a character outside Windows-1252 travels inside a byte string, such as
-    // the password before it is scrambled.
-    static QString resolveWideReferences(QStringView text);
 
 private:
     pugi::xml_document m_document;

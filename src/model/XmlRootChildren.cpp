@@ -13,11 +13,6 @@ namespace wf {
 
 namespace {
 
-// How much of the file is read at a time, and about how much is parsed in
-// one batch.
-constexpr qint64 kReadSize = 1 << 20;
-constexpr qsizetype kBatchSize = 1 << 20;
-
 // Batches are parts of the root's content, parsed as fragments. A fragment
 // would take a declaration, which the root's content refuses: the scanner
 // refuses it instead.
@@ -126,7 +121,7 @@ Scanned scan(QByteArrayView bytes, qsizetype at)
 class Window
 {
 public:
-    explicit Window(QFile &file) : m_file(file) {}
+    Window(QFile &file, qint64 readBytes) : m_file(file), m_readBytes(readBytes) {}
 
     QByteArray bytes;
 
@@ -134,14 +129,15 @@ public:
     bool more()
     {
         const qsizetype had = bytes.size();
-        bytes.resize(had + kReadSize);
-        const qint64 n = m_file.read(bytes.data() + had, kReadSize);
+        bytes.resize(had + m_readBytes);
+        const qint64 n = m_file.read(bytes.data() + had, m_readBytes);
         bytes.resize(had + std::max<qint64>(n, 0));
         return n > 0;
     }
 
 private:
     QFile &m_file;
+    qint64 m_readBytes;
 };
 
 } // namespace
@@ -174,7 +170,7 @@ bool XmlRootChildren::readInBatches(const std::function<void(pugi::xml_node)> &v
     QFile file;
     if (!openRegularFile(file, m_path).isEmpty())
         return false;
-    Window window(file);
+    Window window(file, m_readBytes);
     QByteArray &bytes = window.bytes;
     // The next token, reading on as far as it needs.
     const auto next = [&](qsizetype at) {
@@ -265,7 +261,7 @@ bool XmlRootChildren::readInBatches(const std::function<void(pugi::xml_node)> &v
         if (depth == 0)
             break;
         at = token.end;
-        if (depth == 1 && token.kind != Token::Text && at >= kBatchSize) {
+        if (depth == 1 && token.kind != Token::Text && at >= m_batchBytes) {
             if (!parseBatch(at))
                 return false;
             at = 0;

@@ -25,7 +25,16 @@ namespace wf {
 class XmlRootChildren
 {
 public:
-    explicit XmlRootChildren(const QString &path) : m_path(path) {}
+    // How much of the file is read at a time, and about how much of it is
+    // parsed in one batch.
+    static constexpr qint64 kReadBytes = qint64(1) << 20;
+    static constexpr qsizetype kBatchBytes = qsizetype(1) << 20;
+
+    // Smaller sizes than the above let a test read a file of a few elements
+    // in several reads and batches.
+    explicit XmlRootChildren(const QString &path, qint64 readBytes = kReadBytes, qsizetype batchBytes = kBatchBytes)
+        : m_path(path), m_readBytes(readBytes), m_batchBytes(batchBytes)
+    {}
     XmlRootChildren(const XmlRootChildren &) = delete;
     XmlRootChildren &operator=(const XmlRootChildren &) = delete;
 
@@ -44,6 +53,8 @@ private:
     bool readInBatches(const std::function<void(pugi::xml_node)> &visit, bool &visited);
 
     QString m_path;
+    qint64 m_readBytes;
+    qsizetype m_batchBytes;
     bool m_utf8 = false;
 };
 

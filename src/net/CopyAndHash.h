@@ -20,8 +20,8 @@ class Task;
 // first writes the page, which must be there when the download ends), on a
 // thread of its own, block by block and in order, while the transfer's
 // thread receives the next blocks and writes the page, or reads and sends
-// them. On a fast link the hash and the second
-// write took as long as all the rest of the transfer.
+// them, so that neither the hash nor the second write holds the transfer
+// back on a fast link (bench/RESULTS.md has the measurements).
 class CopyAndHash
 {
 public:

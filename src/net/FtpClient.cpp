@@ -27,8 +27,8 @@ namespace {
 constexpr long kIdleConnectionSeconds = 24 * 60 * 60;
 // A receive buffer eight times libcurl's 16 KiB: a download of gigabytes
 // takes far fewer trips from the socket to the file, while the buffer still
-// fits the processor's cache (a megabyte, tried, was slower). Uploads keep
-// libcurl's 64 KiB, which was as fast as any larger size.
+// fits the processor's cache. Uploads keep libcurl's 64 KiB (the sizes
+// measured are in bench/RESULTS.md).
 constexpr long kReceiveBufferBytes = 128L << 10;
 
 bool hasLineBreak(const QString &text)

@@ -377,8 +377,8 @@ qint64 FtpJob::readLocal(char *buffer, qint64 size)
     if (!m_hash)
         return m_device->read(buffer, size);
     // The file is read a block at a time, and each block goes to the hash's
-    // thread while libcurl is handed it piece by piece: taken here, the hash
-    // held the upload back by as long as the sending itself took.
+    // thread while libcurl is handed it piece by piece, so that the hash
+    // does not hold the upload back.
     if (m_pendingAt == m_pending.size()) {
         m_pending = QByteArray(kWriteSize, Qt::Uninitialized);
         m_pendingAt = 0;

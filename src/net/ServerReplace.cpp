@@ -63,10 +63,10 @@ public:
         // What stands there before this upload: a change of it from here on
         // is another upload's.
         m_before = m_ftp.fileInfo(m_target);
-        m_log.AddStatusLine(QStringLiteral("Sending %1 as %2").arg(m_target, m_part));
+        m_log.addStatusLine(QStringLiteral("Sending %1 as %2").arg(m_target, m_part));
         try {
-            // The hash waits while the page is sent: on two processors it
-            // slowed the sending by as long as it took.
+            // The hash waits while the page is sent: on a machine of few
+            // processors it would slow the sending down.
             if (hash)
                 hash->hold(true);
             QByteArray sentSha256;
@@ -102,7 +102,7 @@ private:
                             .arg(held.size)
                             .arg(m_part)
                             .arg(sent));
-        m_log.AddStatusLine(QStringLiteral("Size on the server: %1 Bytes, as sent").arg(held.size));
+        m_log.addStatusLine(QStringLiteral("Size on the server: %1 Bytes, as sent").arg(held.size));
         return held;
     }
 
@@ -122,7 +122,7 @@ private:
         // The copy is still there. Some servers refuse to rename onto an
         // existing name: the old file goes aside first. When that does not
         // happen either, the first refusal is the one to report.
-        m_log.AddStatusLine(QStringLiteral("The server did not rename over %1; moving it aside first").arg(m_target));
+        m_log.addStatusLine(QStringLiteral("The server did not rename over %1; moving it aside first").arg(m_target));
         m_movedAside = true;
         QString asideRefusal;
         if (!renameLooked(m_target, m_aside, asideRefusal))
@@ -166,11 +166,11 @@ private:
         if (!targetThere)
             throw *failure;
         if (failure)
-            m_log.AddStatusLine(QStringLiteral("Renamed %1 to %2: the server's answer was lost (%3), but %1 is gone "
+            m_log.addStatusLine(QStringLiteral("Renamed %1 to %2: the server's answer was lost (%3), but %1 is gone "
                                                "and %2 is there")
                                     .arg(from, to, failure->message()));
         else
-            m_log.AddStatusLine(QStringLiteral("Renamed %1 to %2").arg(from, to));
+            m_log.addStatusLine(QStringLiteral("Renamed %1 to %2").arg(from, to));
         return true;
     }
 
@@ -184,20 +184,20 @@ private:
             return;
         try {
             m_ftp.remove(name);
-            m_log.AddStatusLine(QStringLiteral("Deleted %1").arg(name));
+            m_log.addStatusLine(QStringLiteral("Deleted %1").arg(name));
             return;
         } catch (const Error &e) {
             try {
                 if (!m_ftp.fileInfo(name).exists) {
-                    m_log.AddStatusLine(QStringLiteral("Deleted %1").arg(name));
+                    m_log.addStatusLine(QStringLiteral("Deleted %1").arg(name));
                     return;
                 }
             } catch (const Error &) {
-                m_log.AddStatusLine(
+                m_log.addStatusLine(
                     QStringLiteral("Whether %1 is still on the server is not known: %2").arg(name, e.message()));
                 return;
             }
-            m_log.AddStatusLine(QStringLiteral("Cannot delete %1 on the server: %2").arg(name, e.message()));
+            m_log.addStatusLine(QStringLiteral("Cannot delete %1 on the server: %2").arg(name, e.message()));
         }
     }
 
@@ -212,7 +212,7 @@ private:
             if (m_movedAside && !m_ftp.fileInfo(m_target).exists && m_ftp.fileInfo(m_aside).exists) {
                 QString refusal;
                 if (!renameLooked(m_aside, m_target, refusal))
-                    m_log.AddStatusLine(QStringLiteral("Cannot put %1 back: %2").arg(m_target, refusal));
+                    m_log.addStatusLine(QStringLiteral("Cannot put %1 back: %2").arg(m_target, refusal));
             }
             if (m_ftp.fileInfo(m_part).exists) {
                 removeLooked(m_part);
@@ -223,7 +223,7 @@ private:
             held = QStringLiteral("What the server holds as %1 is not known: it cannot be looked at (%2)")
                        .arg(m_target, e.message());
         }
-        m_log.AddStatusLine(held);
+        m_log.addStatusLine(held);
         return held;
     }
 
@@ -270,7 +270,7 @@ private:
         } catch (const Error &e) {
             const QString held =
                 QStringLiteral("What the server holds as %1 is not known: it cannot be looked at").arg(m_target);
-            m_log.AddStatusLine(held);
+            m_log.addStatusLine(held);
             throw Error(QStringLiteral("%1 was renamed into place, but cannot be checked: %2 %3")
                             .arg(m_target, withFullStop(e.message()), held));
         }
@@ -307,7 +307,7 @@ private:
             throw Error(QStringLiteral("Cannot read \"%1\": %2").arg(m_localPath, reason));
         if (*hash != held)
             return QStringLiteral("the SHA-256 of %1 there is not that of the copy sent").arg(m_target);
-        m_log.AddStatusLine(QStringLiteral("SHA-256 on the server: as sent"));
+        m_log.addStatusLine(QStringLiteral("SHA-256 on the server: as sent"));
         return QString();
     }
 

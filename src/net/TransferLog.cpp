@@ -30,7 +30,7 @@ void TransferLog::PITrail(int direction, const QString &message)
     // The log-on's password command never reaches the log, whoever wrote it.
     if (isPasswordCommand(message))
         return;
-    m_log.AddStatusLine(directionPrefix(direction) + message);
+    m_log.addStatusLine(directionPrefix(direction) + message);
 }
 
 void TransferLog::DirList(const QString &entry)
@@ -42,7 +42,7 @@ void TransferLog::DirList(const QString &entry)
 
 void TransferLog::StartTransfer()
 {
-    m_log.AddStatusLine(QStringLiteral("TRANSFER BEGIN."));
+    m_log.addStatusLine(QStringLiteral("TRANSFER BEGIN."));
     m_firstProgress = true;
     m_progressRow = -1;
 }
@@ -51,7 +51,7 @@ void TransferLog::Transfer(qint64 bytes)
 {
     const QString text = QStringLiteral("TRANSFER: ") + QString::number(bytes) + QStringLiteral(" Bytes");
     if (m_firstProgress) {
-        m_log.AddStatusLine(text);
+        m_log.addStatusLine(text);
         m_progressRow = m_log.count() - 1;
         m_firstProgress = false;
     } else if (m_progressRow >= 0) {
@@ -63,12 +63,12 @@ void TransferLog::Transfer(qint64 bytes)
 
 void TransferLog::EndTransfer()
 {
-    m_log.AddStatusLine(QStringLiteral("TRANSFER END."));
+    m_log.addStatusLine(QStringLiteral("TRANSFER END."));
 }
 
 void TransferLog::Error(int code, const QString &description)
 {
-    m_log.AddStatusLine(QStringLiteral("ERR Event: ") + QString::number(code) + description);
+    m_log.addStatusLine(QStringLiteral("ERR Event: ") + QString::number(code) + description);
 }
 
 } // namespace wf

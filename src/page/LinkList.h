@@ -70,6 +70,11 @@ QString listMarkerProblem(const LinkListSettings &settings, const DataTable &tFi
 // Inserts the LinkList of the Setup into `pageLines` right after the line
 // `startLine` (from the top when it is -1), moving the lines behind it down
 // in one step. Returns the index just past the last inserted line.
+// The program does not call it: Change File streams the list into the page
+// as it is written (writeLinkList, in mergeLinkList). It stays as the plain
+// form of that insertion, the one reference the streaming path is checked
+// against: both give the worked example's page byte for byte
+// (tests/data/linklist/worked_example.html).
 int GenerateLinkList(const DataTable &tSettings, const DataTable &tFiles, QStringList &pageLines, int startLine);
 
 } // namespace wf

@@ -312,7 +312,7 @@ std::pair<Splice, MergedPage> prepareMerge(const QString &path, DataTable &tSett
     // would then keep the page's old list and add another: refused before the
     // page is read, so the page stays as it is.
     if (const QString problem = listMarkerProblem(listSettings, tFiles, startTag, endTag); !problem.isEmpty()) {
-        lTrace.AddStatusLine(problem);
+        lTrace.addStatusLine(problem);
         throw Error(problem);
     }
     Splice splice = findListPlace(path, startTag, endTag, lTrace);
@@ -541,7 +541,7 @@ MergedPage ChangeFile(const QString &programFolder, DataTable &tSettings, DataTa
         }
         return std::move(result);
     });
-    lTrace.AddStatusLine(QStringLiteral("File change completed.: "));
+    lTrace.addStatusLine(QStringLiteral("File change completed.: "));
     return merged;
 }
 

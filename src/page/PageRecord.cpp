@@ -259,11 +259,11 @@ std::optional<PageRecord::Doubt> PageRecord::serverDoubt(FtpClient &ftp, Session
                          .arg(m_pageName));
     const RemoteFileInfo now = ftp.fileInfo(m_pageName);
     if (!now.exists) {
-        log.AddStatusLine(QStringLiteral("The server holds no %1: no page there is replaced").arg(m_pageName));
+        log.addStatusLine(QStringLiteral("The server holds no %1: no page there is replaced").arg(m_pageName));
         return std::nullopt;
     }
     const auto compared = [&](const QString &how, bool same) {
-        log.AddStatusLine(QStringLiteral("Compared by %1: the page on the server is %2")
+        log.addStatusLine(QStringLiteral("Compared by %1: the page on the server is %2")
                               .arg(how, same ? QStringLiteral("the one last fetched or sent")
                                              : QStringLiteral("not the one last fetched or sent")));
         return same ? std::nullopt : std::optional<Doubt>(doubt(kChangedOnServer));

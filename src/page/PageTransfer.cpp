@@ -62,7 +62,7 @@ void PageTransfer::tidyServerFolder()
         if (tidyAfterInterruptedSends(ftp, page, m_context.lFiles.stringList(), m_context.host.now(), log))
             relist(ftp, m_context.lFiles);
     } catch (const Error &e) {
-        log.AddStatusLine(QStringLiteral("Warning: ") + e.message());
+        log.addStatusLine(QStringLiteral("Warning: ") + e.message());
         warn(m_context.prompts, e.message());
     }
 }
@@ -104,7 +104,7 @@ void PageTransfer::getFile()
     if (settings.yesNo(setting::FileOnServer))
         fetchItemsFile();
     relist(m_context.ftpGet, m_context.lFiles);
-    m_context.lTrace.AddStatusLine(QStringLiteral("Finished download"));
+    m_context.lTrace.addStatusLine(QStringLiteral("Finished download"));
 }
 
 // Merging the list into a page another Setup with the same Filename wrote
@@ -114,7 +114,7 @@ std::optional<MergedPage> PageTransfer::changeFile()
 {
     PostPendingEdits(m_context.tSettings, m_context.tFiles);
     if (const std::optional<PageRecord::Doubt> doubt = record().otherSetupDoubt(QStringLiteral("Change"))) {
-        m_context.lTrace.AddStatusLine(doubt->reason);
+        m_context.lTrace.addStatusLine(doubt->reason);
         if (!goAhead(doubt->question, QStringLiteral("Not changed: the local page stays as it is")))
             return std::nullopt;
     }
@@ -145,7 +145,7 @@ void PageTransfer::finishBackup(PageBackups::Pending *backup, const QString &err
         return;
     try {
         const QString path = backupsOfSetup().finish(*backup, sha256);
-        m_context.lTrace.AddStatusLine(QStringLiteral("Backup kept as ") +
+        m_context.lTrace.addStatusLine(QStringLiteral("Backup kept as ") +
                                        QDir(m_context.programFolder).relativeFilePath(path));
     } catch (const Error &e) {
         backupFailed(e.message());
@@ -164,7 +164,7 @@ QString PageTransfer::settleBackups(const QString &page)
     for (const PageBackups::Problem &problem : backupsOfSetup().settle(page)) {
         if (problem.failed)
             m_context.host.noteFailedWrite();
-        m_context.lTrace.AddStatusLine(QStringLiteral("Warning: ") + problem.message);
+        m_context.lTrace.addStatusLine(QStringLiteral("Warning: ") + problem.message);
         messages.append(problem.message);
     }
     return messages.join(QLatin1Char('\n'));
@@ -254,11 +254,11 @@ bool PageTransfer::sendFile(bool *pageSent)
     // are kept nowhere (and with FileOnServer the old items file).
     bool written = false;
     if (!m_context.host.saveItemsFile(&written)) {
-        m_context.lTrace.AddStatusLine(QStringLiteral("Not sent: the page on the server stays as it is"));
+        m_context.lTrace.addStatusLine(QStringLiteral("Not sent: the page on the server stays as it is"));
         return false;
     }
     if (!written) {
-        m_context.lTrace.AddStatusLine(
+        m_context.lTrace.addStatusLine(
             QStringLiteral("Not sent: the items file could not be saved, so the page on the server stays as it is"));
         return false;
     }
@@ -272,7 +272,7 @@ bool PageTransfer::sendFile(bool *pageSent)
         replaceOnServer(m_context.ftpGet, m_context.host.itemsFilePath(name), name + QStringLiteral(".wfi"),
                         m_context.lTrace);
     relist(m_context.ftpGet, m_context.lFiles);
-    m_context.lTrace.AddStatusLine(QStringLiteral("Finished upload"));
+    m_context.lTrace.addStatusLine(QStringLiteral("Finished upload"));
     return page.isEmpty() || verifyIfAsked();
 }
 
@@ -297,7 +297,7 @@ bool PageTransfer::sendPage(const QString &page)
 {
     // The page's SHA-256, for the record of what the server then holds, is
     // taken on a thread of its own while the markers are checked and the
-    // page is sent: taken as the page was sent, it held the sending back.
+    // page is sent, so that it does not hold the sending back.
     FileHashAhead hash(pagePathIn(m_context.programFolder, page));
     if (!confirmMarkers(page) || !confirmReplace() || !confirmBackupsKept(page))
         return false;
@@ -330,7 +330,7 @@ bool PageTransfer::confirmMarkers(const QString &page)
     if (holdsListMarkers(pagePathIn(m_context.programFolder, page), settings.text(setting::StartTag),
                          settings.text(setting::EndTag)))
         return true;
-    m_context.lTrace.AddStatusLine(QStringLiteral("The page holds no list markers"));
+    m_context.lTrace.addStatusLine(QStringLiteral("The page holds no list markers"));
     return sendAnyway(QStringLiteral("The page holds no list markers. Send it anyway?"));
 }
 
@@ -340,7 +340,7 @@ bool PageTransfer::goAhead(const QString &question, const QString &refused)
         return true;
     if (m_context.prompts.message(MessageIcon::Warning, question, MessageButtons::YesNo, Answer::No) == Answer::Yes)
         return true;
-    m_context.lTrace.AddStatusLine(refused);
+    m_context.lTrace.addStatusLine(refused);
     return false;
 }
 
@@ -356,7 +356,7 @@ bool PageTransfer::confirmReplace()
 {
     const QList<PageRecord::Doubt> doubts = record().mayReplace(m_context.ftpGet, m_context.lTrace);
     for (const PageRecord::Doubt &doubt : doubts)
-        m_context.lTrace.AddStatusLine(doubt.reason);
+        m_context.lTrace.addStatusLine(doubt.reason);
     for (const PageRecord::Doubt &doubt : doubts) {
         if (!sendAnyway(doubt.question))
             return false;
@@ -366,7 +366,7 @@ bool PageTransfer::confirmReplace()
 
 bool PageTransfer::confirm(const PageRecord::Doubt &doubt)
 {
-    m_context.lTrace.AddStatusLine(doubt.reason);
+    m_context.lTrace.addStatusLine(doubt.reason);
     return sendAnyway(doubt.question);
 }
 
@@ -405,7 +405,7 @@ bool PageTransfer::verifyPage()
             const QString difference =
                 listDifference(sent, served, settings.text(setting::StartTag), settings.text(setting::EndTag));
             if (difference.isEmpty()) {
-                m_context.lTrace.AddStatusLine(
+                m_context.lTrace.addStatusLine(
                     QStringLiteral("Verified: the page at %1 carries the new list").arg(address));
                 return true;
             }
@@ -414,7 +414,7 @@ bool PageTransfer::verifyPage()
             problem = QStringLiteral("Not verified: ") + e.message();
         }
     }
-    m_context.lTrace.AddStatusLine(QStringLiteral("Warning: ") + problem);
+    m_context.lTrace.addStatusLine(QStringLiteral("Warning: ") + problem);
     warn(m_context.prompts, problem);
     return false;
 }
@@ -556,12 +556,12 @@ bool PageTransfer::restore(const PageBackup &backup)
         throw Error(QStringLiteral("Cannot create file %1: %2").arg(QDir::toNativeSeparators(local), e.reason()));
     }
     keepRecord([](const PageRecord &record) { record.wrote(); });
-    m_context.lTrace.AddStatusLine(
+    m_context.lTrace.addStatusLine(
         QStringLiteral("Local page %1 restored from the copy fetched on %2").arg(page, whenFetched(backup)));
     FileHashAhead hash(local);
     replacePage(page, hash);
     relist(m_context.ftpGet, m_context.lFiles);
-    m_context.lTrace.AddStatusLine(QStringLiteral("Finished restore"));
+    m_context.lTrace.addStatusLine(QStringLiteral("Finished restore"));
     return verifyIfAsked();
 }
 
@@ -586,7 +586,7 @@ bool PageTransfer::checkPage(PageDifference &difference)
     difference.beforeName = page + QStringLiteral(" (on the server)");
     difference.afterName = page + QStringLiteral(" (with the list)");
     const LineDiff &changes = difference.changes;
-    m_context.lTrace.AddStatusLine(changes.isEmpty()
+    m_context.lTrace.addStatusLine(changes.isEmpty()
                                        ? QStringLiteral("The page on the server carries the list")
                                        : QStringLiteral("The page on the server does not carry the list: ") +
                                              changes.summary() + QStringLiteral(" by Change File"));

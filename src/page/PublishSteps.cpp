@@ -13,7 +13,7 @@ std::optional<LineDiff> PublishSteps::changeFile()
     std::optional<MergedPage> merged = m_page.changeFile();
     if (!merged)
         return std::nullopt;
-    m_trace.AddStatusLine(merged->changes.summary());
+    m_trace.addStatusLine(merged->changes.summary());
     return std::move(merged->changes);
 }
 
@@ -28,7 +28,7 @@ void PublishSteps::fetchChangeSend(const Plan &plan, Progress &progress)
             throw Error(plan.notChanged);
         progress.changes = std::move(*changes);
         if (plan.onlyWhenChanged && progress.changes.isEmpty()) {
-            m_trace.AddStatusLine(QStringLiteral("The page on the server carries the list already: not sent"));
+            m_trace.addStatusLine(QStringLiteral("The page on the server carries the list already: not sent"));
             progress.live = true;
             return;
         }

@@ -33,7 +33,7 @@ bool putBack(FtpClient &ftp, const QString &remoteName, const QString &aside, Se
                              failure.isEmpty() ? QStringLiteral("the server answered that it renamed it, but it is "
                                                                 "still where it was")
                                                : failure));
-    log.AddStatusLine(QStringLiteral("%1 was missing on the server after an interrupted send: put back from %2")
+    log.addStatusLine(QStringLiteral("%1 was missing on the server after an interrupted send: put back from %2")
                           .arg(remoteName, aside));
     return true;
 }
@@ -47,11 +47,11 @@ bool removeIfLeftOver(FtpClient &ftp, const QString &name, const QDateTime &now,
             info.modified.secsTo(now) <= std::chrono::seconds(kLeftoverAge).count())
             return false;
         ftp.remove(name);
-        log.AddStatusLine(QStringLiteral("Deleted %1, left over on the server by an interrupted send (last written %2)")
+        log.addStatusLine(QStringLiteral("Deleted %1, left over on the server by an interrupted send (last written %2)")
                               .arg(name, info.modified.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
         return true;
     } catch (const Error &e) {
-        log.AddStatusLine(QStringLiteral("Cannot delete %1 on the server: %2").arg(name, e.message()));
+        log.addStatusLine(QStringLiteral("Cannot delete %1 on the server: %2").arg(name, e.message()));
         return false;
     }
 }

@@ -34,7 +34,7 @@ void FileUpload::sendFiles(const QStringList &names, const QStringList &sha256s)
         replaceOnServer(m_context.ftpSend, QDir::toNativeSeparators(folder.filePath(names.at(i))), names.at(i),
                         m_context.lFTPTrace, nullptr, sha256s.value(i).toLatin1());
     relist(m_context.ftpSend, m_context.lbSentFiles);
-    m_context.lTrace.AddStatusLine(QStringLiteral("Finished upload"));
+    m_context.lTrace.addStatusLine(QStringLiteral("Finished upload"));
 }
 
 void FileUpload::logOff()

@@ -7,6 +7,7 @@
 
 #include "app/Session.h"
 #include "base/CommandErrors.h"
+#include "base/FileHash.h"
 #include "log/SessionLog.h"
 #include "model/DataTable.h"
 #include "net/CurlGlobal.h"
@@ -22,6 +23,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -234,6 +236,8 @@ private slots:
         QVERIFY2(server.start(fault + QStringList{"--stall-seconds", "30"}), qPrintable(server.errorString()));
         QVERIFY(testfiles::writeBytes(server.filePath("Files.html"), "the server's page, " + QByteArray(100, 's')));
         wf::Session &s = session(server.host());
+        if (QTest::currentTestFailed())
+            return;
         const QMap<QString, QByteArray> before = filesIn(m_programFolder);
         QVERIFY(s.logOn());
 
@@ -274,6 +278,8 @@ private slots:
         if (fault.isEmpty())
             server.stop();
         wf::Session &s = session(server.host());
+        if (QTest::currentTestFailed())
+            return;
         m_prompts->expectAnyMessage(MessageIcon::Error);
 
         QVERIFY(!s.logOn());
@@ -308,8 +314,10 @@ private slots:
         // open for writing, as the Setup's lock file is for as long as it is
         // held; this Session takes none.
         wf::Session &s = session(server.host(), disk.path(), !readOnly);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(s.logOn());
-        s.lTrace().AddStatusLine("a line saved before");
+        s.lTrace().addStatusLine("a line saved before");
         s.saveLog(s.lTrace());
         const QMap<QString, QByteArray> before = filesIn(m_programFolder);
         s.tSettings().edit();
@@ -376,6 +384,8 @@ private slots:
         QVERIFY2(server.start(fault + QStringList{"--stall-seconds", "30"}), qPrintable(server.errorString()));
         QVERIFY(testfiles::writeBytes(server.filePath("Files.html"), QByteArray(100 * 1000, 's')));
         wf::Session &s = session(server.host());
+        if (QTest::currentTestFailed())
+            return;
         s.ftpGet().setTimeouts({}); // a minute: only the cancel can end the wait soon
         const QByteArray page = readBytes(local("Files.html"));
         QVERIFY(s.logOn());
@@ -440,6 +450,8 @@ private slots:
         QVERIFY2(server.start(fault), qPrintable(server.errorString()));
         QVERIFY(testfiles::writeBytes(server.filePath("Files.html"), kPage));
         session(server.host());
+        if (QTest::currentTestFailed())
+            return;
         m_session.reset();
         QVERIFY(QFile::copy(local("WFDefault.wfi"), server.filePath("WFDefault.wfi")));
 
@@ -454,6 +466,51 @@ private slots:
         QVERIFY2(!err.contains(kSecret.toUtf8()), err.constData());
         QVERIFY(!out.isEmpty());
         verifyNoSecretInFiles(m_programFolder);
+    }
+
+    // Without the crypto library: Send File with no Get File before it (so
+    // that nothing has loaded the library yet) sends the page and warns that
+    // its record could not be kept, a write that failed (wrenfold-cli exits
+    // 1 for it); the checksum of Add from Files fails with the loader's
+    // sentence, and the next checksum, with the library back, is taken.
+    // Nothing ends the program. wrenfold-cli itself cannot be run without
+    // the library: libcurl, which it needs first, brings it in.
+    void withoutTheCryptoLibrary()
+    {
+        FtpTestServer server(FtpTestServer::kPyftpdlib, kSecret);
+        QVERIFY2(server.start(), qPrintable(server.errorString()));
+        QVERIFY(testfiles::writeBytes(server.filePath("Files.html"), "the server's page"));
+        wf::Session &s = session(server.host());
+        if (QTest::currentTestFailed())
+            return;
+        const QString cannotLoad = QStringLiteral("Cannot load the crypto library libcrypto (libcrypto.so.3)");
+        wf::refuseCryptoLibraryForTest(true);
+        const auto loadable = qScopeGuard([] { wf::refuseCryptoLibraryForTest(false); });
+
+        QVERIFY(s.logOn());
+        m_prompts->expectAnyMessage(MessageIcon::Warning);
+        bool sent = false;
+        QVERIFY(wf::runCommand(*m_prompts, [&] { sent = s.sendFile(); }));
+        QVERIFY(sent);
+        const QString warning = m_prompts->shownTexts().last();
+        QVERIFY2(warning.startsWith("The record of the page on the server could not be kept (" + cannotLoad),
+                 qPrintable(warning));
+        QCOMPARE(s.failedWrites(), 1);
+        QCOMPARE(readBytes(server.filePath("Files.html")), kPage);
+        s.logOff();
+
+        const QString file = QDir(s.tSettings().text(u"LocalFileDirectory")).filePath("tool-1.0.zip");
+        QVERIFY(testfiles::writeBytes(file, "abc"));
+        verifyFails([&] { s.addItems({file}); }, cannotLoad);
+        QCOMPARE(s.tFiles().rowCount(), 2);
+        wf::refuseCryptoLibraryForTest(false);
+        m_prompts->expectConfirmRows(true);
+        QCOMPARE(s.addItems({file}), 1);
+        const wf::DataTable &files = s.tFiles();
+        QStringList checksums;
+        for (int row = 0; row < files.rowCount(); ++row)
+            checksums << files.rowText(row, files.field(u"Checksum")).toString();
+        QVERIFY(checksums.contains("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
     }
 
     // wrenfold-cli on a full disk: every command that writes fails with the
@@ -479,6 +536,8 @@ private slots:
         QVERIFY2(server.start(), qPrintable(server.errorString()));
         QVERIFY(testfiles::writeBytes(server.filePath("Files.html"), kPage + QByteArray(64 * 1024, ' ')));
         session(server.host(), disk.path());
+        if (QTest::currentTestFailed())
+            return;
         m_session.reset();
         const auto cliRun = [&](const QStringList &args) {
             QProcess cli;
@@ -534,6 +593,8 @@ private slots:
         QFETCH(QString, command);
         constexpr int kLimitMiB = 64;
         session(QStringLiteral("127.0.0.1"));
+        if (QTest::currentTestFailed())
+            return;
         m_session.reset();
         QByteArray page(96 << 20, 'x');
         page.replace(page.size() - kPage.size(), kPage.size(), kPage);
@@ -587,6 +648,8 @@ private slots:
         QVERIFY2(server.start(), qPrintable(server.errorString()));
         QVERIFY(testfiles::writeBytes(server.filePath("Files.html"), page));
         session(server.host());
+        if (QTest::currentTestFailed())
+            return;
         m_session.reset();
         QVERIFY(testfiles::writeBytes(local("Files.html"), page));
 

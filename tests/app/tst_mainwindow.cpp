@@ -31,6 +31,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QLabel>
@@ -87,6 +88,7 @@ private slots:
     void closeDuringTransfer();
     void commandsWaitForARunningOne();
     void publishRunsTheFiveSteps();
+    void publishWhenThePageCannotBeShownAfterwards();
     void tabsOpenedLateShowTheSame();
     void windowShowsWhileTheItemsArrive();
     void progressBarFollowsATransfer();
@@ -95,9 +97,11 @@ private slots:
 void TestMainWindow::startUpAndClose()
 {
     Window w;
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(w.window.windowTitle(), QStringLiteral("Wrenfold - WFDefault"));
-    QCOMPARE(w.window.pcMain()->currentIndex(), 0);
-    QCOMPARE(w.window.pcNotebook()->tabText(w.window.pcNotebook()->currentIndex()), QStringLiteral("Actions"));
+    QCOMPARE(w.window.mainTabs()->currentIndex(), 0);
+    QCOMPARE(w.window.notebookTabs()->tabText(w.window.notebookTabs()->currentIndex()), QStringLiteral("Actions"));
     QCOMPARE(w.window.size(), QSize(774, 500));
     w.window.close();
     QVERIFY(QFileInfo::exists(w.dir.filePath("Wrenfold.wfa")));
@@ -112,6 +116,8 @@ void TestMainWindow::startUpAndClose()
 void TestMainWindow::closeThatCannotSaveAsks()
 {
     Window w;
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(QDir(w.dir.path()).mkpath("WFDefault.wfi/in the way"));
     const QString question = QStringLiteral(
         "Not everything could be saved (see the message before this one). Close anyway and lose what was not saved?");
@@ -149,6 +155,8 @@ void TestMainWindow::closesWhenEverySetupIsInUse()
 void TestMainWindow::typedSettingIsSaved()
 {
     Window w;
+    if (QTest::currentTestFailed())
+        return;
     auto *filename = w.find<QLineEdit>("edtFilename");
     QVERIFY(filename);
     QCOMPARE(filename->text(), QStringLiteral("Files.html"));
@@ -170,8 +178,8 @@ void TestMainWindow::typedSettingIsSaved()
     // is typed, and goes when mended.
     auto *problem = w.find<QLabel>("lblFilenameProblem");
     QVERIFY(problem);
-    w.window.pcMain()->setCurrentIndex(0);
-    w.window.pcNotebook()->setCurrentIndex(1);
+    w.window.mainTabs()->setCurrentIndex(0);
+    w.window.notebookTabs()->setCurrentIndex(1);
     QVERIFY(!problem->isVisible());
     filename->selectAll();
     QTest::keyClicks(filename, "../outside.html");
@@ -193,6 +201,8 @@ void TestMainWindow::typedSettingIsSaved()
 void TestMainWindow::tagToggleReachesTheList()
 {
     Window w;
+    if (QTest::currentTestFailed())
+        return;
     w.session.tFiles().insert();
     w.session.tFiles().setText(u"Title", QStringLiteral("Alpha"));
     w.session.tFiles().post();
@@ -214,6 +224,8 @@ void TestMainWindow::tagToggleReachesTheList()
 void TestMainWindow::changeFileFromActionsTab()
 {
     Window w;
+    if (QTest::currentTestFailed())
+        return;
     QFile page(w.dir.filePath("Files.html"));
     QVERIFY(page.open(QIODevice::WriteOnly));
     page.write("<html>\n<!-- LINKSTART -->\nold\n<!-- LINKEND -->\n</html>\n");
@@ -221,7 +233,7 @@ void TestMainWindow::changeFileFromActionsTab()
     w.window.actions()->button(QStringLiteral("btnChangeFile"))->click();
     QCOMPARE(testfiles::readBytes(w.dir.filePath("Files.html")),
              QByteArray("<html>\r\n<!-- LINKSTART -->\r\n<!-- LINKEND -->\r\n</html>\r\n"));
-    QCOMPARE(w.window.memo1()->text(),
+    QCOMPARE(w.window.pageEditor()->text(),
              QStringLiteral("<html>\r\n<!-- LINKSTART -->\r\n<!-- LINKEND -->\r\n</html>\r\n"));
     QCOMPARE(w.session.lTrace().lines(),
              (QStringList{"Start Line found at : 2", "End Line found at : 4", "Line : 3 deleted.",
@@ -238,6 +250,8 @@ void TestMainWindow::changeFileFromActionsTab()
 void TestMainWindow::changeFileMarksWhatChanged()
 {
     Window w;
+    if (QTest::currentTestFailed())
+        return;
     w.session.tFiles().insert();
     w.session.tFiles().setText(u"Title", QStringLiteral("Alpha"));
     w.session.tFiles().post();
@@ -250,7 +264,7 @@ void TestMainWindow::changeFileMarksWhatChanged()
 
     w.window.actions()->button(QStringLiteral("btnChangeFile"))->click();
 
-    wf::PageEditor *editor = w.window.memo1();
+    wf::PageEditor *editor = w.window.pageEditor();
     const auto marked = [&](int marker) {
         QList<int> lines;
         for (int line = editor->markerFindNext(0, 1 << marker); line >= 0;
@@ -277,6 +291,8 @@ void TestMainWindow::verifyAfterSendingIsKept()
     QTemporaryDir dir;
     {
         Window w(dir.path());
+        if (QTest::currentTestFailed())
+            return;
         auto *verify = w.find<QCheckBox>("cbVerifyAfterSending");
         QVERIFY(verify && verify->isVisible());
         QCOMPARE(verify->text(), QStringLiteral("Verify after sending"));
@@ -295,6 +311,8 @@ void TestMainWindow::verifyAfterSendingIsKept()
 void TestMainWindow::restoreFromTheFileMenu()
 {
     Window w;
+    if (QTest::currentTestFailed())
+        return;
     auto *restore = w.window.findChild<QAction *>(QStringLiteral("mnuRestore"));
     QVERIFY(restore);
     QCOMPARE(restore->text(), QStringLiteral("&Restore Previous Page..."));
@@ -309,6 +327,8 @@ void TestMainWindow::helpWithoutTheGuide()
     // The test program's folder holds no guide, and no installation is
     // beside it: Help names both places it looked in.
     Window w;
+    if (QTest::currentTestFailed())
+        return;
     auto *help = w.find<QAction>(QStringLiteral("mnuWFHelp"));
     QVERIFY(help);
     const QStringList places = wf::userGuidePlaces(QCoreApplication::applicationDirPath());
@@ -323,6 +343,8 @@ void TestMainWindow::helpWithoutTheGuide()
 void TestMainWindow::testThatCannotOpenTheAddressSaysSo()
 {
     Window w;
+    if (QTest::currentTestFailed())
+        return;
     const QString url = w.session.tSettings().text(u"URL");
     QVERIFY(!url.isEmpty());
     w.prompts.openUrlSucceeds = false;
@@ -345,7 +367,9 @@ void TestMainWindow::testThatCannotOpenTheAddressSaysSo()
 void TestMainWindow::saveSaysWhereTheLogWent()
 {
     Window w;
-    w.session.lTrace().AddStatusLine("one line");
+    if (QTest::currentTestFailed())
+        return;
+    w.session.lTrace().addStatusLine("one line");
     auto *save = w.find<QPushButton>("btnLogSave");
     save->click();
     const QString weblog = w.dir.filePath("Weblog.txt");
@@ -365,6 +389,8 @@ void TestMainWindow::saveSaysWhereTheLogWent()
 void TestMainWindow::actionsAreClockwise()
 {
     Window w;
+    if (QTest::currentTestFailed())
+        return;
     const auto centre = [&](int i) { return w.window.actions()->button(i)->geometry().center(); };
     QCOMPARE(w.window.actions()->button(0)->text(), QStringLiteral("1. Log On"));
     QCOMPARE(w.window.actions()->button(5)->toolTip(), QStringLiteral("Open Web page"));
@@ -383,6 +409,8 @@ void TestMainWindow::actionsAreClockwise()
 void TestMainWindow::textsFitTheWindow()
 {
     Window w;
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(w.window.size(), QSize(774, 500));
     for (int i = 0; i < wf::ActionsPanel::actions().size(); ++i) {
         const QPushButton *button = w.window.actions()->button(i);
@@ -392,8 +420,8 @@ void TestMainWindow::textsFitTheWindow()
         QVERIFY2(corner + 2 + 4 <= button->width() / 2.0, qPrintable(button->text()));
     }
 
-    w.window.pcNotebook()->setCurrentIndex(1);
-    const QWidget *settings = w.window.pcNotebook()->currentWidget();
+    w.window.notebookTabs()->setCurrentIndex(1);
+    const QWidget *settings = w.window.notebookTabs()->currentWidget();
     // The tab lays itself out once it shows.
     QTRY_VERIFY_WITH_TIMEOUT(!settings->findChild<QScrollArea *>()->verticalScrollBar()->isVisible(), kEventWaitMs);
     for (const QLabel *label : settings->findChildren<QLabel *>()) {
@@ -430,8 +458,10 @@ void TestMainWindow::textsFitTheWindow()
 void TestMainWindow::hintRows()
 {
     Window w;
+    if (QTest::currentTestFailed())
+        return;
     for (int i = 0; i < 3; ++i)
-        w.session.lTrace().AddStatusLine(QStringLiteral("line %1 with a long text that does not fit").arg(i));
+        w.session.lTrace().addStatusLine(QStringLiteral("line %1 with a long text that does not fit").arg(i));
     wf::StatusList *list = w.window.lTrace();
     QCOMPARE(list->rowAt(0), 0);
     QCOMPARE(list->rowAt(wf::StatusList::kRowHeight - 1), 0);
@@ -443,8 +473,10 @@ void TestMainWindow::hintRows()
 void TestMainWindow::newestLineStaysVisible()
 {
     Window w;
+    if (QTest::currentTestFailed())
+        return;
     for (int i = 0; i < 500; ++i)
-        w.session.lTrace().AddStatusLine(QString::number(i));
+        w.session.lTrace().addStatusLine(QString::number(i));
     wf::StatusList *list = w.window.lTrace();
     // The newest line is the bottom visible row.
     const auto newestVisible = [&] {
@@ -452,7 +484,7 @@ void TestMainWindow::newestLineStaysVisible()
     };
     QTRY_VERIFY_WITH_TIMEOUT(newestVisible(), kEventWaitMs);
     QVERIFY(!list->viewport()->rect().contains(list->visualRect(w.session.lTrace().index(400))));
-    w.session.lTrace().ReplaceLastStatusLine(QStringLiteral("replaced"));
+    w.session.lTrace().replaceStatusLine(w.session.lTrace().count() - 1, QStringLiteral("replaced"));
     QVERIFY(newestVisible());
 }
 
@@ -471,15 +503,17 @@ void TestMainWindow::printHandsOverTheShownLog()
     QFETCH(QString, button);
     QFETCH(bool, ftpLog);
     Window w;
+    if (QTest::currentTestFailed())
+        return;
     const QDateTime now(QDate(2026, 12, 12), QTime(10, 30, 0));
     w.session.setClock([now] { return now; });
-    w.session.lTrace().AddStatusLine(QStringLiteral("a line of the status log"));
-    w.session.lFTPTrace().AddStatusLine(QStringLiteral("a line of the FTP log"));
+    w.session.lTrace().addStatusLine(QStringLiteral("a line of the status log"));
+    w.session.lFTPTrace().addStatusLine(QStringLiteral("a line of the FTP log"));
     auto *print = w.find<QPushButton>(button);
     QVERIFY(print);
-    for (int i = 0; i < w.window.pcMain()->count(); ++i) {
-        if (w.window.pcMain()->widget(i)->isAncestorOf(print))
-            w.window.pcMain()->setCurrentIndex(i);
+    for (int i = 0; i < w.window.mainTabs()->count(); ++i) {
+        if (w.window.mainTabs()->widget(i)->isAncestorOf(print))
+            w.window.mainTabs()->setCurrentIndex(i);
     }
     w.prompts.expectPrint();
     QTest::mouseClick(print, Qt::LeftButton);
@@ -538,21 +572,21 @@ void TestMainWindow::newSetupDialog()
     dialog.btnOK()->click();
     QVERIFY(dialog.isVisible());
 
-    QTest::keyClicks(dialog.edtNew(), "Site");
+    QTest::keyClicks(dialog.nameEdit(), "Site");
     prompts.expectMessage(MessageIcon::Warning,
                           "\"Site.wfs\" file already exists. Do you want to overwrite this file ?", wf::Answer::No);
     dialog.btnOK()->click();
     QVERIFY(dialog.isVisible());
-    QCOMPARE(dialog.edtNew()->text(), QStringLiteral("Site"));
+    QCOMPARE(dialog.nameEdit()->text(), QStringLiteral("Site"));
 
     dialog.btnCancel()->click();
     QVERIFY(!dialog.isVisible());
     QCOMPARE(dialog.acceptedName(), QString());
 
     dialog.prepare(accept);
-    QCOMPARE(dialog.edtNew()->text(), QString()); // emptied on every showing
+    QCOMPARE(dialog.nameEdit()->text(), QString()); // emptied on every showing
     dialog.show();
-    QTest::keyClicks(dialog.edtNew(), "Fresh");
+    QTest::keyClicks(dialog.nameEdit(), "Fresh");
     dialog.btnOK()->click();
     QVERIFY(!dialog.isVisible());
     QCOMPARE(dialog.acceptedName(), QStringLiteral("Fresh"));
@@ -566,6 +600,8 @@ void TestMainWindow::newSetupDialog()
 void TestMainWindow::riskyQuestionBoxDefaultsToNo()
 {
     Window w;
+    if (QTest::currentTestFailed())
+        return;
     wf::QtPrompts prompts(&w.window);
     for (const wf::Answer given : {wf::Answer::No, wf::Answer::Yes}) {
         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
@@ -614,6 +650,8 @@ void TestMainWindow::closeDuringTransfer()
     page.write(QByteArray(100 * 1000, 'p'));
     page.close();
     Window w;
+    if (QTest::currentTestFailed())
+        return;
     w.pointAt(server.host(), FtpTestServer::kUser, FtpTestServer::kPassword);
     QTest::mouseClick(w.window.actions()->button("btnGLogon"), Qt::LeftButton);
     QVERIFY(w.session.ftpGet().isLoggedOn());
@@ -646,6 +684,8 @@ void TestMainWindow::progressBarFollowsATransfer()
     constexpr qint64 kPageBytes = 5 * 65536;
     QVERIFY(testfiles::writeBytes(server.filePath("Files.html"), QByteArray(kPageBytes, 'p')));
     Window w;
+    if (QTest::currentTestFailed())
+        return;
     w.pointAt(server.host(), FtpTestServer::kUser, FtpTestServer::kPassword);
     wf::TransferBar *bar = w.window.transferBar();
     QVERIFY(!bar->isVisible());
@@ -685,6 +725,8 @@ void TestMainWindow::commandsWaitForARunningOne()
     QVERIFY2(server.start({"--write-limit", "50000"}), qPrintable(server.errorString()));
     QVERIFY(testfiles::writeBytes(server.filePath("Files.html"), QByteArray(100 * 1000, 'p')));
     Window w;
+    if (QTest::currentTestFailed())
+        return;
     w.pointAt(server.host(), FtpTestServer::kUser, FtpTestServer::kPassword);
     w.session.tFiles().insert();
     w.session.tFiles().setText(u"Title", QStringLiteral("kept"));
@@ -749,6 +791,8 @@ void TestMainWindow::publishRunsTheFiveSteps()
     const QByteArray stale = "<html>\n<!-- LINKSTART -->\nold\n<!-- LINKEND -->\n</html>\n";
     QVERIFY(testfiles::writeBytes(server.filePath("Files.html"), stale));
     Window w;
+    if (QTest::currentTestFailed())
+        return;
     w.pointAt(server.host(), FtpTestServer::kUser, FtpTestServer::kPassword);
     w.session.tFiles().insert();
     w.session.tFiles().setInteger(u"Order", 1);
@@ -764,7 +808,7 @@ void TestMainWindow::publishRunsTheFiveSteps()
     QVERIFY(lines.indexOf("Finished download") < lines.indexOf("Finished upload"));
     QVERIFY(!w.session.ftpGet().isLoggedOn());
     QVERIFY(testfiles::readBytes(server.filePath("Files.html")).contains("<strong>Alpha</strong>"));
-    QVERIFY(w.window.memo1()->text().contains("<strong>Alpha</strong>"));
+    QVERIFY(w.window.pageEditor()->text().contains("<strong>Alpha</strong>"));
 
     w.session.tSettings().edit();
     w.session.tSettings().setText(u"Filename", QStringLiteral("missing.html"));
@@ -778,6 +822,54 @@ void TestMainWindow::publishRunsTheFiveSteps()
     QVERIFY(!after.contains("Finished upload"));
     QVERIFY(after.contains("CLIENT: QUIT"));
     QVERIFY(!w.session.ftpGet().isLoggedOn());
+}
+
+// Publish that sent the page, which another program then deleted before
+// the File View could show it: the failure to read the page is shown in the
+// error box, and the window goes on (its next Publish shows the page it
+// changed).
+void TestMainWindow::publishWhenThePageCannotBeShownAfterwards()
+{
+    const wf::CurlGlobal curl;
+    FtpTestServer server;
+    QVERIFY2(server.start(), qPrintable(server.errorString()));
+    const QByteArray stale = "<html>\n<!-- LINKSTART -->\nold\n<!-- LINKEND -->\n</html>\n";
+    QVERIFY(testfiles::writeBytes(server.filePath("Files.html"), stale));
+    Window w;
+    if (QTest::currentTestFailed())
+        return;
+    w.pointAt(server.host(), FtpTestServer::kUser, FtpTestServer::kPassword);
+    w.session.tFiles().insert();
+    w.session.tFiles().setInteger(u"Order", 1);
+    w.session.tFiles().setText(u"Title", QStringLiteral("Alpha"));
+    w.session.tFiles().post();
+    auto *publish = w.window.findChild<QAction *>("mnuPublish");
+    const QString page = w.dir.filePath("Files.html");
+    // Log Off, the last step, is where the page goes: it has been sent and
+    // its record kept by then.
+    bool deleted = false;
+    const QMetaObject::Connection deleting = connect(&w.session.lTrace(), &wf::SessionLog::lineAdded, this, [&] {
+        if (!deleted && w.session.lTrace().lines().contains("CLIENT: QUIT"))
+            deleted = QFile::remove(page);
+    });
+
+    w.prompts.expectAnyMessage(MessageIcon::Error);
+    publish->trigger();
+    disconnect(deleting);
+    QVERIFY(deleted);
+    QVERIFY(w.prompts.verifyAllUsed());
+    const QString error = w.prompts.shownTexts().last();
+    QVERIFY2(error.contains(QDir::toNativeSeparators(page)), qPrintable(error));
+    QVERIFY(testfiles::readBytes(server.filePath("Files.html")).contains("<strong>Alpha</strong>"));
+    QVERIFY(!w.session.isBusy());
+    QVERIFY(publish->isEnabled());
+
+    w.session.tFiles().edit();
+    w.session.tFiles().setText(u"Title", QStringLiteral("Beta"));
+    w.session.tFiles().post();
+    publish->trigger();
+    QVERIFY(w.prompts.verifyAllUsed());
+    QVERIFY(w.window.pageEditor()->text().contains("<strong>Beta</strong>"));
 }
 
 // A large Setup's items arrive after the window has shown, read once its
@@ -827,6 +919,8 @@ void TestMainWindow::tabsOpenedLateShowTheSame()
     QVERIFY2(server.start({"--write-limit", "50000"}), qPrintable(server.errorString()));
     QVERIFY(testfiles::writeBytes(server.filePath("Files.html"), QByteArray(100 * 1000, 'p')));
     Window w;
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(w.window.findChild<wf::ItemGrid *>(), nullptr);
     QCOMPARE(w.window.findChild<wf::UploadTab *>(), nullptr);
     w.pointAt(server.host(), FtpTestServer::kUser, FtpTestServer::kPassword);
@@ -874,7 +968,7 @@ void TestMainWindow::tabsOpenedLateShowTheSame()
         [&] {
             checked = true;
             QVERIFY(w.session.isBusy());
-            QTabWidget *main = w.window.pcMain();
+            QTabWidget *main = w.window.mainTabs();
             auto *descend = qobject_cast<QRadioButton *>(openTab(main, 1, "rbDescend"));
             QVERIFY(descend);
             QVERIFY(descend->isChecked());
@@ -906,7 +1000,7 @@ void TestMainWindow::tabsOpenedLateShowTheSame()
             QVERIFY(inTabOrder(main->currentWidget()));
 
             main->setCurrentIndex(0);
-            QTabWidget *notebook = w.window.pcNotebook();
+            QTabWidget *notebook = w.window.notebookTabs();
             auto *url = qobject_cast<QLineEdit *>(openTab(notebook, 1, "edtURL"));
             QVERIFY(url);
             QCOMPARE(url->text(), QStringLiteral("http://example.com/files.html"));

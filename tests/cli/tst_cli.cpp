@@ -202,6 +202,8 @@ private slots:
     void releaseEndToEnd();
     void releaseWhenThePageStepFails();
     void releaseDryRunChangesNothing();
+    void releaseDateIsTheSameInEveryLocale_data();
+    void releaseDateIsTheSameInEveryLocale();
     void releaseRunAgainUpdatesTheItem();
     void releaseOfAFileChangedWhileItIsSent();
     void publishAllWithOneFailing();
@@ -400,6 +402,8 @@ void TestCli::generatePrintsTheList()
 void TestCli::publishEndToEnd()
 {
     Site site;
+    if (QTest::currentTestFailed())
+        return;
     FtpTestServer &server = site.server;
     const QTemporaryDir &dir = site.dir;
 
@@ -455,6 +459,8 @@ void TestCli::getRefusesAPageOfAnotherSize()
     QVERIFY(testfiles::writeBytes(server.filePath("Files.html"), kStalePage));
     QTemporaryDir dir;
     saveSetupFor(dir.path(), server.host());
+    if (QTest::currentTestFailed())
+        return;
     const QByteArray local = "<html>\n<!-- LINKSTART -->\nthe local list\n<!-- LINKEND -->\n</html>\n";
     QVERIFY(testfiles::writeBytes(dir.filePath("Files.html"), local));
 
@@ -474,6 +480,8 @@ void TestCli::getRefusesAPageOfAnotherSize()
 void TestCli::diffAndCheck()
 {
     Site site;
+    if (QTest::currentTestFailed())
+        return;
     const FtpTestServer &server = site.server;
     const QTemporaryDir &dir = site.dir;
     QVERIFY(testfiles::writeBytes(dir.filePath("Files.html"), kStalePage));
@@ -508,6 +516,8 @@ void TestCli::diffAndCheck()
 void TestCli::restoreAndVerify()
 {
     Site site;
+    if (QTest::currentTestFailed())
+        return;
     const FtpTestServer &server = site.server;
     const QTemporaryDir &dir = site.dir;
     QTemporaryDir staleSite;
@@ -517,6 +527,8 @@ void TestCli::restoreAndVerify()
     QVERIFY2(web.start(server.filePath(QString())), qPrintable(web.errorString()));
     QVERIFY2(staleWeb.start(staleSite.path()), qPrintable(staleWeb.errorString()));
     saveSetupFor(dir.path(), server.host(), web.url("Files.html"));
+    if (QTest::currentTestFailed())
+        return;
 
     const Run published = runCli({"--folder", dir.path(), "--verify", "publish"});
     QCOMPARE(published.exitCode, 0);
@@ -554,6 +566,8 @@ void TestCli::restoreAndVerify()
     // A page that the web server does not serve as sent fails the command,
     // though it was sent.
     saveSetupFor(dir.path(), server.host(), staleWeb.url("Files.html"));
+    if (QTest::currentTestFailed())
+        return;
     const Run unverified = runCli({"--folder", dir.path(), "--verify", "publish"});
     QCOMPARE(unverified.exitCode, 1);
     QVERIFY2(unverified.err.startsWith("warning: The page at " + staleWeb.url("Files.html") +
@@ -571,6 +585,8 @@ void TestCli::trustOnlyWhenTold()
     QVERIFY2(server.startTls(), qPrintable(server.errorString()));
     QTemporaryDir dir;
     saveSetupFor(dir.path(), server.tlsHost());
+    if (QTest::currentTestFailed())
+        return;
 
     const Run refused = runCli({"--folder", dir.path(), "list"});
     QCOMPARE(refused.exitCode, 1);
@@ -639,10 +655,14 @@ void TestCli::hostileSetups()
     QVERIFY(QDir().mkpath(victim));
     QVERIFY(testfiles::writeBytes(victim + "/notes.txt", kStalePage));
     Site site;
+    if (QTest::currentTestFailed())
+        return;
     const QString folder = QDir(outside.path()).filePath("wrenfold");
     QVERIFY(QDir().rename(site.dir.path(), folder));
     const auto restoreFolder = qScopeGuard([&] { QDir().rename(folder, site.dir.path()); });
     setFilename(folder, QString(fileName).replace("VICTIM", victim));
+    if (QTest::currentTestFailed())
+        return;
     if (pageIsALink)
         QVERIFY(QFile::link(victim + "/notes.txt", folder + "/Files.html"));
     // A backup for restore to find, had it looked.
@@ -676,6 +696,8 @@ void TestCli::plantedLinks()
         unsynced));
     const QByteArray before = treeDigest(outside.path());
     Site site;
+    if (QTest::currentTestFailed())
+        return;
     const QString folder = site.dir.path();
 
     QVERIFY(QFile::link(outside.path(), folder + "/Backups"));
@@ -712,7 +734,7 @@ void TestCli::plantedLinks()
     ScriptedPrompts prompts;
     wf::Session session(folder, prompts);
     QVERIFY(session.startUp());
-    session.lTrace().AddStatusLine("a line");
+    session.lTrace().addStatusLine("a line");
     bool refused = false;
     try {
         session.saveLog(session.lTrace());
@@ -729,6 +751,8 @@ void TestCli::plantedLinks()
 void TestCli::changeOnTheServerBetweenRuns()
 {
     Site site;
+    if (QTest::currentTestFailed())
+        return;
     const QString folder = site.dir.path();
     const QString live = site.server.filePath("Files.html");
 
@@ -765,6 +789,8 @@ void TestCli::changeOnTheServerBetweenRuns()
 void TestCli::pageWithoutMarkers()
 {
     Site site;
+    if (QTest::currentTestFailed())
+        return;
     const QString folder = site.dir.path();
     QCOMPARE(runCli({"--folder", folder, "get"}).exitCode, 0);
     QVERIFY(testfiles::writeBytes(folder + "/Files.html", QByteArray()));
@@ -816,6 +842,8 @@ void TestCli::setupInUseRefusesWriters()
 void TestCli::setupsWithOneFilenameTakeTurns()
 {
     Site site;
+    if (QTest::currentTestFailed())
+        return;
     const QString live = site.server.filePath("Files.html");
     QVERIFY(QDir().mkpath(site.dir.filePath("Backups")));
     QLockFile page(site.dir.filePath("Backups/Files.html.lock"));
@@ -850,6 +878,8 @@ void TestCli::setupsWithOneFilenameTakeTurns()
 void TestCli::lockOfAKilledRunIsTakenOver()
 {
     Site site(kSlowUploads);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(testfiles::writeBytes(site.dir.filePath("Files.html"), bigPage()));
     RunningCli sending;
     QVERIFY2(sending.startAndWaitFor({"--folder", site.dir.path(), "--force", "send"}, "CLIENT: STOR "),
@@ -888,6 +918,8 @@ void TestCli::interruptedSendLeavesTheOldPage()
     QFETCH(int, signal);
     QFETCH(QString, name);
     Site site(kSlowUploads);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(testfiles::writeBytes(site.dir.filePath("Files.html"), bigPage()));
     RunningCli sending;
     QVERIFY2(sending.startAndWaitFor({"--folder", site.dir.path(), "--force", "send"}, "CLIENT: STOR .Files.html."),
@@ -922,6 +954,8 @@ void TestCli::interruptedSendLeavesTheOldPage()
 void TestCli::serverTextNeverActsOnTheTerminal()
 {
     Site site;
+    if (QTest::currentTestFailed())
+        return;
     const QString hostile = QString::fromUtf8("\x1b]0;owned\x07\x1b[2J.zip");
     QVERIFY(testfiles::writeBytes(site.server.filePath(hostile), "x"));
 
@@ -951,6 +985,8 @@ void TestCli::noCoreDumps()
     QSKIP("/proc is Linux's");
 #endif
     Site site(kSlowUploads);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(testfiles::writeBytes(site.dir.filePath("Files.html"), bigPage()));
     RunningCli sending;
     QVERIFY2(sending.startAndWaitFor({"--folder", site.dir.path(), "--force", "send"}, "CLIENT: STOR "),
@@ -969,6 +1005,8 @@ void TestCli::noCoreDumps()
 void TestCli::releaseEndToEnd()
 {
     Site site;
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(QDir().mkpath(site.server.filePath("Files")));
     const QTemporaryDir elsewhere;
     const QString file = elsewhere.filePath("tool-1.2.3.zip");
@@ -1031,6 +1069,8 @@ void TestCli::releaseWhenThePageStepFails()
         {{"--refuse-rename", ".Files.html.*.wrenfold-part"}, kStalePage, "The page was not updated: "}};
     for (const Case &c : cases) {
         Site site(c.serverArguments);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(QDir().mkpath(site.server.filePath("Files")));
         QVERIFY(testfiles::writeBytes(site.server.filePath("Files.html"), c.page));
         const QByteArray setup = testfiles::readBytes(site.dir.filePath("WFDefault.wfs"));
@@ -1054,11 +1094,50 @@ void TestCli::releaseWhenThePageStepFails()
     }
 }
 
+// The Date an item takes from its file is written day/month/year, as the
+// items files hold it, whatever the regional settings of whoever runs the
+// release (a scheduled one runs under the system's). The window's Browse and
+// Add from Files take it from the same place (see tst_items).
+void TestCli::releaseDateIsTheSameInEveryLocale_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::newRow("C") << "C";
+    QTest::newRow("English (United States)") << "en_US.UTF-8";
+    QTest::newRow("German") << "de_DE.UTF-8";
+}
+
+void TestCli::releaseDateIsTheSameInEveryLocale()
+{
+    QFETCH(QString, locale);
+    Site site;
+    if (QTest::currentTestFailed())
+        return;
+    const QTemporaryDir elsewhere;
+    const QString file = elsewhere.filePath("tool-1.0.zip");
+    QVERIFY(testfiles::writeBytes(file, "abc"));
+    QFile stamped(file);
+    QVERIFY(stamped.open(QIODevice::ReadWrite));
+    QVERIFY(stamped.setFileTime(QDateTime(QDate(2005, 3, 5), QTime(12, 0)), QFileDevice::FileModificationTime));
+    stamped.close();
+
+    QProcess cli;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LC_ALL", locale);
+    cli.setProcessEnvironment(environment);
+    cli.start(QStringLiteral(WF_CLI_PATH), {"--folder", site.dir.path(), "release", file, "--dry-run"});
+    QVERIFY(cli.waitForFinished(kEventWaitMs));
+    const QString out = QString::fromUtf8(cli.readAllStandardOutput());
+    QVERIFY2(cli.exitCode() == 0, qPrintable(out + cli.readAllStandardError()));
+    QVERIFY2(out.contains("Size 3, Date 5/3/2005, SHA-256 "), qPrintable(out));
+}
+
 // A dry run prints the items, the uploads and the page's difference, and
 // leaves the folder, the server and the file to release as they were.
 void TestCli::releaseDryRunChangesNothing()
 {
     Site site;
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(QDir().mkpath(site.server.filePath("Files")));
     QVERIFY(testfiles::writeBytes(site.dir.filePath("Files.html"), kStalePage));
     const QTemporaryDir elsewhere;
@@ -1096,12 +1175,16 @@ void TestCli::releaseDryRunChangesNothing()
 void TestCli::releaseRunAgainUpdatesTheItem()
 {
     Site site;
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(QDir().mkpath(site.server.filePath("Files")));
     QTemporaryDir served;
     QVERIFY(testfiles::writeBytes(served.filePath("Files.html"), kStalePage));
     HttpTestServer web;
     QVERIFY2(web.start(served.path()), qPrintable(web.errorString()));
     saveSetupFor(site.dir.path(), site.server.host(), web.url("Files.html"));
+    if (QTest::currentTestFailed())
+        return;
     const QTemporaryDir elsewhere;
     const QString file = elsewhere.filePath("tool-1.2.3.zip");
     QVERIFY(testfiles::writeBytes(file, "abc"));
@@ -1147,6 +1230,8 @@ void TestCli::releaseOfAFileChangedWhileItIsSent()
     // takes two seconds to reach the server, and the second is read only
     // after that: it is changed as soon as the first begins to leave.
     Site site({"--read-limit", "1048576"});
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(QDir().mkpath(site.server.filePath("Files")));
     QVERIFY(QDir().mkpath(site.dir.filePath("Files")));
     const QString first = site.dir.filePath("Files/big-1.0.zip");
@@ -1186,6 +1271,8 @@ void TestCli::releaseOfAFileChangedWhileItIsSent()
 void TestCli::publishAllWithOneFailing()
 {
     Site site;
+    if (QTest::currentTestFailed())
+        return;
     const QDir dir(site.dir.path());
     for (const QString &name : {QStringLiteral("Beta"), QStringLiteral("Gamma")}) {
         QVERIFY(QFile::copy(dir.filePath("WFDefault.wfs"), dir.filePath(name + ".wfs")));
@@ -1221,6 +1308,8 @@ void TestCli::publishAllWithOneFailing()
 void TestCli::markerInAnItemIsRefused()
 {
     Site site;
+    if (QTest::currentTestFailed())
+        return;
     const QTemporaryDir &dir = site.dir;
     QVERIFY(testfiles::writeBytes(dir.filePath("Files.html"), kStalePage));
     QVERIFY(testfiles::writeBytes(dir.filePath("WFDefault.wfi"),
@@ -1251,6 +1340,8 @@ void TestCli::markerInAnItemIsRefused()
 void TestCli::releaseRefusedBeforeAnythingIsCopied()
 {
     Site site;
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(QDir().mkpath(site.server.filePath("Files")));
     const QTemporaryDir elsewhere;
     QVERIFY(testfiles::writeBytes(elsewhere.filePath("two\nlines.zip"), "x"));
@@ -1287,6 +1378,8 @@ void TestCli::releaseRefusedBeforeAnythingIsCopied()
 void TestCli::uploadRefusesALink()
 {
     Site site;
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(QDir().mkpath(site.server.filePath("Files")));
     const QTemporaryDir elsewhere;
     QVERIFY(testfiles::writeBytes(elsewhere.filePath("hostname"), "secret"));

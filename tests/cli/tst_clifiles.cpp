@@ -42,6 +42,8 @@ const QByteArray kPage = "<html>\n<!-- LINKSTART -->\nold list\n<!-- LINKEND -->
 void saveSetupWithFile(const QString &folder, const QString &host)
 {
     saveSetupFor(folder, host);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(testfiles::writeBytes(QDir(folder).filePath("Files/alpha.zip"), "alpha"));
 }
 
@@ -154,6 +156,8 @@ void TestCliFiles::everyFileRefusesWhatIsNoRegularFile()
     saveSetupWithFile(folder, server.isEmpty()                  ? QStringLiteral("127.0.0.1:1")
                               : server == QLatin1String("ftps") ? ftp.tlsHost()
                                                                 : ftp.host());
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(testfiles::writeBytes(folder + "/Files.html", kPage));
     QVERIFY(QDir().mkpath(folder + "/Backups"));
     const QString path = QDir(folder).filePath(file);
@@ -189,6 +193,8 @@ void TestCliFiles::firstSignalEndsARunOnASlowServer()
     QVERIFY(testfiles::writeBytes(server.filePath("Files.html"), kPage));
     QTemporaryDir dir;
     saveSetupWithFile(dir.path(), server.host());
+    if (QTest::currentTestFailed())
+        return;
 
     QProcess process;
     process.start(QStringLiteral(WF_CLI_PATH), {"--folder", dir.path(), "get"});
@@ -231,6 +237,8 @@ void TestCliFiles::publishAllTellsOfTheSetupsItCannotRun()
     QTemporaryDir outside;
     const QString folder = dir.path();
     saveSetupFor(folder, server.host());
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(QFile::copy(folder + "/WFDefault.wfs", outside.filePath("Linked.wfs")));
     QVERIFY(QFile::link(outside.filePath("Linked.wfs"), folder + "/Linked.wfs"));
 #ifdef Q_OS_UNIX
@@ -287,6 +295,8 @@ void TestCliFiles::backupThatCannotBeWrittenNamesItsFile()
     QVERIFY(testfiles::writeBytes(server.filePath("Files.html"), kPage + QByteArray(64 * 1024, ' ')));
     QTemporaryDir dir;
     saveSetupWithFile(dir.path(), server.host());
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(QDir().mkpath(dir.filePath("Backups")));
     SmallFileSystem backups(512, dir.filePath("Backups"));
     if (!backups.isValid())

@@ -304,18 +304,17 @@ void TestItems::browse()
 
     const auto t = itemsTable();
     const ItemWizard wizard(*t, false, dir.path());
-    const QLocale us(QLocale::English, QLocale::UnitedStates);
     ScriptedPrompts prompts;
     prompts.expectOpen(QString());
     prompts.expectOpen(dir.filePath("missing.txt"));
     prompts.expectOpen(empty);
-    QVERIFY(!wizard.browse(prompts, us)); // cancelled
-    QVERIFY(!wizard.browse(prompts, us)); // nothing of that name
-    const std::optional<wf::BrowsedFile> found = wizard.browse(prompts, us);
+    QVERIFY(!wizard.browse(prompts)); // cancelled
+    QVERIFY(!wizard.browse(prompts)); // nothing of that name
+    const std::optional<wf::BrowsedFile> found = wizard.browse(prompts);
     QVERIFY(found);
     QCOMPARE(found->fileName, QStringLiteral("empty.bin"));
     QCOMPARE(found->size, QStringLiteral("0"));
-    QCOMPARE(found->date, QStringLiteral("3/5/05")); // the day only, no time
+    QCOMPARE(found->date, QStringLiteral("5/3/2005")); // the day only, no time
     QVERIFY(prompts.verifyAllUsed());
     QCOMPARE(prompts.shown().first().options.folder, dir.path());
     QVERIFY(prompts.shown().first().options.filter.contains(QStringLiteral("(*)")));
@@ -329,7 +328,7 @@ void TestItems::browseFileAbove4GB()
     if (!big.resize(Q_INT64_C(5000000000)))
         QSKIP("This file system cannot hold a file of 5 GB");
     big.close();
-    const auto found = ItemWizard::examineFile(big.fileName(), QLocale::c());
+    const auto found = ItemWizard::examineFile(big.fileName());
     QVERIFY(found);
     QCOMPARE(found->size, QStringLiteral("5000000000"));
 }
@@ -341,7 +340,7 @@ void TestItems::browseFileThatCannotBeExamined()
     QTemporaryDir dir;
     const QString link = dir.filePath("gone.txt");
     QVERIFY(QFile::link(dir.filePath("vanished.txt"), link));
-    const QString error = errorOf([&] { ItemWizard::examineFile(link, QLocale::c()); });
+    const QString error = errorOf([&] { ItemWizard::examineFile(link); });
     QVERIFY2(error.startsWith(QStringLiteral("Cannot examine the file ") + QDir::toNativeSeparators(link) + ": "),
              qPrintable(error));
 }
@@ -603,7 +602,7 @@ void TestItems::addFromFiles()
     QCOMPARE(text(tool, u"Section"), QStringLiteral("Tools"));
     QCOMPARE(t.rowValue(tool, t.field(u"OldOrder")).toInt(), orders.at(tool));
     QCOMPARE(text(beta, u"Version"), QStringLiteral("2.0-beta"));
-    QCOMPARE(text(beta, u"Date"), QLocale::system().toString(old.date(), QLocale::ShortFormat));
+    QCOMPARE(text(beta, u"Date"), QStringLiteral("1/6/2021"));
     // The copy in the local folder: the same bytes, and the same date.
     const QString copy = QDir(local).filePath("tool_v2.0-beta.tar.gz");
     QCOMPARE(testfiles::readBytes(copy), QByteArray(1000, 'x'));

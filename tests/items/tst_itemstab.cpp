@@ -120,6 +120,8 @@ private slots:
 void TestItemsTab::newThroughFinishAddsItemAtItsPlace()
 {
     Window w;
+    if (QTest::currentTestFailed())
+        return;
     w.add(1, "One");
     w.add(3, "Three");
     w.driveWizard([&](TfmItemWiz &wizard) {
@@ -171,6 +173,8 @@ void TestItemsTab::newThroughFinishAddsItemAtItsPlace()
 void TestItemsTab::editKeepsWhatItDoesNotTouch()
 {
     Window w;
+    if (QTest::currentTestFailed())
+        return;
     w.add(1, "One");
     w.tFiles().edit();
     w.tFiles().setText(u"Notes", QStringLiteral("first\r\nsecond\u00a0line\r\n"));
@@ -200,6 +204,8 @@ void TestItemsTab::editKeepsWhatItDoesNotTouch()
 void TestItemsTab::wizardOpensInTitleAndTabsInOrder()
 {
     Window w;
+    if (QTest::currentTestFailed())
+        return;
     w.add(1, "One");
     QStringList walked;
     w.driveWizard([&](TfmItemWiz &wizard) {
@@ -241,6 +247,8 @@ void TestItemsTab::wizardOpensInTitleAndTabsInOrder()
 void TestItemsTab::wizardLabelsAndButtonsKeepApart()
 {
     Window w;
+    if (QTest::currentTestFailed())
+        return;
     w.driveWizard([&](TfmItemWiz &wizard) {
         const auto rectOf = [&wizard](const QWidget *widget) {
             return QRect(widget->mapTo(&wizard, QPoint(0, 0)), widget->size());
@@ -274,6 +282,8 @@ void TestItemsTab::cancelAfterChangesLeavesItem()
 {
     QFETCH(int, how);
     Window w;
+    if (QTest::currentTestFailed())
+        return;
     w.add(1, "One");
     w.add(2, "Two");
     const QList<QVariantList> before = tableContents(w.tFiles());
@@ -298,6 +308,8 @@ void TestItemsTab::cancelAfterChangesLeavesItem()
 void TestItemsTab::deleteAnsweredCancelAndOk()
 {
     Window w;
+    if (QTest::currentTestFailed())
+        return;
     w.add(1, "One");
     w.add(2, "Two");
     w.add(3, "Three");
@@ -337,6 +349,8 @@ void TestItemsTab::deleteAnsweredCancelAndOk()
 void TestItemsTab::descendingResortsGridAndList()
 {
     Window w;
+    if (QTest::currentTestFailed())
+        return;
     w.add(2, "Two");
     w.add(1, "One");
     w.add(3, "Three");
@@ -371,6 +385,8 @@ void TestItemsTab::descendingResortsGridAndList()
 void TestItemsTab::bulletToggleIsPostedBeforeNew()
 {
     Window w;
+    if (QTest::currentTestFailed())
+        return;
     bool settingsPending = true;
     bool bullets = false;
     QString startFolder;
@@ -391,6 +407,8 @@ void TestItemsTab::bulletToggleIsPostedBeforeNew()
 void TestItemsTab::doubleClickIsEdit()
 {
     Window w;
+    if (QTest::currentTestFailed())
+        return;
     w.add(1, "One");
     QList<bool> editing;
     w.tab->setShowItemWizard([&](bool e, DataTable &, const QString &) { editing << e; });
@@ -430,6 +448,8 @@ void TestItemsTab::keysRunTheToolBarCommands()
     QFETCH(QStringList, left);
 
     Window w;
+    if (QTest::currentTestFailed())
+        return;
     w.add(1, "One");
     w.add(2, "Two");
     QStringList opened;
@@ -454,6 +474,8 @@ void TestItemsTab::keysRunTheToolBarCommands()
 void TestItemsTab::notesButtonsAndPreview()
 {
     Window w;
+    if (QTest::currentTestFailed())
+        return;
     w.driveWizard([&](TfmItemWiz &wizard) {
         auto *notes = in<QPlainTextEdit>(wizard, "edtNotes");
         notes->setPlainText(QStringLiteral("xabcx\nsecond"));
@@ -489,6 +511,8 @@ void TestItemsTab::notesButtonsAndPreview()
 void TestItemsTab::browseFillsFileFields()
 {
     Window w;
+    if (QTest::currentTestFailed())
+        return;
     const QString chosen = w.dir.filePath("Files/setup.exe");
     QFile file(chosen);
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -504,7 +528,7 @@ void TestItemsTab::browseFillsFileFields()
         QTest::mouseClick(in<QAbstractButton>(wizard, "btnBrowse"), Qt::LeftButton);
         QCOMPARE(in<QLineEdit>(wizard, "edtFilename")->text(), QStringLiteral("setup.exe"));
         QCOMPARE(in<QLineEdit>(wizard, "edtSize")->text(), QStringLiteral("3"));
-        QCOMPARE(in<QLineEdit>(wizard, "edtDate")->text(), QLocale::system().toString(changed, QLocale::ShortFormat));
+        QCOMPARE(in<QLineEdit>(wizard, "edtDate")->text(), changed.toString(u"d/M/yyyy"));
         QCOMPARE(in<QLineEdit>(wizard, "edtVersion")->text(), QStringLiteral("1.0"));
         // Browse fills the checksum too; Compute finds the same, the field is read-only.
         auto *checksum = in<QLineEdit>(wizard, "edtChecksum");
@@ -532,6 +556,8 @@ void TestItemsTab::browseFillsFileFields()
 void TestItemsTab::dropOntoGridAddsItems()
 {
     Window w;
+    if (QTest::currentTestFailed())
+        return;
     w.add(1, "One");
     const QString local = w.tSettings().text(u"LocalFileDirectory");
     const QString first = QDir(local).filePath("app-1.0.zip");

@@ -66,7 +66,6 @@ private slots:
     void addAndReplaceAsAModel();
     void numberedLinesAreLinesLikeAnyOther();
     void onlyAddingAsksToScroll();
-    void replaceOnAnEmptyLogAdds();
     void header_data();
     void header();
     void save_data();
@@ -80,9 +79,9 @@ void TestSessionLog::addAndReplaceAsAModel()
 {
     SessionLog log;
     QAbstractItemModelTester tester(&log, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    log.AddStatusLine(QStringLiteral("TRANSFER BEGIN."));
-    log.AddStatusLine(QStringLiteral("Received 0 bytes"));
-    log.ReplaceLastStatusLine(QStringLiteral("Received 512 bytes"));
+    log.addStatusLine(QStringLiteral("TRANSFER BEGIN."));
+    log.addStatusLine(QStringLiteral("Received 0 bytes"));
+    log.replaceStatusLine(1, QStringLiteral("Received 512 bytes"));
     log.addStatusLines({QStringLiteral("a"), QStringLiteral("b")});
     log.addStatusLines({});
 
@@ -101,10 +100,10 @@ void TestSessionLog::numberedLinesAreLinesLikeAnyOther()
     SessionLog log;
     QAbstractItemModelTester tester(&log, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QSignalSpy inserted(&log, &SessionLog::rowsInserted);
-    log.AddStatusLine(QStringLiteral("Start Line found at : 12"));
+    log.addStatusLine(QStringLiteral("Start Line found at : 12"));
     log.addNumberedLines(QStringLiteral("Line : "), 13, 4, QStringLiteral(" deleted."));
     log.addNumberedLines(QStringLiteral("x"), 1, 0, QString()); // adds nothing
-    log.AddStatusLine(QStringLiteral("File change completed.: "));
+    log.addStatusLine(QStringLiteral("File change completed.: "));
     log.addNumberedLines(QStringLiteral("n"), 7, 2, QString());
     QCOMPARE(inserted.count(), 4);
     QCOMPARE(inserted.at(1).at(1).toInt(), 1);
@@ -126,12 +125,12 @@ void TestSessionLog::numberedLinesAreLinesLikeAnyOther()
     // Replacing a line inside a run, then the last line of the log.
     log.replaceStatusLine(2, QStringLiteral("two"));
     log.replaceStatusLine(1, QStringLiteral("one"));
-    log.ReplaceLastStatusLine(QStringLiteral("last"));
+    log.replaceStatusLine(7, QStringLiteral("last"));
     expected[1] = "one";
     expected[2] = "two";
     expected[7] = "last";
     QCOMPARE(log.lines(), expected);
-    log.AddStatusLine(QStringLiteral("after"));
+    log.addStatusLine(QStringLiteral("after"));
     QCOMPARE(log.line(8), QStringLiteral("after"));
     QCOMPARE(log.line(5), QStringLiteral("File change completed.: "));
 
@@ -152,9 +151,9 @@ void TestSessionLog::onlyAddingAsksToScroll()
     QSignalSpy inserted(&log, &SessionLog::rowsInserted);
     QSignalSpy changed(&log, &SessionLog::dataChanged);
 
-    log.AddStatusLine(QStringLiteral("one"));
+    log.addStatusLine(QStringLiteral("one"));
     QCOMPARE(added.count(), 1);
-    log.ReplaceLastStatusLine(QStringLiteral("two"));
+    log.replaceStatusLine(0, QStringLiteral("two"));
     QCOMPARE(added.count(), 1);
     QCOMPARE(changed.count(), 1);
     QCOMPARE(changed.at(0).at(0).value<QModelIndex>().row(), 0);
@@ -164,15 +163,6 @@ void TestSessionLog::onlyAddingAsksToScroll()
     QCOMPARE(inserted.count(), 2); // the three lines reach a view as one insertion
     QCOMPARE(inserted.at(1).at(1).toInt(), 1);
     QCOMPARE(inserted.at(1).at(2).toInt(), 3);
-}
-
-void TestSessionLog::replaceOnAnEmptyLogAdds()
-{
-    SessionLog log;
-    QSignalSpy added(&log, &SessionLog::lineAdded);
-    log.ReplaceLastStatusLine(QStringLiteral("Received 512 bytes"));
-    QCOMPARE(log.lines(), QStringList{"Received 512 bytes"});
-    QCOMPARE(added.count(), 1);
 }
 
 void TestSessionLog::header_data()
@@ -286,7 +276,7 @@ void TestSessionLog::controlCharacters()
     QCOMPARE(wf::escapedControls(line), escaped);
     QCOMPARE(wf::visibleControls(line), visible);
     wf::SessionLog log;
-    log.AddStatusLine(line);
+    log.addStatusLine(line);
     QCOMPARE(log.data(log.index(0), Qt::DisplayRole).toString(), visible);
     QCOMPARE(log.lines().first(), line);
 }

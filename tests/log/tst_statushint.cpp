@@ -50,8 +50,8 @@ private slots:
     {
         wf::SessionLog log;
         const QString longLine = "SERVER: 250 " + QString(200, QLatin1Char('x'));
-        log.AddStatusLine(longLine);
-        log.AddStatusLine("short");
+        log.addStatusLine(longLine);
+        log.addStatusLine("short");
         wf::StatusList list(log);
         list.resize(220, 200);
         list.show();

@@ -81,9 +81,10 @@ private slots:
     void failedReadChangesNothing();
     void failedWriteKeepsEarlierFile();
     void noFileIsNoError();
-    void manyItemsRoundTrip();
-    void largeFileReadsLikeOneDocument_data();
-    void largeFileReadsLikeOneDocument();
+    void roundTripAcrossReadsAndBatches_data();
+    void roundTripAcrossReadsAndBatches();
+    void fileReadInPartsLikeOneDocument_data();
+    void fileReadInPartsLikeOneDocument();
 };
 
 void TestItemsFile::itemsAreWrittenExactly()
@@ -281,14 +282,28 @@ void TestItemsFile::noFileIsNoError()
     QCOMPARE(tableContents(*items), before);
 }
 
-void TestItemsFile::manyItemsRoundTrip()
+// A file is read a window of bytes at a time and parsed a batch of items
+// at a time (a megabyte each; bench/bench_itemsfile reads 100,000 items):
+// with small sizes, three items span several of each, and read back as
+// they were written.
+void TestItemsFile::roundTripAcrossReadsAndBatches_data()
 {
+    QTest::addColumn<qint64>("readBytes");
+    QTest::addColumn<qsizetype>("batchBytes");
+    QTest::newRow("one byte read, an item a batch") << qint64(1) << qsizetype(1);
+    QTest::newRow("tokens cut by the reads") << qint64(7) << qsizetype(1);
+    QTest::newRow("the file in one read, an item a batch") << qint64(1 << 20) << qsizetype(1);
+    QTest::newRow("batches of a few hundred bytes") << qint64(64) << qsizetype(300);
+}
+
+void TestItemsFile::roundTripAcrossReadsAndBatches()
+{
+    QFETCH(qint64, readBytes);
+    QFETCH(qsizetype, batchBytes);
     auto items = newItems();
     items->setSortDescending(false);
-    const int count = 100000;
-    items->beginUpdate();
-    for (int i = 0; i < count; ++i) {
-        const QString order = QString::number(i - 50000);
+    for (int i = 0; i < 3; ++i) {
+        const QString order = QString::number(i - 1);
         QStringList values{"Order=" + order,
                            "OldOrder=" + order,
                            "Title=Item " + QString::number(i) + " <&>",
@@ -297,25 +312,25 @@ void TestItemsFile::manyItemsRoundTrip()
                            "Date=",
                            "Version=",
                            QStringLiteral("Full=") + (i % 2 ? "True" : "False"),
-                           "Size=" + QString::number(i % 977)};
-        if (i % 1000 == 0)
-            values << "Section=Part " + QString::number(i / 1000);
+                           "Size=" + QString::number(i * 977)};
+        if (i == 1)
+            values << "Section=Part " + QString::number(i);
         addItem(*items, values);
     }
-    items->endUpdate();
     ScriptedPrompts prompts;
     wf::SaveItemsFile(path(), *items, prompts);
     auto read = newItems();
     read->setSortDescending(false);
-    wf::LoadItemsFile(path(), *read);
-    QCOMPARE(read->rowCount(), count);
+    wf::LoadItemsFile(path(), *read, readBytes, batchBytes);
+    QCOMPARE(read->rowCount(), 3);
     QCOMPARE(tableContents(*read), tableContents(*items));
 }
 
-void TestItemsFile::largeFileReadsLikeOneDocument_data()
+void TestItemsFile::fileReadInPartsLikeOneDocument_data()
 {
-    // A large file is read a part at a time; what ends it decides, as for
-    // the whole document, and a parse error comes before a value's error.
+    // A file is read a part at a time (here parts of a few bytes, so that
+    // three items span several); what ends it decides, as for the whole
+    // document, and a parse error comes before a value's error.
     QTest::addColumn<QByteArray>("head");
     QTest::addColumn<QByteArray>("tail");
     QTest::addColumn<int>("items"); // -1: the error of XmlReader
@@ -334,13 +349,13 @@ void TestItemsFile::largeFileReadsLikeOneDocument_data()
         << QByteArray("<Links><Link><Order>x</Order></Link>") << QByteArray("<Link>") << -1;
 }
 
-void TestItemsFile::largeFileReadsLikeOneDocument()
+void TestItemsFile::fileReadInPartsLikeOneDocument()
 {
     QFETCH(QByteArray, head);
     QFETCH(QByteArray, tail);
     QFETCH(int, items);
     QByteArray tree = head;
-    const int many = 20000; // over a megabyte
+    const int many = 3;
     for (int i = 0; i < many; ++i)
         tree += "<Link><Order>" + QByteArray::number(i) + "</Order><Title>Item</Title></Link>";
     const QString file = fileWith(tree + tail);
@@ -348,11 +363,11 @@ void TestItemsFile::largeFileReadsLikeOneDocument()
     if (items < 0) {
         const QString error = errorOf([&] { wf::XmlReader whole(file); });
         QVERIFY(!error.isEmpty());
-        QCOMPARE(errorOf([&] { wf::LoadItemsFile(file, *read); }), error);
+        QCOMPARE(errorOf([&] { wf::LoadItemsFile(file, *read, 16, 1); }), error);
         QCOMPARE(read->rowCount(), 0);
         return;
     }
-    wf::LoadItemsFile(file, *read);
+    wf::LoadItemsFile(file, *read, 16, 1);
     QCOMPARE(read->rowCount(), many + items - 1);
     read->last();
     QCOMPARE(read->text(u"Title"), items == 2 ? QStringLiteral("<x>") : QStringLiteral("Item"));

@@ -52,39 +52,29 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("resolved");
-        QTest::addColumn<QString>("wideOnly");
         QTest::newRow("five entities") << "&amp;&lt;&gt;&apos;&quot;"
-                                       << "&<>'\""
-                                       << "&amp;&lt;&gt;&apos;&quot;";
+                                       << "&<>'\"";
         QTest::newRow("one level only") << "&amp;lt;"
-                                        << "&lt;"
-                                        << "&amp;lt;";
-        QTest::newRow("decimal") << "&#233;" << QStringLiteral("\u00e9") << "&#233;";
-        QTest::newRow("hexadecimal") << "&#xe9;&#xE9;" << QStringLiteral("\u00e9\u00e9") << "&#xe9;&#xE9;";
-        QTest::newRow("below 256 is Windows-1252")
-            << "&#128;&#150;" << QStringLiteral("\u20ac\u2013") << "&#128;&#150;";
-        QTest::newRow("255") << "&#255;" << QStringLiteral("\u00ff") << "&#255;";
-        QTest::newRow("wide") << "&#937;&#x1F600;" << QString::fromUcs4(U"\u03a9\U0001F600")
-                              << QString::fromUcs4(U"\u03a9\U0001F600");
+                                        << "&lt;";
+        QTest::newRow("decimal") << "&#233;" << QStringLiteral("\u00e9");
+        QTest::newRow("hexadecimal") << "&#xe9;&#xE9;" << QStringLiteral("\u00e9\u00e9");
+        QTest::newRow("below 256 is Windows-1252") << "&#128;&#150;" << QStringLiteral("\u20ac\u2013");
+        QTest::newRow("255") << "&#255;" << QStringLiteral("\u00ff");
+        QTest::newRow("wide") << "&#937;&#x1F600;" << QString::fromUcs4(U"\u03a9\U0001F600");
         QTest::newRow("not references") << "& &x; &#; &#0; &#xD800; &#1114112; &#X41; &AMP; a&b"
-                                        << "& &x; &#; &#0; &#xD800; &#1114112; &#X41; &AMP; a&b"
                                         << "& &x; &#; &#0; &#xD800; &#1114112; &#X41; &AMP; a&b";
         QTest::newRow("unterminated") << "&amp"
-                                      << "&amp"
                                       << "&amp";
         // Found by fuzzing: taken for byte-order marks, these two were dropped
         // and their references left in the text.
-        QTest::newRow("byte-order mark characters")
-            << "a&#65279;b&#xFFFE;c" << QStringLiteral("a\ufeffb\ufffec") << QStringLiteral("a\ufeffb\ufffec");
+        QTest::newRow("byte-order mark characters") << "a&#65279;b&#xFFFE;c" << QStringLiteral("a\ufeffb\ufffec");
     }
 
     void references()
     {
         QFETCH(QString, text);
         QFETCH(QString, resolved);
-        QFETCH(QString, wideOnly);
         QCOMPARE(XmlReader::resolveReferences(text), resolved);
-        QCOMPARE(XmlReader::resolveWideReferences(text), wideOnly);
     }
 
     void textIsTakenExactly()

@@ -153,10 +153,18 @@ private slots:
         for (const char *dir : {"incoming", "list", "list/sub", "list/we ird #%"})
             QVERIFY(root.mkpath(QString::fromUtf8(dir)));
         writeFile(m_server.filePath("page.html"), "<html>\r\n<!-- start -->\r\n</html>\r\n");
+        if (QTest::currentTestFailed())
+            return;
         writeFile(m_server.filePath("big.bin"), m_big);
+        if (QTest::currentTestFailed())
+            return;
         writeFile(m_server.filePath("empty.txt"), QByteArray());
+        if (QTest::currentTestFailed())
+            return;
         for (const char *file : {"list/a.txt", "list/b c.txt", "list/sub/x.txt", "list/we ird #%/z.txt"})
             writeFile(m_server.filePath(QString::fromUtf8(file)), "x");
+        if (QTest::currentTestFailed())
+            return;
     }
 
     // libcurl and libcrypto are loaded when first used: a library that is
@@ -463,6 +471,8 @@ private slots:
         FtpTestServer slowServer;
         QVERIFY2(slowServer.start({"--write-limit", "65536"}), qPrintable(slowServer.errorString()));
         writeFile(slowServer.filePath("page.html"), randomBytes(2 * 1024 * 1024, 4));
+        if (QTest::currentTestFailed())
+            return;
         const LocalFolder local;
         const QString page = local.write("page.html", "keep me");
         FtpClient client;
@@ -502,6 +512,8 @@ private slots:
         QFETCH(int, action);
         const QString victim = m_server.filePath("incoming/victim.txt");
         writeFile(victim, "x");
+        if (QTest::currentTestFailed())
+            return;
         const QString injected = QStringLiteral("a\r\nDELE /incoming/victim.txt");
         const LocalFolder local;
         const QString localFile = local.write("page.html", "page");
@@ -564,7 +576,11 @@ private slots:
     {
         QDir(m_server.filePath(QString())).mkpath("moves");
         writeFile(m_server.filePath("moves/a.txt"), "a");
+        if (QTest::currentTestFailed())
+            return;
         writeFile(m_server.filePath("moves/b.txt"), "b");
+        if (QTest::currentTestFailed())
+            return;
         FtpClient client;
         Recorder recorder(client);
         client.logOn(account());
@@ -650,6 +666,8 @@ private slots:
                  qPrintable(server.errorString()));
         QVERIFY(QDir(server.filePath(QString())).mkpath("sub"));
         writeFile(server.filePath("sub/page.html"), "the page");
+        if (QTest::currentTestFailed())
+            return;
         const LocalFolder local;
         FtpClient client;
         client.setTimeouts({std::chrono::seconds(30), kSilence});

@@ -57,7 +57,7 @@ struct TestWindow
     // `control` to the front.
     void open(QWidget *control)
     {
-        for (QTabWidget *tabs : {window.pcMain(), window.pcNotebook()}) {
+        for (QTabWidget *tabs : {window.mainTabs(), window.notebookTabs()}) {
             for (int i = 0; i < tabs->count(); ++i) {
                 if (tabs->widget(i)->isAncestorOf(control))
                     tabs->setCurrentIndex(i);

@@ -262,12 +262,12 @@ void TestUploadTab::logOnFailure()
 void TestUploadTab::saveOnThisTab()
 {
     UploadWindow w(m_server);
-    w.session.lTrace().AddStatusLine("on the Main tab");
-    w.session.lFTPTrace().AddStatusLine("TRANSFER BEGIN.");
-    w.session.lFTPTrace().AddStatusLine("TRANSFER END.");
+    w.session.lTrace().addStatusLine("on the Main tab");
+    w.session.lFTPTrace().addStatusLine("TRANSFER BEGIN.");
+    w.session.lFTPTrace().addStatusLine("TRANSFER END.");
     const QString weblog = w.dir.filePath("Weblog.txt");
 
-    w.window.pcMain()->setCurrentIndex(0);
+    w.window.mainTabs()->setCurrentIndex(0);
     w.click("btnLogSave");
     QVERIFY(readBytes(weblog).endsWith("\r\n  \r\non the Main tab0\r\n"));
 

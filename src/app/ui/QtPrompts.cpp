@@ -19,11 +19,6 @@ namespace wf {
 QtPrompts::QtPrompts(QWidget *parent, TfmNewSetup *newSetup) : m_parent(parent), m_newSetup(newSetup)
 {}
 
-void QtPrompts::setNewSetupDialog(TfmNewSetup *dialog)
-{
-    m_newSetup = dialog;
-}
-
 namespace {
 
 QMessageBox::StandardButton buttonOf(Answer answer)

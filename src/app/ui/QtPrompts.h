@@ -19,12 +19,11 @@ class QtPrompts : public UserPrompts
 {
 public:
     // `parent` is the window the dialogs are centred on; `newSetup` the
-    // new-setup dialog. Either may be set later; without a dialog set, the
+    // new-setup dialog. The parent may be set later; without a dialog, the
     // first New makes one on the parent window (not at start, which it
     // would slow down), and keeps it.
     explicit QtPrompts(QWidget *parent = nullptr, TfmNewSetup *newSetup = nullptr);
     void setParentWindow(QWidget *parent) { m_parent = parent; }
-    void setNewSetupDialog(TfmNewSetup *dialog);
 
     using UserPrompts::message;
     Answer message(MessageIcon icon, const QString &text, MessageButtons buttons, Answer defaultAnswer) override;

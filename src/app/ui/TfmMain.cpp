@@ -52,24 +52,24 @@ TfmMain::TfmMain(Session &session, QWidget *parent)
     setWindowTitle(m_session.caption());
     resize(774, 500);
 
-    m_pcMain = new QTabWidget(this);
-    m_pcMain->setObjectName(QStringLiteral("pcMain"));
-    m_pcMain->addTab(buildMainTab(), QStringLiteral("Main"));
+    m_mainTabs = new QTabWidget(this);
+    m_mainTabs->setObjectName(QStringLiteral("pcMain"));
+    m_mainTabs->addTab(buildMainTab(), QStringLiteral("Main"));
     // Only the Main tab is in front at start-up: the other tabs make their
     // controls when they are first opened. The Items tab makes its tool bar at
     // once (the widest of the tabs, it sets how narrow the window may be) and
     // its grid when first shown.
-    auto *items = new ItemsTab(m_session, *m_settingsBinder, m_pcMain);
-    m_pcMain->addTab(items, QStringLiteral("Items"));
+    auto *items = new ItemsTab(m_session, *m_settingsBinder, m_mainTabs);
+    m_mainTabs->addTab(items, QStringLiteral("Items"));
     m_itemsTab = items;
-    auto *tags = new LazyPage([this](QWidget *page) { return new TagsTab(*m_settingsBinder, page); }, m_pcMain);
-    m_pcMain->addTab(tags, QStringLiteral("Tags"));
+    auto *tags = new LazyPage([this](QWidget *page) { return new TagsTab(*m_settingsBinder, page); }, m_mainTabs);
+    m_mainTabs->addTab(tags, QStringLiteral("Tags"));
     // A page made late is greyed out as a whole: its controls, made or not
     // yet, follow it.
     m_busyDisabled << items << tags;
-    m_uploadPage = new LazyPage([this](QWidget *page) { return buildUploadTab(page); }, m_pcMain);
-    m_pcMain->addTab(m_uploadPage, QStringLiteral("Upload Files"));
-    setCentralWidget(m_pcMain);
+    m_uploadPage = new LazyPage([this](QWidget *page) { return buildUploadTab(page); }, m_mainTabs);
+    m_mainTabs->addTab(m_uploadPage, QStringLiteral("Upload Files"));
+    setCentralWidget(m_mainTabs);
     // Both clients' transfers, whichever tab started them.
     m_transferBar = new TransferBar(this);
     m_transferBar->watch(m_session.ftpGet());
@@ -100,8 +100,8 @@ void TfmMain::applyBusy(bool busy)
         widget->setEnabled(!busy);
     for (QAction *action : std::as_const(m_busyDisabledActions))
         action->setEnabled(!busy);
-    if (m_tsUpLoad)
-        m_tsUpLoad->setCommandsEnabled(!busy);
+    if (m_uploadTab)
+        m_uploadTab->setCommandsEnabled(!busy);
 }
 
 bool TfmMain::run(const std::function<void()> &command)
@@ -124,10 +124,10 @@ void TfmMain::buildMenus()
                                       [this] { run([this] { m_session.saveSetupAs(); }); });
     file->addSeparator();
     QAction *publish = file->addAction(QStringLiteral("&Publish"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P), this,
-                                       &TfmMain::mnuPublishClick);
+                                       &TfmMain::publishTriggered);
     publish->setObjectName(QStringLiteral("mnuPublish"));
     publish->setToolTip(QStringLiteral("Log On, Get File, Change File, Send File and Log Off in one go"));
-    QAction *restore = file->addAction(QStringLiteral("&Restore Previous Page..."), this, &TfmMain::mnuRestoreClick);
+    QAction *restore = file->addAction(QStringLiteral("&Restore Previous Page..."), this, &TfmMain::restoreTriggered);
     restore->setObjectName(QStringLiteral("mnuRestore"));
     m_busyDisabledActions << newSetup << open << save << saveAs << publish << restore;
     file->addSeparator();
@@ -135,15 +135,15 @@ void TfmMain::buildMenus()
 
     QMenu *items = menuBar()->addMenu(QStringLiteral("&Items"));
     QAction *addFromFiles =
-        items->addAction(QStringLiteral("Add from &Files..."), this, &TfmMain::mnuAddFromFilesClick);
+        items->addAction(QStringLiteral("Add from &Files..."), this, &TfmMain::addFromFilesTriggered);
     addFromFiles->setObjectName(QStringLiteral("mnuAddFromFiles"));
     m_busyDisabledActions << addFromFiles;
 
     QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
     QAction *guide =
-        help->addAction(QStringLiteral("Wrenfold &Help"), QKeySequence::HelpContents, this, &TfmMain::mnuWFHelpClick);
+        help->addAction(QStringLiteral("Wrenfold &Help"), QKeySequence::HelpContents, this, &TfmMain::helpTriggered);
     guide->setObjectName(QStringLiteral("mnuWFHelp"));
-    help->addAction(QStringLiteral("&About"), this, &TfmMain::mnuAboutClick);
+    help->addAction(QStringLiteral("&About"), this, &TfmMain::aboutTriggered);
 
     // The second Exit stands at the right end of the menu bar.
     auto *exit = new QToolButton(menuBar());
@@ -175,8 +175,8 @@ QWidget *TfmMain::buildLogPanel(StatusList *list, const QString &printName, cons
     buttons->addWidget(save);
     m_busyDisabled << save;
     layout->addLayout(buttons);
-    connect(print, &QPushButton::clicked, this, &TfmMain::btnLogPrintClick);
-    connect(save, &QPushButton::clicked, this, &TfmMain::btnLogSaveClick);
+    connect(print, &QPushButton::clicked, this, &TfmMain::printLogClicked);
+    connect(save, &QPushButton::clicked, this, &TfmMain::saveLogClicked);
     panel->setFixedWidth(220);
     return panel;
 }
@@ -188,8 +188,8 @@ QWidget *TfmMain::buildMainTab()
     m_lTrace = new StatusList(m_session.lTrace(), tab);
     m_lTrace->setObjectName(QStringLiteral("lTrace"));
 
-    m_pcNotebook = new QTabWidget(tab);
-    m_pcNotebook->setObjectName(QStringLiteral("pcNotebook"));
+    m_notebookTabs = new QTabWidget(tab);
+    m_notebookTabs->setObjectName(QStringLiteral("pcNotebook"));
     // The Actions panel is in front at start-up; the File View editor and the
     // Settings are made when first opened, and the editor also when Change
     // File shows a page in it.
@@ -199,26 +199,26 @@ QWidget *TfmMain::buildMainTab()
             editor->setObjectName(QStringLiteral("Memo1"));
             return editor;
         },
-        m_pcNotebook);
+        m_notebookTabs);
     m_actions = new ActionsPanel(
-        m_session, [this]() -> PageEditor & { return *memo1(); }, m_pcNotebook);
-    m_pcNotebook->addTab(m_actions, QStringLiteral("Actions"));
+        m_session, [this]() -> PageEditor & { return *pageEditor(); }, m_notebookTabs);
+    m_notebookTabs->addTab(m_actions, QStringLiteral("Actions"));
     auto *settings =
-        new LazyPage([this](QWidget *page) { return new SettingsTab(*m_settingsBinder, page); }, m_pcNotebook);
-    m_pcNotebook->addTab(settings, QStringLiteral("Settings"));
+        new LazyPage([this](QWidget *page) { return new SettingsTab(*m_settingsBinder, page); }, m_notebookTabs);
+    m_notebookTabs->addTab(settings, QStringLiteral("Settings"));
     m_busyDisabled << m_actions << settings;
-    m_pcNotebook->addTab(m_fileViewPage, QStringLiteral("File View"));
-    m_lFiles = new QListView(m_pcNotebook);
+    m_notebookTabs->addTab(m_fileViewPage, QStringLiteral("File View"));
+    m_lFiles = new QListView(m_notebookTabs);
     m_lFiles->setItemDelegate(new VisibleTextDelegate(m_lFiles));
     m_lFiles->setObjectName(QStringLiteral("lFiles"));
     m_lFiles->setModel(&m_session.lFiles());
     m_lFiles->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_lFiles->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_pcNotebook->addTab(m_lFiles, QStringLiteral("Server View"));
+    m_notebookTabs->addTab(m_lFiles, QStringLiteral("Server View"));
 
     auto *layout = new QHBoxLayout(tab);
     layout->addWidget(buildLogPanel(m_lTrace, QStringLiteral("btnLogPrint"), QStringLiteral("btnLogSave")));
-    layout->addWidget(m_pcNotebook, 1);
+    layout->addWidget(m_notebookTabs, 1);
     return tab;
 }
 
@@ -227,32 +227,32 @@ QWidget *TfmMain::buildUploadTab(QWidget *page)
     auto *ftpTrace = new StatusList(m_session.lFTPTrace());
     ftpTrace->setObjectName(QStringLiteral("lFTPTrace"));
     QWidget *ftpLogPanel = buildLogPanel(ftpTrace, QStringLiteral("btnFTPLogPrint"), QStringLiteral("btnFTPLogSave"));
-    m_tsUpLoad = new UploadTab(m_session, *m_settingsBinder, ftpLogPanel, page);
-    m_tsUpLoad->setObjectName(QStringLiteral("tsUpLoad"));
+    m_uploadTab = new UploadTab(m_session, *m_settingsBinder, ftpLogPanel, page);
+    m_uploadTab->setObjectName(QStringLiteral("tsUpLoad"));
     // Lines added before the tab was first opened: the list shows its end,
     // as it does whenever a line is added.
     if (ftpTrace->model()->rowCount() > 0)
         ftpTrace->scrollToBottom();
     // Opened while a command runs, the tab is greyed out as the rest is.
     applyBusy(m_session.isBusy());
-    return m_tsUpLoad;
+    return m_uploadTab;
 }
 
-PageEditor *TfmMain::memo1() const
+PageEditor *TfmMain::pageEditor() const
 {
     return static_cast<PageEditor *>(m_fileViewPage->content());
 }
 
 SessionLog &TfmMain::activeLog() const
 {
-    return m_pcMain->currentWidget() == m_uploadPage ? m_session.lFTPTrace() : m_session.lTrace();
+    return m_mainTabs->currentWidget() == m_uploadPage ? m_session.lFTPTrace() : m_session.lTrace();
 }
 
-void TfmMain::mnuPublishClick()
+void TfmMain::publishTriggered()
 {
     // The steps' status lines are on the Main tab, and the File View shows
     // the page as it was sent.
-    m_pcMain->setCurrentIndex(0);
+    m_mainTabs->setCurrentIndex(0);
     LineDiff changes;
     // The page view shows what Publish changed once the command has returned,
     // also when a later step failed: reading the page may fail in its turn
@@ -261,23 +261,23 @@ void TfmMain::mnuPublishClick()
     if (changes.isEmpty())
         return;
     run([&] {
-        memo1()->setPageText(m_session.pageText());
-        memo1()->markChanges(changes);
+        pageEditor()->setPageText(m_session.pageText());
+        pageEditor()->markChanges(changes);
     });
 }
 
-void TfmMain::mnuAddFromFilesClick()
+void TfmMain::addFromFilesTriggered()
 {
-    m_pcMain->setCurrentWidget(m_itemsTab);
-    m_itemsTab->btnAddFromFilesClick();
+    m_mainTabs->setCurrentWidget(m_itemsTab);
+    m_itemsTab->addFromFilesClicked();
 }
 
-void TfmMain::mnuRestoreClick()
+void TfmMain::restoreTriggered()
 {
     run([this] { m_session.restorePage(); });
 }
 
-void TfmMain::btnLogSaveClick()
+void TfmMain::saveLogClicked()
 {
     // A message from an earlier Save must not stand beside a failed one.
     statusBar()->clearMessage();
@@ -287,17 +287,17 @@ void TfmMain::btnLogSaveClick()
                                  kStatusMessageMs);
 }
 
-void TfmMain::btnLogPrintClick()
+void TfmMain::printLogClicked()
 {
     run([this] { m_session.printLog(activeLog()); });
 }
 
-void TfmMain::mnuWFHelpClick()
+void TfmMain::helpTriggered()
 {
     m_session.openHelp();
 }
 
-void TfmMain::mnuAboutClick()
+void TfmMain::aboutTriggered()
 {
     AboutBox box(windowIcon(), this);
     box.exec();
@@ -324,8 +324,8 @@ void TfmMain::showEvent(QShowEvent *event)
     m_started = true;
     if (const QScreen *screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
-    m_pcNotebook->setCurrentWidget(m_actions);
-    m_pcMain->setCurrentIndex(0);
+    m_notebookTabs->setCurrentWidget(m_actions);
+    m_mainTabs->setCurrentIndex(0);
     m_session.startUp();
     if (m_session.itemsArriving()) {
         // A large Setup's items are still being read; the commands wait

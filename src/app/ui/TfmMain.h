@@ -33,11 +33,11 @@ public:
     ~TfmMain() override;
 
     Session &session() const { return m_session; }
-    QTabWidget *pcMain() const { return m_pcMain; }
-    QTabWidget *pcNotebook() const { return m_pcNotebook; }
+    QTabWidget *mainTabs() const { return m_mainTabs; }
+    QTabWidget *notebookTabs() const { return m_notebookTabs; }
     ActionsPanel *actions() const { return m_actions; }
     // The File View editor, made first when it is not yet.
-    PageEditor *memo1() const;
+    PageEditor *pageEditor() const;
     StatusList *lTrace() const { return m_lTrace; }
     QListView *lFiles() const { return m_lFiles; }
     TransferBar *transferBar() const { return m_transferBar; }
@@ -50,14 +50,14 @@ public:
     // says in the status bar where it wrote the log.
     // Publish (Ctrl+Shift+P): the five page steps in one go; the File View
     // then shows the page as Change File made it.
-    void mnuPublishClick();
+    void publishTriggered();
     // Items > "Add from Files...": the Items tab's command.
-    void mnuAddFromFilesClick();
-    void mnuRestoreClick();
-    void btnLogSaveClick();
-    void btnLogPrintClick();
-    void mnuWFHelpClick();
-    void mnuAboutClick();
+    void addFromFilesTriggered();
+    void restoreTriggered();
+    void saveLogClicked();
+    void printLogClicked();
+    void helpTriggered();
+    void aboutTriggered();
 
 protected:
     bool event(QEvent *event) override;
@@ -74,15 +74,15 @@ private:
 
     Session &m_session;
     FieldBinder *m_settingsBinder;
-    QTabWidget *m_pcMain = nullptr;
-    QTabWidget *m_pcNotebook = nullptr;
+    QTabWidget *m_mainTabs = nullptr;
+    QTabWidget *m_notebookTabs = nullptr;
     ActionsPanel *m_actions = nullptr;
     LazyPage *m_fileViewPage = nullptr;
     StatusList *m_lTrace = nullptr;
     QListView *m_lFiles = nullptr;
     TransferBar *m_transferBar = nullptr;
     LazyPage *m_uploadPage = nullptr;
-    UploadTab *m_tsUpLoad = nullptr; // once the Upload Files tab is made
+    UploadTab *m_uploadTab = nullptr; // once the Upload Files tab is made
     ItemsTab *m_itemsTab = nullptr;
     // What a running command disables (see applyBusy()).
     QList<QWidget *> m_busyDisabled;

@@ -10,15 +10,16 @@
 namespace wf {
 
 TfmNewSetup::TfmNewSetup(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_edtNew(new QLineEdit(this)),
-      m_btnOK(new QPushButton(QStringLiteral("OK"), this)), m_btnCancel(new QPushButton(QStringLiteral("Cancel"), this))
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_nameEdit(new QLineEdit(this)),
+      m_okButton(new QPushButton(QStringLiteral("OK"), this)),
+      m_cancelButton(new QPushButton(QStringLiteral("Cancel"), this))
 {
     setWindowTitle(QStringLiteral("New"));
     setModal(true);
-    m_edtNew->setObjectName(QStringLiteral("edtNew"));
-    m_btnOK->setObjectName(QStringLiteral("btnOK"));
-    m_btnOK->setAutoDefault(false);
-    m_btnCancel->setDefault(true);
+    m_nameEdit->setObjectName(QStringLiteral("edtNew"));
+    m_okButton->setObjectName(QStringLiteral("btnOK"));
+    m_okButton->setAutoDefault(false);
+    m_cancelButton->setDefault(true);
 
     auto *icon = new QLabel(this);
     icon->setPixmap(style()->standardIcon(QStyle::SP_FileDialogNewFolder).pixmap(32, 32));
@@ -28,19 +29,19 @@ TfmNewSetup::TfmNewSetup(QWidget *parent)
     top->addWidget(icon);
     top->addWidget(text, 1);
     auto *name = new QHBoxLayout;
-    name->addWidget(m_edtNew, 1);
+    name->addWidget(m_nameEdit, 1);
     name->addWidget(new QLabel(QStringLiteral(".wfs"), this));
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    buttons->addWidget(m_btnOK);
-    buttons->addWidget(m_btnCancel);
+    buttons->addWidget(m_okButton);
+    buttons->addWidget(m_cancelButton);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addLayout(name);
     layout->addLayout(buttons);
 
-    connect(m_btnOK, &QPushButton::clicked, this, &TfmNewSetup::btnOKClick);
-    connect(m_btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_okButton, &QPushButton::clicked, this, &TfmNewSetup::okClicked);
+    connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TfmNewSetup::prepare(const std::function<bool(const QString &)> &accept)
@@ -64,13 +65,13 @@ QString TfmNewSetup::ask(const std::function<bool(const QString &)> &accept)
 
 void TfmNewSetup::FormShow()
 {
-    m_edtNew->clear();
-    m_edtNew->setFocus();
+    m_nameEdit->clear();
+    m_nameEdit->setFocus();
 }
 
-void TfmNewSetup::btnOKClick()
+void TfmNewSetup::okClicked()
 {
-    const QString typed = m_edtNew->text();
+    const QString typed = m_nameEdit->text();
     if (m_accept && m_accept(typed)) {
         m_name = typed;
         accept();

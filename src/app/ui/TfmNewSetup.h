@@ -29,17 +29,17 @@ public:
     void prepare(const std::function<bool(const QString &)> &accept);
     const QString &acceptedName() const { return m_name; }
 
-    QLineEdit *edtNew() const { return m_edtNew; }
-    QPushButton *btnOK() const { return m_btnOK; }
-    QPushButton *btnCancel() const { return m_btnCancel; }
+    QLineEdit *nameEdit() const { return m_nameEdit; }
+    QPushButton *btnOK() const { return m_okButton; }
+    QPushButton *btnCancel() const { return m_cancelButton; }
 
 private:
     void FormShow();
-    void btnOKClick();
+    void okClicked();
 
-    QLineEdit *m_edtNew;
-    QPushButton *m_btnOK;
-    QPushButton *m_btnCancel;
+    QLineEdit *m_nameEdit;
+    QPushButton *m_okButton;
+    QPushButton *m_cancelButton;
     std::function<bool(const QString &)> m_accept;
     QString m_name;
 };

@@ -68,27 +68,29 @@ QIcon emphasisIcon(Emphasis emphasis, const QFont &base)
 } // namespace
 
 ItemWizPage::ItemWizPage(ItemWizard &wizard, UserPrompts &prompts, QWidget *parent)
-    : QWizardPage(parent), m_wizard(wizard), m_prompts(prompts), m_edtOrder(new QSpinBox(this)),
-      m_edtSection(lineEdit("edtSection", this)), m_edtTitle(lineEdit("edtTitle", this)),
-      m_edtVersion(lineEdit("edtVersion", this)), m_edtDate(lineEdit("edtDate", this)),
-      m_edtFilename(lineEdit("edtFilename", this)),
-      m_cbFull(new QCheckBox(QStringLiteral("Full URL ( Hint : Also ensure file/link starts with ...   http://www    "
-                                            "... etc, if using full URL )"),
-                             this)),
-      m_edtSize(lineEdit("edtSize", this)), m_edtChecksum(lineEdit("edtChecksum", this)), m_hasher(new FileHasher(this))
+    : QWizardPage(parent), m_wizard(wizard), m_prompts(prompts), m_orderEdit(new QSpinBox(this)),
+      m_sectionEdit(lineEdit("edtSection", this)), m_titleEdit(lineEdit("edtTitle", this)),
+      m_versionEdit(lineEdit("edtVersion", this)), m_dateEdit(lineEdit("edtDate", this)),
+      m_fileNameEdit(lineEdit("edtFilename", this)),
+      m_fullPathCheck(
+          new QCheckBox(QStringLiteral("Full URL ( Hint : Also ensure file/link starts with ...   http://www    "
+                                       "... etc, if using full URL )"),
+                        this)),
+      m_sizeEdit(lineEdit("edtSize", this)), m_checksumEdit(lineEdit("edtChecksum", this)),
+      m_hasher(new FileHasher(this))
 {
     setObjectName(QStringLiteral("Firstpage"));
-    m_edtOrder->setObjectName(QStringLiteral("edtOrder"));
-    m_edtOrder->setRange(std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max());
-    m_edtOrder->setSingleStep(1);
-    m_edtOrder->setMinimumWidth(100);
-    m_cbFull->setObjectName(QStringLiteral("cbFull"));
+    m_orderEdit->setObjectName(QStringLiteral("edtOrder"));
+    m_orderEdit->setRange(std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max());
+    m_orderEdit->setSingleStep(1);
+    m_orderEdit->setMinimumWidth(100);
+    m_fullPathCheck->setObjectName(QStringLiteral("cbFull"));
     auto *btnBrowse =
         new QPushButton(style()->standardIcon(QStyle::SP_DialogOpenButton), QStringLiteral("Browse for file"), this);
     btnBrowse->setObjectName(QStringLiteral("btnBrowse"));
     btnBrowse->setAutoDefault(false);
-    m_edtChecksum->setReadOnly(true);
-    m_edtChecksum->setPlaceholderText(QStringLiteral("SHA-256 of the file"));
+    m_checksumEdit->setReadOnly(true);
+    m_checksumEdit->setPlaceholderText(QStringLiteral("SHA-256 of the file"));
     auto *btnCompute = new QPushButton(QStringLiteral("Compute"), this);
     btnCompute->setObjectName(QStringLiteral("btnCompute"));
     btnCompute->setToolTip(QStringLiteral("Compute the SHA-256 checksum of the file"));
@@ -115,48 +117,49 @@ ItemWizPage::ItemWizPage(ItemWizard &wizard, UserPrompts &prompts, QWidget *pare
 
     auto *orderRow = new QHBoxLayout;
     orderRow->setSpacing(gap);
-    orderRow->addWidget(m_edtOrder);
+    orderRow->addWidget(m_orderEdit);
     orderRow->addSpacing(12);
-    orderRow->addWidget(fieldLabel(QStringLiteral("Section"), QStyle::SP_DirIcon, m_edtSection));
-    orderRow->addWidget(m_edtSection, 1);
-    addRow(fieldLabel(QStringLiteral("Order"), QStyle::SP_ArrowDown, m_edtOrder), orderRow);
-    addRow(fieldLabel(QStringLiteral("Title"), QStyle::SP_FileIcon, m_edtTitle), single(m_edtTitle));
-    addRow(fieldLabel(QStringLiteral("Version"), QStyle::SP_BrowserReload, m_edtVersion), single(m_edtVersion));
-    addRow(fieldLabel(QStringLiteral("Date"), QStyle::SP_FileDialogInfoView, m_edtDate), single(m_edtDate));
+    orderRow->addWidget(fieldLabel(QStringLiteral("Section"), QStyle::SP_DirIcon, m_sectionEdit));
+    orderRow->addWidget(m_sectionEdit, 1);
+    addRow(fieldLabel(QStringLiteral("Order"), QStyle::SP_ArrowDown, m_orderEdit), orderRow);
+    addRow(fieldLabel(QStringLiteral("Title"), QStyle::SP_FileIcon, m_titleEdit), single(m_titleEdit));
+    addRow(fieldLabel(QStringLiteral("Version"), QStyle::SP_BrowserReload, m_versionEdit), single(m_versionEdit));
+    addRow(fieldLabel(QStringLiteral("Date"), QStyle::SP_FileDialogInfoView, m_dateEdit), single(m_dateEdit));
     QWidget *notesArea = buildNotes();
-    QWidget *notesLabel = fieldLabel(QStringLiteral("Notes"), QStyle::SP_FileDialogContentsView, m_edtNotes);
+    QWidget *notesLabel = fieldLabel(QStringLiteral("Notes"), QStyle::SP_FileDialogContentsView, m_notesEdit);
     grid->addWidget(notesLabel, row, 0, Qt::AlignTop);
     grid->addWidget(notesArea, row, 1);
     grid->setRowStretch(row, 1);
     ++row;
     auto *fileRow = new QHBoxLayout;
     fileRow->setSpacing(gap);
-    fileRow->addWidget(m_edtFilename, 1);
+    fileRow->addWidget(m_fileNameEdit, 1);
     fileRow->addWidget(btnBrowse);
-    addRow(fieldLabel(QStringLiteral("File / Link"), QStyle::SP_FileLinkIcon, m_edtFilename), fileRow);
+    addRow(fieldLabel(QStringLiteral("File / Link"), QStyle::SP_FileLinkIcon, m_fileNameEdit), fileRow);
     // The check box's long hint takes the whole width, labels' column included.
-    grid->addWidget(m_cbFull, row++, 0, 1, 2);
-    addRow(fieldLabel(QStringLiteral("Size"), QStyle::SP_DriveHDIcon, m_edtSize), single(m_edtSize));
+    grid->addWidget(m_fullPathCheck, row++, 0, 1, 2);
+    addRow(fieldLabel(QStringLiteral("Size"), QStyle::SP_DriveHDIcon, m_sizeEdit), single(m_sizeEdit));
     auto *checksumRow = new QHBoxLayout;
     checksumRow->setSpacing(gap);
-    checksumRow->addWidget(m_edtChecksum, 1);
+    checksumRow->addWidget(m_checksumEdit, 1);
     checksumRow->addWidget(btnCompute);
-    addRow(fieldLabel(QStringLiteral("Checksum"), QStyle::SP_DialogApplyButton, m_edtChecksum), checksumRow);
+    addRow(fieldLabel(QStringLiteral("Checksum"), QStyle::SP_DialogApplyButton, m_checksumEdit), checksumRow);
     grid->setColumnStretch(1, 1);
 
     // Tab goes through the fields in the order they are usually filled in,
     // from the Title, which the wizard opens in; the notes' Editor and
     // Preview tabs are reached by their accelerators (Alt+E, Alt+P).
-    const QList<QWidget *> tabOrder = {m_edtTitle,    m_edtVersion, m_edtDate, m_edtSection, m_edtOrder,
-                                       m_edtFilename, btnBrowse,    m_cbFull,  m_edtSize,    m_edtChecksum,
-                                       btnCompute,    m_edtNotes,   m_btnBold, m_btnItalic,  m_btnUnderscore};
+    const QList<QWidget *> tabOrder = {m_titleEdit,  m_versionEdit,  m_dateEdit,        m_sectionEdit,
+                                       m_orderEdit,  m_fileNameEdit, btnBrowse,         m_fullPathCheck,
+                                       m_sizeEdit,   m_checksumEdit, btnCompute,        m_notesEdit,
+                                       m_boldButton, m_italicButton, m_underscoreButton};
     for (qsizetype i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder.at(i - 1), tabOrder.at(i));
 
-    connect(m_edtTitle, &QLineEdit::textChanged, this, &ItemWizPage::edtTitleChange);
-    connect(m_edtSection, &QLineEdit::textChanged, this, &ItemWizPage::edtTitleChange);
-    connect(btnBrowse, &QPushButton::clicked, this, &ItemWizPage::btnBrowseClick);
-    connect(btnCompute, &QPushButton::clicked, this, &ItemWizPage::btnComputeClick);
+    connect(m_titleEdit, &QLineEdit::textChanged, this, &ItemWizPage::edtTitleChange);
+    connect(m_sectionEdit, &QLineEdit::textChanged, this, &ItemWizPage::edtTitleChange);
+    connect(btnBrowse, &QPushButton::clicked, this, &ItemWizPage::browseClicked);
+    connect(btnCompute, &QPushButton::clicked, this, &ItemWizPage::computeClicked);
 }
 
 QWidget *ItemWizPage::fieldLabel(const QString &text, QStyle::StandardPixmap icon, QWidget *buddy)
@@ -177,16 +180,16 @@ QWidget *ItemWizPage::fieldLabel(const QString &text, QStyle::StandardPixmap ico
 
 QWidget *ItemWizPage::buildNotes()
 {
-    m_pgcNotes = new QTabWidget(this);
-    m_pgcNotes->setObjectName(QStringLiteral("pgcNotes"));
+    m_notesTabs = new QTabWidget(this);
+    m_notesTabs->setObjectName(QStringLiteral("pgcNotes"));
 
-    m_tsEditor = new QWidget(m_pgcNotes);
-    m_tsEditor->setObjectName(QStringLiteral("tsEditor"));
+    m_editorTab = new QWidget(m_notesTabs);
+    m_editorTab->setObjectName(QStringLiteral("tsEditor"));
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(2);
     const auto emphasisButton = [&](const char *name, const char *hint, Emphasis emphasis,
                                     void (ItemWizPage::*click)()) {
-        auto *b = new QToolButton(m_tsEditor);
+        auto *b = new QToolButton(m_editorTab);
         b->setObjectName(QString::fromLatin1(name));
         b->setToolButtonStyle(Qt::ToolButtonIconOnly);
         b->setIcon(emphasisIcon(emphasis, font()));
@@ -196,40 +199,40 @@ QWidget *ItemWizPage::buildNotes()
         buttons->addWidget(b);
         return b;
     };
-    m_btnBold = emphasisButton("btnBold", "Bold", Emphasis::Bold, &ItemWizPage::btnBoldClick);
-    m_btnItalic = emphasisButton("btnItalic", "Italic", Emphasis::Italic, &ItemWizPage::btnItalicClick);
-    m_btnUnderscore =
-        emphasisButton("btnUnderscore", "Underscore", Emphasis::Underscore, &ItemWizPage::btnUnderscoreClick);
+    m_boldButton = emphasisButton("btnBold", "Bold", Emphasis::Bold, &ItemWizPage::boldClicked);
+    m_italicButton = emphasisButton("btnItalic", "Italic", Emphasis::Italic, &ItemWizPage::italicClicked);
+    m_underscoreButton =
+        emphasisButton("btnUnderscore", "Underscore", Emphasis::Underscore, &ItemWizPage::underscoreClicked);
     buttons->addStretch(1);
-    m_edtNotes = new QPlainTextEdit(m_tsEditor);
-    m_edtNotes->setObjectName(QStringLiteral("edtNotes"));
-    m_edtNotes->setLineWrapMode(QPlainTextEdit::NoWrap);
-    m_edtNotes->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_edtNotes->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_edtNotes->setTabChangesFocus(true);
-    auto *editor = new QVBoxLayout(m_tsEditor);
+    m_notesEdit = new QPlainTextEdit(m_editorTab);
+    m_notesEdit->setObjectName(QStringLiteral("edtNotes"));
+    m_notesEdit->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_notesEdit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_notesEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_notesEdit->setTabChangesFocus(true);
+    auto *editor = new QVBoxLayout(m_editorTab);
     editor->setContentsMargins(2, 2, 2, 2);
     editor->setSpacing(2);
     editor->addLayout(buttons);
-    editor->addWidget(m_edtNotes, 1);
-    m_pgcNotes->addTab(m_tsEditor, QStringLiteral("&Editor"));
+    editor->addWidget(m_notesEdit, 1);
+    m_notesTabs->addTab(m_editorTab, QStringLiteral("&Editor"));
 
-    auto *tsPreview = new QWidget(m_pgcNotes);
+    auto *tsPreview = new QWidget(m_notesTabs);
     tsPreview->setObjectName(QStringLiteral("tsPreview"));
-    m_edtView = new MarkupViewer(tsPreview);
-    m_edtView->setObjectName(QStringLiteral("edtView"));
+    m_notesView = new MarkupViewer(tsPreview);
+    m_notesView->setObjectName(QStringLiteral("edtView"));
     auto *preview = new QVBoxLayout(tsPreview);
     preview->setContentsMargins(2, 2, 2, 2);
-    preview->addWidget(m_edtView);
-    m_pgcNotes->addTab(tsPreview, QStringLiteral("&Preview"));
+    preview->addWidget(m_notesView);
+    m_notesTabs->addTab(tsPreview, QStringLiteral("&Preview"));
     // The tabs stay out of the Tab chain, which runs from the notes straight
     // to their formatting buttons; a click or an accelerator still changes
     // the tab.
-    m_pgcNotes->setFocusPolicy(Qt::ClickFocus);
-    m_pgcNotes->tabBar()->setFocusPolicy(Qt::ClickFocus);
+    m_notesTabs->setFocusPolicy(Qt::ClickFocus);
+    m_notesTabs->tabBar()->setFocusPolicy(Qt::ClickFocus);
 
-    connect(m_pgcNotes, &QTabWidget::currentChanged, this, &ItemWizPage::pgcNotesPageChanging);
-    return m_pgcNotes;
+    connect(m_notesTabs, &QTabWidget::currentChanged, this, &ItemWizPage::pgcNotesPageChanging);
+    return m_notesTabs;
 }
 
 void ItemWizPage::initializePage()
@@ -244,7 +247,7 @@ bool ItemWizPage::isComplete() const
 
 void ItemWizPage::FirstpageEnter()
 {
-    m_pgcNotes->setCurrentWidget(m_tsEditor);
+    m_notesTabs->setCurrentWidget(m_editorTab);
     if (const std::optional<ItemPage> page = m_wizard.enterPage())
         showValues(*page);
     emit completeChanged();
@@ -252,7 +255,7 @@ void ItemWizPage::FirstpageEnter()
 
 bool ItemWizPage::FirstpageCompleted() const
 {
-    return ItemWizard::isComplete(m_edtTitle->text());
+    return ItemWizard::isComplete(m_titleEdit->text());
 }
 
 void ItemWizPage::edtTitleChange()
@@ -262,60 +265,60 @@ void ItemWizPage::edtTitleChange()
 
 void ItemWizPage::showValues(const ItemPage &page)
 {
-    m_edtOrder->setValue(page.order);
-    m_edtTitle->setText(page.title);
-    m_edtNotes->setPlainText(NotesText::toEditor(page.notes));
-    m_edtFilename->setText(page.fileName);
-    m_cbFull->setChecked(page.full);
-    m_edtSize->setText(page.size);
-    m_edtDate->setText(page.date);
-    m_edtVersion->setText(page.version);
-    m_edtSection->setText(page.section);
-    m_edtChecksum->setText(page.checksum);
+    m_orderEdit->setValue(page.order);
+    m_titleEdit->setText(page.title);
+    m_notesEdit->setPlainText(NotesText::toEditor(page.notes));
+    m_fileNameEdit->setText(page.fileName);
+    m_fullPathCheck->setChecked(page.full);
+    m_sizeEdit->setText(page.size);
+    m_dateEdit->setText(page.date);
+    m_versionEdit->setText(page.version);
+    m_sectionEdit->setText(page.section);
+    m_checksumEdit->setText(page.checksum);
 }
 
 QString ItemWizPage::notes() const
 {
     // The raw text, so that a no-break space stays one.
-    return NotesText::fromEditor(m_edtNotes->document()->toRawText());
+    return NotesText::fromEditor(m_notesEdit->document()->toRawText());
 }
 
 ItemPage ItemWizPage::values() const
 {
     ItemPage page;
-    page.order = ItemWizard::orderFromText(m_edtOrder->cleanText());
-    page.title = m_edtTitle->text();
+    page.order = ItemWizard::orderFromText(m_orderEdit->cleanText());
+    page.title = m_titleEdit->text();
     page.notes = notes();
-    page.fileName = m_edtFilename->text();
-    page.full = m_cbFull->isChecked();
-    page.size = m_edtSize->text();
-    page.date = m_edtDate->text();
-    page.version = m_edtVersion->text();
-    page.section = m_edtSection->text();
-    page.checksum = m_edtChecksum->text();
+    page.fileName = m_fileNameEdit->text();
+    page.full = m_fullPathCheck->isChecked();
+    page.size = m_sizeEdit->text();
+    page.date = m_dateEdit->text();
+    page.version = m_versionEdit->text();
+    page.section = m_sectionEdit->text();
+    page.checksum = m_checksumEdit->text();
     return page;
 }
 
-void ItemWizPage::btnBrowseClick()
+void ItemWizPage::browseClicked()
 {
     runCommand(m_prompts, [this] {
         const std::optional<BrowsedFile> file = m_wizard.browse(m_prompts);
         if (!file)
             return;
-        m_edtFilename->setText(file->fileName);
-        m_edtSize->setText(file->size);
-        m_edtDate->setText(file->date);
+        m_fileNameEdit->setText(file->fileName);
+        m_sizeEdit->setText(file->size);
+        m_dateEdit->setText(file->date);
         // The old checksum was another file's.
-        m_edtChecksum->clear();
+        m_checksumEdit->clear();
         computeChecksum(file->path);
     });
 }
 
-void ItemWizPage::btnComputeClick()
+void ItemWizPage::computeClicked()
 {
     runCommand(m_prompts, [this] {
-        const QString name = m_edtFilename->text();
-        if (name.isEmpty() || m_cbFull->isChecked())
+        const QString name = m_fileNameEdit->text();
+        if (name.isEmpty() || m_fullPathCheck->isChecked())
             throw Error(
                 QStringLiteral("A checksum is computed for a file of the local folder: File / Link names none"));
         const QString path = m_wizard.localFileOf(name);
@@ -349,37 +352,37 @@ void ItemWizPage::computeChecksum(const QString &path)
         disconnect(started);
         disconnect(moved);
     });
-    m_edtChecksum->setText(m_hasher->sha256(path));
+    m_checksumEdit->setText(m_hasher->sha256(path));
 }
 
 void ItemWizPage::wrapSelection(Emphasis emphasis)
 {
-    const QTextCursor cursor = m_edtNotes->textCursor();
+    const QTextCursor cursor = m_notesEdit->textCursor();
     const int start = cursor.selectionStart();
-    const std::optional<QString> wrapped = NotesText::wrapEditorSelection(m_edtNotes->document()->toRawText(), start,
+    const std::optional<QString> wrapped = NotesText::wrapEditorSelection(m_notesEdit->document()->toRawText(), start,
                                                                           cursor.selectionEnd() - start, emphasis);
     if (wrapped)
-        m_edtNotes->setPlainText(NotesText::toEditor(*wrapped));
+        m_notesEdit->setPlainText(NotesText::toEditor(*wrapped));
 }
 
-void ItemWizPage::btnBoldClick()
+void ItemWizPage::boldClicked()
 {
     wrapSelection(Emphasis::Bold);
 }
 
-void ItemWizPage::btnItalicClick()
+void ItemWizPage::italicClicked()
 {
     wrapSelection(Emphasis::Italic);
 }
 
-void ItemWizPage::btnUnderscoreClick()
+void ItemWizPage::underscoreClicked()
 {
     wrapSelection(Emphasis::Underscore);
 }
 
 void ItemWizPage::pgcNotesPageChanging()
 {
-    m_edtView->setMarkup(NotesText::previewText(notes()));
+    m_notesView->setMarkup(NotesText::previewText(notes()));
 }
 
 } // namespace wf

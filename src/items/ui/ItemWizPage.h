@@ -47,14 +47,14 @@ public:
     void FirstpageEnter();
     bool FirstpageCompleted() const;
     void edtTitleChange();
-    void btnBrowseClick();
+    void browseClicked();
     // Computes the SHA-256 of the file that File / Link names (see
     // ItemWizard::localFileOf()) into Checksum; a large file with a
     // progress box whose Cancel stops it.
-    void btnComputeClick();
-    void btnBoldClick();
-    void btnItalicClick();
-    void btnUnderscoreClick();
+    void computeClicked();
+    void boldClicked();
+    void italicClicked();
+    void underscoreClicked();
     void pgcNotesPageChanging();
 
 private:
@@ -67,22 +67,22 @@ private:
 
     ItemWizard &m_wizard;
     UserPrompts &m_prompts;
-    QSpinBox *m_edtOrder;
-    QLineEdit *m_edtSection;
-    QLineEdit *m_edtTitle;
-    QLineEdit *m_edtVersion;
-    QLineEdit *m_edtDate;
-    QTabWidget *m_pgcNotes = nullptr;
-    QWidget *m_tsEditor = nullptr;
-    QPlainTextEdit *m_edtNotes = nullptr;
-    QToolButton *m_btnBold = nullptr;
-    QToolButton *m_btnItalic = nullptr;
-    QToolButton *m_btnUnderscore = nullptr;
-    MarkupViewer *m_edtView = nullptr;
-    QLineEdit *m_edtFilename;
-    QCheckBox *m_cbFull;
-    QLineEdit *m_edtSize;
-    QLineEdit *m_edtChecksum;
+    QSpinBox *m_orderEdit;
+    QLineEdit *m_sectionEdit;
+    QLineEdit *m_titleEdit;
+    QLineEdit *m_versionEdit;
+    QLineEdit *m_dateEdit;
+    QTabWidget *m_notesTabs = nullptr;
+    QWidget *m_editorTab = nullptr;
+    QPlainTextEdit *m_notesEdit = nullptr;
+    QToolButton *m_boldButton = nullptr;
+    QToolButton *m_italicButton = nullptr;
+    QToolButton *m_underscoreButton = nullptr;
+    MarkupViewer *m_notesView = nullptr;
+    QLineEdit *m_fileNameEdit;
+    QCheckBox *m_fullPathCheck;
+    QLineEdit *m_sizeEdit;
+    QLineEdit *m_checksumEdit;
     FileHasher *m_hasher;
 };
 

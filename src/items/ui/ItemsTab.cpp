@@ -41,7 +41,7 @@ ItemsTab::~ItemsTab() = default;
 ItemGrid *ItemsTab::grdFiles() const
 {
     m_gridPage->content();
-    return m_grdFiles;
+    return m_itemGrid;
 }
 
 ItemTableModel *ItemsTab::model() const
@@ -53,20 +53,20 @@ ItemTableModel *ItemsTab::model() const
 QWidget *ItemsTab::buildGrid(QWidget *page)
 {
     m_model = new ItemTableModel(m_session.tFiles(), this);
-    m_grdFiles = new ItemGrid(*m_model, page);
+    m_itemGrid = new ItemGrid(*m_model, page);
     DataTable &tFiles = m_session.tFiles();
-    connect(&tFiles, &DataTable::currentRowChanged, m_grdFiles, &ItemGrid::showRecord);
+    connect(&tFiles, &DataTable::currentRowChanged, m_itemGrid, &ItemGrid::showRecord);
     connect(m_model, &QAbstractItemModel::modelReset, this,
-            [this] { m_grdFiles->showRecord(m_session.tFiles().currentRow()); });
-    connect(m_grdFiles, &ItemGrid::recordFocused, this,
+            [this] { m_itemGrid->showRecord(m_session.tFiles().currentRow()); });
+    connect(m_itemGrid, &ItemGrid::recordFocused, this,
             [this](int row) { run([this, row] { m_session.tFiles().setCurrentRow(row); }); });
-    connect(m_grdFiles, &ItemGrid::viewDoubleClicked, this, &ItemsTab::grdFilesViewDblClick);
-    connect(m_grdFiles, &ItemGrid::editKeyPressed, this, &ItemsTab::btnEditClick);
-    connect(m_grdFiles, &ItemGrid::deleteKeyPressed, this, &ItemsTab::btnDeleteClick);
-    connect(m_grdFiles, &ItemGrid::insertKeyPressed, this, &ItemsTab::btnNewClick);
-    connect(m_grdFiles, &ItemGrid::filesDropped, this, &ItemsTab::addFiles);
-    m_grdFiles->showRecord(tFiles.currentRow());
-    return m_grdFiles;
+    connect(m_itemGrid, &ItemGrid::viewDoubleClicked, this, &ItemsTab::gridDoubleClicked);
+    connect(m_itemGrid, &ItemGrid::editKeyPressed, this, &ItemsTab::editClicked);
+    connect(m_itemGrid, &ItemGrid::deleteKeyPressed, this, &ItemsTab::deleteClicked);
+    connect(m_itemGrid, &ItemGrid::insertKeyPressed, this, &ItemsTab::newClicked);
+    connect(m_itemGrid, &ItemGrid::filesDropped, this, &ItemsTab::addFiles);
+    m_itemGrid->showRecord(tFiles.currentRow());
+    return m_itemGrid;
 }
 
 QWidget *ItemsTab::buildToolBar(FieldBinder &settingsBinder)
@@ -86,10 +86,10 @@ QWidget *ItemsTab::buildToolBar(FieldBinder &settingsBinder)
     QPushButton *btnAddFromFiles = button("btnAddFromFiles", "Add f&rom Files...");
     btnAddFromFiles->setToolTip(QStringLiteral("Add an item for each of several files; files can also be dropped on "
                                                "the list"));
-    m_rbAscend = new QRadioButton(QStringLiteral("Ascending"), bar);
-    m_rbAscend->setObjectName(QStringLiteral("rbAscend"));
-    m_rbDescend = new QRadioButton(QStringLiteral("Descending"), bar);
-    m_rbDescend->setObjectName(QStringLiteral("rbDescend"));
+    m_ascendingButton = new QRadioButton(QStringLiteral("Ascending"), bar);
+    m_ascendingButton->setObjectName(QStringLiteral("rbAscend"));
+    m_descendingButton = new QRadioButton(QStringLiteral("Descending"), bar);
+    m_descendingButton->setObjectName(QStringLiteral("rbDescend"));
     auto *linksInTitle = new QCheckBox(QStringLiteral("Use Title as link"), bar);
     linksInTitle->setObjectName(QStringLiteral("cbLinksInTitle"));
     settingsBinder.bind(linksInTitle, setting::LinksInTitle);
@@ -110,26 +110,26 @@ QWidget *ItemsTab::buildToolBar(FieldBinder &settingsBinder)
     rows->addLayout(commands);
     auto *row = new QHBoxLayout;
     rows->addLayout(row);
-    row->addWidget(m_rbAscend);
-    row->addWidget(m_rbDescend);
+    row->addWidget(m_ascendingButton);
+    row->addWidget(m_descendingButton);
     row->addSpacing(16);
     row->addWidget(linksInTitle);
     row->addWidget(bulletItems);
     row->addStretch(1);
 
-    connect(btnNew, &QPushButton::clicked, this, &ItemsTab::btnNewClick);
-    connect(btnEdit, &QPushButton::clicked, this, &ItemsTab::btnEditClick);
-    connect(btnDelete, &QPushButton::clicked, this, &ItemsTab::btnDeleteClick);
-    connect(btnAddFromFiles, &QPushButton::clicked, this, &ItemsTab::btnAddFromFilesClick);
+    connect(btnNew, &QPushButton::clicked, this, &ItemsTab::newClicked);
+    connect(btnEdit, &QPushButton::clicked, this, &ItemsTab::editClicked);
+    connect(btnDelete, &QPushButton::clicked, this, &ItemsTab::deleteClicked);
+    connect(btnAddFromFiles, &QPushButton::clicked, this, &ItemsTab::addFromFilesClicked);
     // Only a change of the checked button counts: clicking the radio button
     // that is already checked does nothing.
-    connect(m_rbAscend, &QRadioButton::toggled, this, [this](bool checked) {
+    connect(m_ascendingButton, &QRadioButton::toggled, this, [this](bool checked) {
         if (checked)
-            rbAscendClick();
+            ascendingClicked();
     });
-    connect(m_rbDescend, &QRadioButton::toggled, this, [this](bool checked) {
+    connect(m_descendingButton, &QRadioButton::toggled, this, [this](bool checked) {
         if (checked)
-            rbDescendClick();
+            descendingClicked();
     });
     return bar;
 }
@@ -144,27 +144,27 @@ bool ItemsTab::run(const std::function<void()> &command)
     return runCommand(m_session.prompts(), command);
 }
 
-void ItemsTab::btnNewClick()
+void ItemsTab::newClicked()
 {
     run([this] { m_session.newItem(m_showItemWizard); });
 }
 
-void ItemsTab::btnEditClick()
+void ItemsTab::editClicked()
 {
     run([this] { m_session.editItem(m_showItemWizard); });
 }
 
-void ItemsTab::grdFilesViewDblClick()
+void ItemsTab::gridDoubleClicked()
 {
-    btnEditClick();
+    editClicked();
 }
 
-void ItemsTab::btnDeleteClick()
+void ItemsTab::deleteClicked()
 {
     run([this] { m_session.deleteItem(); });
 }
 
-void ItemsTab::btnAddFromFilesClick()
+void ItemsTab::addFromFilesClicked()
 {
     run([this] { m_session.addItemsFromFiles(); });
 }
@@ -174,22 +174,22 @@ void ItemsTab::addFiles(const QStringList &paths)
     run([this, &paths] { m_session.addItems(paths); });
 }
 
-void ItemsTab::rbAscendClick()
+void ItemsTab::ascendingClicked()
 {
     run([this] { m_session.setSortDescending(false); });
 }
 
-void ItemsTab::rbDescendClick()
+void ItemsTab::descendingClicked()
 {
     run([this] { m_session.setSortDescending(true); });
 }
 
 void ItemsTab::showSortDirection(bool descending)
 {
-    const QSignalBlocker blockAscend(m_rbAscend);
-    const QSignalBlocker blockDescend(m_rbDescend);
-    m_rbAscend->setChecked(!descending);
-    m_rbDescend->setChecked(descending);
+    const QSignalBlocker blockAscend(m_ascendingButton);
+    const QSignalBlocker blockDescend(m_descendingButton);
+    m_ascendingButton->setChecked(!descending);
+    m_descendingButton->setChecked(descending);
 }
 
 } // namespace wf

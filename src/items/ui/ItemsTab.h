@@ -38,15 +38,15 @@ public:
     ItemGrid *grdFiles() const;
     ItemTableModel *model() const;
 
-    void btnNewClick();
-    void btnEditClick();
-    void btnDeleteClick();
-    void btnAddFromFilesClick();
+    void newClicked();
+    void editClicked();
+    void deleteClicked();
+    void addFromFilesClicked();
     // Adds the files of `paths` as items (a drop on the grid).
     void addFiles(const QStringList &paths);
-    void rbAscendClick();
-    void rbDescendClick();
-    void grdFilesViewDblClick();
+    void ascendingClicked();
+    void descendingClicked();
+    void gridDoubleClicked();
 
 private:
     QWidget *buildGrid(QWidget *page);
@@ -58,9 +58,9 @@ private:
     ItemCommands::ShowItemWizard m_showItemWizard;
     LazyPage *m_gridPage;
     ItemTableModel *m_model = nullptr;
-    ItemGrid *m_grdFiles = nullptr;
-    QRadioButton *m_rbAscend = nullptr;
-    QRadioButton *m_rbDescend = nullptr;
+    ItemGrid *m_itemGrid = nullptr;
+    QRadioButton *m_ascendingButton = nullptr;
+    QRadioButton *m_descendingButton = nullptr;
 };
 
 } // namespace wf

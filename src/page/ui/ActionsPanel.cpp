@@ -40,12 +40,12 @@ int buttonDiameter(const QFont &font, const QList<ActionsPanel::Action> &caption
 const QList<ActionsPanel::Action> &ActionsPanel::actions()
 {
     static const QList<Action> list = {
-        {"btnGLogon", "1. Log On", "Log onto the FTP server", &ActionsPanel::btnGLogonClick},
-        {"btnGTransfer", "2. Get File", "Download the web page from the server", &ActionsPanel::btnGTransferClick},
-        {"btnChangeFile", "3. Change File", "Add the links to the web page", &ActionsPanel::btnChangeFileClick},
-        {"btnSTransfer", "4. Send File", "Upload changed file to FTP Server", &ActionsPanel::btnSTransferClick},
-        {"btnGLogoff", "5. Log Off", "Log off FTP server", &ActionsPanel::btnGLogoffClick},
-        {"btnTest", "6. Test", "Open Web page", &ActionsPanel::btnTestClick},
+        {"btnGLogon", "1. Log On", "Log onto the FTP server", &ActionsPanel::logOnClicked},
+        {"btnGTransfer", "2. Get File", "Download the web page from the server", &ActionsPanel::getFileClicked},
+        {"btnChangeFile", "3. Change File", "Add the links to the web page", &ActionsPanel::changeFileClicked},
+        {"btnSTransfer", "4. Send File", "Upload changed file to FTP Server", &ActionsPanel::sendFileClicked},
+        {"btnGLogoff", "5. Log Off", "Log off FTP server", &ActionsPanel::logOffClicked},
+        {"btnTest", "6. Test", "Open Web page", &ActionsPanel::testClicked},
     };
     return list;
 }
@@ -93,17 +93,17 @@ void ActionsPanel::run(const std::function<void()> &command)
     runCommand(m_session.prompts(), command);
 }
 
-void ActionsPanel::btnGLogonClick()
+void ActionsPanel::logOnClicked()
 {
     run([this] { m_session.logOn(); });
 }
 
-void ActionsPanel::btnGTransferClick()
+void ActionsPanel::getFileClicked()
 {
     run([this] { m_session.getFile(); });
 }
 
-void ActionsPanel::btnChangeFileClick()
+void ActionsPanel::changeFileClicked()
 {
     run([this] {
         const std::optional<LineDiff> changes = m_session.changeFile();
@@ -115,17 +115,17 @@ void ActionsPanel::btnChangeFileClick()
     });
 }
 
-void ActionsPanel::btnSTransferClick()
+void ActionsPanel::sendFileClicked()
 {
     run([this] { m_session.sendFile(); });
 }
 
-void ActionsPanel::btnGLogoffClick()
+void ActionsPanel::logOffClicked()
 {
     run([this] { m_session.logOff(); });
 }
 
-void ActionsPanel::btnTestClick()
+void ActionsPanel::testClicked()
 {
     run([this] { m_session.testPage(); });
 }

@@ -44,12 +44,12 @@ public:
     QPushButton *button(const QString &name) const;
     QCheckBox *cbVerifyAfterSending() const { return m_verify; }
 
-    void btnGLogonClick();
-    void btnGTransferClick();
-    void btnChangeFileClick();
-    void btnSTransferClick();
-    void btnGLogoffClick();
-    void btnTestClick();
+    void logOnClicked();
+    void getFileClicked();
+    void changeFileClicked();
+    void sendFileClicked();
+    void logOffClicked();
+    void testClicked();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

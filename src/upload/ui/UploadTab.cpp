@@ -24,11 +24,11 @@ namespace wf {
 const QList<UploadTab::Button> &UploadTab::buttons()
 {
     static const QList<Button> list = {
-        {"btnSLogon", "Log On", "Log on to Server", &UploadTab::btnSLogonClick},
-        {"btnSendFiles", "Send Files", "Send the selected files to the server", &UploadTab::btnSendFilesClick},
-        {"btnSLogoff", "Log Off", "Log Off Server", &UploadTab::btnSLogoffClick},
+        {"btnSLogon", "Log On", "Log on to Server", &UploadTab::uploadLogOnClicked},
+        {"btnSendFiles", "Send Files", "Send the selected files to the server", &UploadTab::sendFilesClicked},
+        {"btnSLogoff", "Log Off", "Log Off Server", &UploadTab::uploadLogOffClicked},
         {"btnAddAsItems", "Add as Items", "Add an item to the Items tab for each selected file",
-         &UploadTab::btnAddAsItemsClick},
+         &UploadTab::addAsItemsClicked},
     };
     return list;
 }
@@ -126,17 +126,17 @@ void UploadTab::followLocalFolder()
         m_lvLocalFiles->setFolder(folder);
 }
 
-void UploadTab::btnSLogonClick()
+void UploadTab::uploadLogOnClicked()
 {
     runCommand(m_session.prompts(), [this] { m_session.uploadLogOn(); });
 }
 
-void UploadTab::btnSendFilesClick()
+void UploadTab::sendFilesClicked()
 {
     runCommand(m_session.prompts(), [this] { m_session.sendFiles(m_lvLocalFiles->selectedNames()); });
 }
 
-void UploadTab::btnAddAsItemsClick()
+void UploadTab::addAsItemsClicked()
 {
     runCommand(m_session.prompts(), [this] {
         const QDir folder(m_lvLocalFiles->folder());
@@ -147,7 +147,7 @@ void UploadTab::btnAddAsItemsClick()
     });
 }
 
-void UploadTab::btnSLogoffClick()
+void UploadTab::uploadLogOffClicked()
 {
     runCommand(m_session.prompts(), [this] { m_session.uploadLogOff(); });
 }

@@ -44,11 +44,11 @@ public:
     // The folders, lists and buttons; the status list stays usable.
     void setCommandsEnabled(bool enabled);
 
-    void btnSLogonClick();
-    void btnSendFilesClick();
-    void btnSLogoffClick();
+    void uploadLogOnClicked();
+    void sendFilesClicked();
+    void uploadLogOffClicked();
     // "Add as Items": an item for each selected file (see Session::addItems()).
-    void btnAddAsItemsClick();
+    void addAsItemsClicked();
 
 private:
     QWidget *buildLocalFiles(FieldBinder &binder);
