@@ -5,6 +5,7 @@
 #include "base/SharedLibrary.h"
 #include "base/Task.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -34,7 +35,7 @@ QString cryptoLibraryName()
     return QStringLiteral("the crypto library libcrypto");
 }
 
-std::atomic<bool> cryptoRefused = false;
+std::atomic<CryptoForTest> cryptoForTest = CryptoForTest::Normal;
 
 // The functions of the system's crypto library that SHA-256 needs. It is
 // loaded by the first hash, not when the program starts, which it would
@@ -48,11 +49,8 @@ struct CryptoLibrary
     int (*update)(EVP_MD_CTX *, const void *, size_t);
     int (*finish)(EVP_MD_CTX *, unsigned char *, unsigned int *);
 
-    CryptoLibrary()
+    explicit CryptoLibrary(const SharedLibrary &library)
     {
-        // Never closed; a failure to open it throws, and the next hash
-        // tries again. Function-local statics are made once, by one thread.
-        static const SharedLibrary library(kCryptoSoname, cryptoLibraryName());
         newContext = library.function<decltype(newContext)>("EVP_MD_CTX_new");
         freeContext = library.function<decltype(freeContext)>("EVP_MD_CTX_free");
         sha256 = library.function<decltype(sha256)>("EVP_sha256");
@@ -62,32 +60,57 @@ struct CryptoLibrary
     }
 };
 
-const CryptoLibrary &crypto()
+// The crypto library's functions, or nothing when the system cannot load
+// it (or it lacks one of them): then Qt's own SHA-256 computes the same
+// hashes, only slower. Tried once; never closed. Function-local statics are
+// made once, by one thread.
+const CryptoLibrary *crypto()
 {
-    if (cryptoRefused)
-        throw Error(QStringLiteral("Cannot load %1 (%2): refused for a test")
-                        .arg(cryptoLibraryName(), QString::fromLatin1(kCryptoSoname)));
-    static const CryptoLibrary functions;
-    return functions;
+    switch (cryptoForTest.load()) {
+    case CryptoForTest::Normal:
+        break;
+    case CryptoForTest::Unloadable:
+        return nullptr;
+    case CryptoForTest::Failing:
+        throw Error(QStringLiteral("Cannot compute a SHA-256: the hash failed for a test"));
+    }
+    static const std::unique_ptr<const CryptoLibrary> functions = []() -> std::unique_ptr<const CryptoLibrary> {
+        try {
+            static const SharedLibrary library(kCryptoSoname, cryptoLibraryName());
+            return std::make_unique<const CryptoLibrary>(library);
+        } catch (const Error &) {
+            return nullptr;
+        }
+    }();
+    return functions.get();
 }
 
 } // namespace
 
-void refuseCryptoLibraryForTest(bool refused)
+void setCryptoForTest(CryptoForTest mode)
 {
-    cryptoRefused = refused;
+    cryptoForTest = mode;
 }
 
 struct Sha256::State
 {
-    const CryptoLibrary &crypto = wf::crypto();
-    EVP_MD_CTX *context = crypto.newContext();
-    ~State() { crypto.freeContext(context); }
+    const CryptoLibrary *crypto = wf::crypto();
+    EVP_MD_CTX *context = crypto ? crypto->newContext() : nullptr;
+    std::optional<QCryptographicHash> portable;
+    ~State()
+    {
+        if (context)
+            crypto->freeContext(context);
+    }
 };
 
 Sha256::Sha256() : m_state(std::make_unique<State>())
 {
-    if (!m_state->context || m_state->crypto.init(m_state->context, m_state->crypto.sha256(), nullptr) != 1)
+    if (!m_state->crypto) {
+        m_state->portable.emplace(QCryptographicHash::Sha256);
+        return;
+    }
+    if (!m_state->context || m_state->crypto->init(m_state->context, m_state->crypto->sha256(), nullptr) != 1)
         throw std::bad_alloc();
 }
 
@@ -95,14 +118,19 @@ Sha256::~Sha256() = default;
 
 void Sha256::add(QByteArrayView bytes)
 {
-    m_state->crypto.update(m_state->context, bytes.data(), static_cast<std::size_t>(bytes.size()));
+    if (m_state->portable)
+        m_state->portable->addData(bytes);
+    else
+        m_state->crypto->update(m_state->context, bytes.data(), static_cast<std::size_t>(bytes.size()));
 }
 
 QByteArray Sha256::hexResult()
 {
+    if (m_state->portable)
+        return m_state->portable->result().toHex();
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int size = 0;
-    m_state->crypto.finish(m_state->context, digest, &size);
+    m_state->crypto->finish(m_state->context, digest, &size);
     return QByteArray(reinterpret_cast<const char *>(digest), int(size)).toHex();
 }
 

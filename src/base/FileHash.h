@@ -12,7 +12,8 @@ namespace wf {
 // SHA-256 as the system's crypto library computes it, with the processor's
 // own instructions where it has them: a page of hundreds of megabytes is
 // hashed in a fraction of a second, several times faster than a portable
-// implementation.
+// implementation. Where the library cannot be loaded, Qt's portable code
+// computes it.
 class Sha256
 {
 public:
@@ -30,11 +31,13 @@ private:
     std::unique_ptr<State> m_state;
 };
 
-// For tests only: while `refused`, every hash throws the wf::Error of a
-// crypto library the system cannot load, also after the library was loaded,
-// so that the commands' failure without it can be tried on a system that
-// has it. Any thread.
-void refuseCryptoLibraryForTest(bool refused);
+// For tests only: how every hash from now on, on any thread, finds the
+// crypto library. Unloadable: as on a system that cannot load it (Qt's own
+// SHA-256 computes the same hashes), also after it was loaded. Failing:
+// every hash throws a wf::Error, as one that runs out of memory would, so
+// that the commands' failure paths can be tried.
+enum class CryptoForTest { Normal, Unloadable, Failing };
+void setCryptoForTest(CryptoForTest mode);
 
 // The SHA-256 of the file at `path`, in lower-case hex, read a megabyte at a
 // time; nothing when it cannot be opened or read, with the system's reason

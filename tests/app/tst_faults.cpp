@@ -468,13 +468,13 @@ private slots:
         verifyNoSecretInFiles(m_programFolder);
     }
 
-    // Without the crypto library: Send File with no Get File before it (so
-    // that nothing has loaded the library yet) sends the page and warns that
-    // its record could not be kept, a write that failed (wrenfold-cli exits
-    // 1 for it); the checksum of Add from Files fails with the loader's
-    // sentence, and the next checksum, with the library back, is taken.
-    // Nothing ends the program. wrenfold-cli itself cannot be run without
-    // the library: libcurl, which it needs first, brings it in.
+    // When the hash fails (as one that runs out of memory would), on the
+    // thread that hashes the page beside Send File (with no Get File before
+    // it) or in the checksum of Add from Files: the page is sent and the
+    // record's failure is a warning and a failed write (wrenfold-cli exits 1
+    // for it); the checksum fails with the hash's sentence, and the next
+    // one, with the hash back, is taken. Nothing ends the program. Without
+    // the crypto library, Qt's own SHA-256 takes the same checksum.
     void withoutTheCryptoLibrary()
     {
         FtpTestServer server(FtpTestServer::kPyftpdlib, kSecret);
@@ -483,9 +483,9 @@ private slots:
         wf::Session &s = session(server.host());
         if (QTest::currentTestFailed())
             return;
-        const QString cannotLoad = QStringLiteral("Cannot load the crypto library libcrypto (libcrypto.so.3)");
-        wf::refuseCryptoLibraryForTest(true);
-        const auto loadable = qScopeGuard([] { wf::refuseCryptoLibraryForTest(false); });
+        const QString failed = QStringLiteral("Cannot compute a SHA-256: the hash failed for a test");
+        wf::setCryptoForTest(wf::CryptoForTest::Failing);
+        const auto normal = qScopeGuard([] { wf::setCryptoForTest(wf::CryptoForTest::Normal); });
 
         QVERIFY(s.logOn());
         m_prompts->expectAnyMessage(MessageIcon::Warning);
@@ -493,24 +493,34 @@ private slots:
         QVERIFY(wf::runCommand(*m_prompts, [&] { sent = s.sendFile(); }));
         QVERIFY(sent);
         const QString warning = m_prompts->shownTexts().last();
-        QVERIFY2(warning.startsWith("The record of the page on the server could not be kept (" + cannotLoad),
+        QVERIFY2(warning.startsWith("The record of the page on the server could not be kept (" + failed),
                  qPrintable(warning));
         QCOMPARE(s.failedWrites(), 1);
         QCOMPARE(readBytes(server.filePath("Files.html")), kPage);
         s.logOff();
 
-        const QString file = QDir(s.tSettings().text(u"LocalFileDirectory")).filePath("tool-1.0.zip");
-        QVERIFY(testfiles::writeBytes(file, "abc"));
-        verifyFails([&] { s.addItems({file}); }, cannotLoad);
+        const QDir local(s.tSettings().text(u"LocalFileDirectory"));
+        QVERIFY(testfiles::writeBytes(local.filePath("tool-1.0.zip"), "abc"));
+        QVERIFY(testfiles::writeBytes(local.filePath("tool-2.0.zip"), "abc"));
+        verifyFails([&] { s.addItems({local.filePath("tool-1.0.zip")}); }, failed);
         QCOMPARE(s.tFiles().rowCount(), 2);
-        wf::refuseCryptoLibraryForTest(false);
+        const auto checksums = [&] {
+            const wf::DataTable &files = s.tFiles();
+            QStringList texts;
+            for (int row = 0; row < files.rowCount(); ++row)
+                texts << files.rowText(row, files.field(u"Checksum")).toString();
+            return texts;
+        };
+        const QString abc = QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+        wf::setCryptoForTest(wf::CryptoForTest::Normal);
         m_prompts->expectConfirmRows(true);
-        QCOMPARE(s.addItems({file}), 1);
-        const wf::DataTable &files = s.tFiles();
-        QStringList checksums;
-        for (int row = 0; row < files.rowCount(); ++row)
-            checksums << files.rowText(row, files.field(u"Checksum")).toString();
-        QVERIFY(checksums.contains("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
+        QCOMPARE(s.addItems({local.filePath("tool-1.0.zip")}), 1);
+        QCOMPARE(checksums().count(abc), 1);
+
+        wf::setCryptoForTest(wf::CryptoForTest::Unloadable);
+        m_prompts->expectConfirmRows(true);
+        QCOMPARE(s.addItems({local.filePath("tool-2.0.zip")}), 1);
+        QCOMPARE(checksums().count(abc), 2);
     }
 
     // wrenfold-cli on a full disk: every command that writes fails with the
