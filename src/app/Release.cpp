@@ -259,8 +259,10 @@ bool Release::updatePage(const ReleaseRequest &request, ReleaseReport &report, c
     // Fetched first: with FileOnServer the items come from the server, and
     // the new ones are added to those.
     plan.afterFetch = [&] {
-        before = copyOfRows(files);
+        // The snapshot first: when it cannot be taken, the list is not
+        // touched and there is nothing to put back.
         itemsFile = FileSnapshot::of(host.itemsFilePath(host.currentSetupName()));
+        before = copyOfRows(files);
         putInList(request, report, files, &log);
     };
     plan.notChanged = QStringLiteral("the page was not changed");
