@@ -27,8 +27,10 @@ QString TransferLog::directionPrefix(int direction)
 
 void TransferLog::PITrail(int direction, const QString &message)
 {
-    // The log-on's password command never reaches the log, whoever wrote it.
-    if (isPasswordCommand(message))
+    // Only the client's own password command stays out of the log; a reply
+    // or a note that begins with the same letters ("Password rules: ...") is
+    // shown like any other line.
+    if (direction == FtpClient::TrailClient && isPasswordCommand(message))
         return;
     m_log.AddStatusLine(directionPrefix(direction) + message);
 }
