@@ -16,6 +16,13 @@ TransferLog::TransferLog(FtpClient &client, SessionLog &log, QStringListModel &l
     connect(&client, &FtpClient::transferProgress, this, &TransferLog::Transfer);
     connect(&client, &FtpClient::transferEnded, this, &TransferLog::EndTransfer);
     connect(&client, &FtpClient::error, this, &TransferLog::Error);
+    // The person emptied the list: a running transfer's count line is gone
+    // with it, and its next count starts a new one.
+    connect(&log, &QAbstractItemModel::modelReset, this, [this] {
+        if (m_progressRow >= 0)
+            m_firstProgress = true;
+        m_progressRow = -1;
+    });
 }
 
 QString TransferLog::directionPrefix(int direction)

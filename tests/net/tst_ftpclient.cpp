@@ -284,6 +284,24 @@ private slots:
         QCOMPARE(log.lines(), expected);
     }
 
+    // A list emptied while a transfer runs loses the count line with the
+    // rest; the next count starts a new one instead of replacing a row the
+    // list no longer holds.
+    void clearedLogDuringATransfer()
+    {
+        FtpClient client;
+        wf::SessionLog log;
+        QStringListModel listing;
+        wf::TransferLog transferLog(client, log, listing);
+        emit client.transferStarted();
+        emit client.transferProgress(10, 100);
+        log.clear();
+        emit client.transferProgress(50, 100);
+        emit client.transferProgress(100, 100);
+        emit client.transferEnded();
+        QCOMPARE(log.lines(), (QStringList{"TRANSFER: 100 Bytes", "TRANSFER END."}));
+    }
+
     void workingDirectory_data()
     {
         QTest::addColumn<QString>("path");
