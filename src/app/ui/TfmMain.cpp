@@ -177,6 +177,8 @@ QWidget *TfmMain::buildLogPanel(StatusList *list, const QString &printName, cons
     layout->addLayout(buttons);
     connect(print, &QPushButton::clicked, this, &TfmMain::btnLogPrintClick);
     connect(save, &QPushButton::clicked, this, &TfmMain::btnLogSaveClick);
+    // Clear asks through the Session's prompts.
+    list->setPrompts(&m_session.prompts());
     panel->setFixedWidth(220);
     return panel;
 }
