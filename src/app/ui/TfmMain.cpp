@@ -17,6 +17,7 @@
 #include "page/ui/PageEditor.h"
 #include "ui/FieldBinder.h"
 #include "ui/LazyPage.h"
+#include "ui/LogSplitter.h"
 #include "ui/VisibleTextDelegate.h"
 #include "upload/ui/UploadTab.h"
 
@@ -179,7 +180,6 @@ QWidget *TfmMain::buildLogPanel(StatusList *list, const QString &printName, cons
     connect(save, &QPushButton::clicked, this, &TfmMain::btnLogSaveClick);
     // Clear asks through the Session's prompts.
     list->setPrompts(&m_session.prompts());
-    panel->setFixedWidth(220);
     return panel;
 }
 
@@ -219,8 +219,10 @@ QWidget *TfmMain::buildMainTab()
     m_pcNotebook->addTab(m_lFiles, QStringLiteral("Server View"));
 
     auto *layout = new QHBoxLayout(tab);
-    layout->addWidget(buildLogPanel(m_lTrace, QStringLiteral("btnLogPrint"), QStringLiteral("btnLogSave")));
-    layout->addWidget(m_pcNotebook, 1);
+    auto *splitter = new LogSplitter(
+        buildLogPanel(m_lTrace, QStringLiteral("btnLogPrint"), QStringLiteral("btnLogSave")), m_pcNotebook, tab);
+    splitter->setObjectName(QStringLiteral("splMain"));
+    layout->addWidget(splitter);
     return tab;
 }
 
