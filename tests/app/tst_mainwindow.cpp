@@ -1,3 +1,4 @@
+#include "app/FirstStart.h"
 #include "app/ProgramVersion.h"
 #include "app/Session.h"
 #include "app/UserGuide.h"
@@ -17,6 +18,7 @@
 #include "net/CurlGlobal.h"
 #include "net/FtpClient.h"
 #include "page/LinkList.h"
+#include "page/PageRecord.h"
 #include "page/ui/ActionsPanel.h"
 #include "page/ui/PageEditor.h"
 #include "ui/LazyPage.h"
@@ -82,6 +84,7 @@ private slots:
     void newestLineStaysVisible();
     void statusListsWiden_data();
     void statusListsWiden();
+    void firstStartHint();
     void printToPdf();
     void printHandsOverTheShownLog_data();
     void printHandsOverTheShownLog();
@@ -494,6 +497,20 @@ void TestMainWindow::statusListsWiden()
     QCOMPARE(split->logPanelWidth(), 400);
     widen(100);
     QCOMPARE(split->logPanelWidth(), 400);
+}
+
+// A Setup that has never reached its server here: the empty main status list
+// says where to start. Once the Setup has fetched its page, it says nothing.
+void TestMainWindow::firstStartHint()
+{
+    Window w;
+    QCOMPARE(w.window.lTrace()->placeholderText(), wf::firstStartHint());
+    const wf::DataTable &settings = w.session.tSettings();
+    const QString page = settings.text(u"Filename");
+    QVERIFY(testfiles::writeBytes(w.session.programFolder() + page, "<html>"));
+    wf::PageRecord(w.session.programFolder(), w.session.currentSetupName(), page).fetched({}, QByteArray(64, 'a'));
+    w.session.lTrace().clear(); // the hint is looked for again
+    QVERIFY(w.window.lTrace()->placeholderText().isEmpty());
 }
 
 void TestMainWindow::printHandsOverTheShownLog_data()

@@ -1,5 +1,6 @@
 #include "app/ui/TfmMain.h"
 
+#include "app/FirstStart.h"
 #include "app/Session.h"
 #include "app/ui/AboutBox.h"
 #include "app/ui/SettingsTab.h"
@@ -87,6 +88,8 @@ TfmMain::TfmMain(Session &session, QWidget *parent)
     connect(&m_session, &Session::captionChanged, this, &QWidget::setWindowTitle);
     connect(&m_session, &Session::busyChanged, this, &TfmMain::applyBusy);
     connect(&m_session, &Session::setupChanged, m_settingsBinder, &FieldBinder::refresh);
+    connect(&m_session, &Session::setupChanged, this, &TfmMain::showFirstStartHint);
+    connect(&m_session.lTrace(), &QAbstractItemModel::modelReset, this, &TfmMain::showFirstStartHint);
 }
 
 TfmMain::~TfmMain() = default;
@@ -108,6 +111,16 @@ void TfmMain::applyBusy(bool busy)
 bool TfmMain::run(const std::function<void()> &command)
 {
     return runCommand(m_session.prompts(), command);
+}
+
+void TfmMain::showFirstStartHint()
+{
+    const DataTable &settings = m_session.tSettings();
+    const bool fresh =
+        m_session.hasSetup() && neverReachedItsServer({m_session.programFolder(), m_session.currentSetupName(),
+                                                       settings.text(setting::Filename),
+                                                       settings.text(setting::FTPHost), m_session.trustFilePath()});
+    m_lTrace->setPlaceholderText(fresh ? firstStartHint() : QString());
 }
 
 void TfmMain::buildMenus()
@@ -353,6 +366,7 @@ void TfmMain::showEvent(QShowEvent *event)
         return;
     }
     m_settingsBinder->refresh();
+    showFirstStartHint();
 }
 
 void TfmMain::closeEvent(QCloseEvent *event)
