@@ -41,8 +41,8 @@ struct RoleColours
 };
 constexpr RoleColours kRoleColours[] = {
     {ColourRole::Text, 0x000000, 0xe8e8e8},   {ColourRole::Client, 0x00308f, 0x8ab4f8},
-    {ColourRole::Server, 0x005c00, 0x81c995}, {ColourRole::Info, 0x5c3d00, 0xe6c07b},
-    {ColourRole::Merge, 0x640078, 0xd7a6ff},  {ColourRole::Transfer, 0x004a52, 0x78d7e0},
+    {ColourRole::Server, 0x005c00, 0x81c995}, {ColourRole::Info, 0x474747, 0xb4b4b4},
+    {ColourRole::Merge, 0x640078, 0xd7a6ff},  {ColourRole::Transfer, 0x7a3300, 0xffb86b},
     {ColourRole::Error, 0xa00000, 0xff8a80},
 };
 

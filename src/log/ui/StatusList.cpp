@@ -281,11 +281,12 @@ void StatusList::resizeEvent(QResizeEvent *event)
 
 void StatusList::placeFindBar()
 {
-    // The bar lies under the lines, inside the frame; the lines make room.
+    // The bar lies under the lines, beside the scroll bar; the lines make
+    // room for it.
     const int height = m_findBar->isVisible() ? m_findBar->sizeHint().height() : 0;
     setViewportMargins(0, 0, 0, height);
-    const QRect inside = contentsRect();
-    m_findBar->setGeometry(inside.left(), inside.bottom() + 1 - height, inside.width(), height);
+    const QRect lines = viewport()->geometry();
+    m_findBar->setGeometry(lines.left(), lines.bottom() + 1, lines.width(), height);
 }
 
 int StatusList::rowAt(int y) const
