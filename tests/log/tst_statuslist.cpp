@@ -158,6 +158,14 @@ private slots:
             QVERIFY(!shown.list.colours().dark);
             QCOMPARE(shown.groundOf(2), QColor(0xc0, 0xc0, 0xc0));
         }
+        {
+            // A window whose palette turns dark takes its list along.
+            ShownList shown(kLines);
+            QVERIFY(QTest::qWaitForWindowExposed(&shown.window));
+            shown.window.setPalette(darkPalette());
+            QVERIFY(shown.list.colours().dark);
+            QCOMPARE(shown.groundOf(2), shown.list.colours().background);
+        }
         QApplication::setPalette(darkPalette());
         ShownList shown(kLines);
         QVERIFY(QTest::qWaitForWindowExposed(&shown.window));

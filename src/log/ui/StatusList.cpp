@@ -57,6 +57,9 @@ StatusList::StatusList(SessionLog &log, QWidget *parent)
     setWordWrap(false);
     setMouseTracking(true);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_paletteSource = parentWidget();
+    if (m_paletteSource)
+        m_paletteSource->installEventFilter(this);
     applyColours();
     buildActions();
 
@@ -120,6 +123,8 @@ void StatusList::buildActions()
 
 StatusList::~StatusList()
 {
+    if (m_paletteSource)
+        m_paletteSource->removeEventFilter(this);
     // No more events from the hint while it goes: by then it is no QLabel.
     if (m_hint)
         m_hint->removeEventFilter(this);
@@ -225,14 +230,17 @@ void StatusList::applyColours()
 
 bool StatusList::event(QEvent *event)
 {
-    switch (event->type()) {
-    case QEvent::ParentChange:
-    case QEvent::PaletteChange:
-    case QEvent::ApplicationPaletteChange:
+    if (event->type() == QEvent::ParentChange) {
+        // The list's own palette is its style sheet's: the palette it sits
+        // in is its parent's, which it watches.
+        if (m_paletteSource)
+            m_paletteSource->removeEventFilter(this);
+        m_paletteSource = parentWidget();
+        if (m_paletteSource)
+            m_paletteSource->installEventFilter(this);
         applyColours();
-        break;
-    default:
-        break;
+    } else if (event->type() == QEvent::ApplicationPaletteChange) {
+        applyColours();
     }
     return QListView::event(event);
 }
@@ -315,6 +323,8 @@ void StatusList::leaveEvent(QEvent *event)
 
 bool StatusList::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_paletteSource && event->type() == QEvent::PaletteChange)
+        applyColours();
     if (watched == m_hint) {
         if (event->type() == QEvent::MouseMove)
             pointerAt(viewport()->mapFromGlobal(static_cast<QMouseEvent *>(event)->globalPosition().toPoint()));

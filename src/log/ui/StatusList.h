@@ -100,6 +100,7 @@ private:
     StatusFindBar *m_findBar;
     StatusColours m_colours;
     QPointer<QLabel> m_hint;
+    QPointer<QWidget> m_paletteSource; // the parent, whose palette decides the colours
     QTimer m_restTimer;
     int m_restRow = -1;
     int m_hintRow = -1;
