@@ -113,6 +113,21 @@ QByteArray withTabsExpanded(QByteArrayView text)
     return expanded;
 }
 
+// The longest part of `marker` without a space (the first of equal ones).
+QByteArrayView longestRunWithoutSpace(QByteArrayView marker)
+{
+    QByteArrayView longest;
+    for (qsizetype start = 0; start < marker.size();) {
+        qsizetype end = marker.indexOf(' ', start);
+        if (end < 0)
+            end = marker.size();
+        if (end - start > longest.size())
+            longest = marker.sliced(start, end - start);
+        start = end + 1;
+    }
+    return longest;
+}
+
 // The lines of `page` that hold `marker` once its tabs are four spaces, in
 // page order. The bytes are searched as they stand (findBytes()), which finds
 // every line holding the marker outside a tab; only when the marker has a
@@ -138,11 +153,30 @@ QList<qsizetype> linesHolding(QByteArrayView page, QByteArrayView marker)
     }
     if (!marker.contains(' ') || !page.contains('\t'))
         return found;
+    // A tab only ever becomes spaces, so a line that holds the marker once
+    // expanded holds the marker's longest run without a space as it stands:
+    // only the lines that hold that run are expanded. Without the run, a
+    // page of random bytes, a tab on every other line, had every such line
+    // copied and searched.
+    const QByteArrayView piece = longestRunWithoutSpace(marker);
     QList<qsizetype> withTabs;
-    for (LineWalk line(page); !line.atEnd(); line.advance()) {
-        const QByteArrayView text = page.sliced(line.start(), line.end() - line.start());
-        if (text.contains('\t') && withTabsExpanded(text).contains(marker))
-            withTabs.append(line.line());
+    const auto holdsWithTabs = [&](const LineWalk &line) {
+        const QByteArrayView text = line.text();
+        return text.contains('\t') && withTabsExpanded(text).contains(marker);
+    };
+    if (piece.isEmpty()) {
+        for (LineWalk line(page); !line.atEnd(); line.advance()) {
+            if (holdsWithTabs(line))
+                withTabs.append(line.line());
+        }
+    } else {
+        LineWalk line(page);
+        for (qsizetype at = findBytes(page, piece, 0); at >= 0 && !line.atEnd();) {
+            line.moveTo(at);
+            if (holdsWithTabs(line))
+                withTabs.append(line.line());
+            at = findBytes(page, piece, line.next());
+        }
     }
     QList<qsizetype> all;
     std::set_union(found.cbegin(), found.cend(), withTabs.cbegin(), withTabs.cend(), std::back_inserter(all));

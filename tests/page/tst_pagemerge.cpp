@@ -519,6 +519,15 @@ void TestPageMerge::markerCheckReadInBlocks_data()
         << QByteArray("<!-- sta\r\nrt -->\r\n<!-- end -->\r\n") << s << e << false;
     QTest::newRow("a tab for the marker's spaces")
         << QByteArray("<!--\tstart -->\r\n<!-- end -->\r\n") << QStringLiteral("<!--    start -->") << e << true;
+    // Only the lines that hold the marker's longest run without a space are
+    // looked at with their tabs expanded.
+    QTest::newRow("a tab for the marker's spaces, tabs on other lines")
+        << QByteArray("x\ty\r\n<!--\tstart -->\r\nz\tw\r\n<!-- end -->\r\n") << QStringLiteral("<!--    start -->") << e
+        << true;
+    QTest::newRow("the marker's longest run on a line with a tab, the rest not")
+        << QByteArray("start\t-->\r\n<!-- end -->\r\n") << QStringLiteral("<!--    start -->") << e << false;
+    QTest::newRow("a marker of spaces only, made by a tab")
+        << QByteArray("a\tb\r\n<!-- end -->\r\n") << QStringLiteral("   ") << e << true;
     QTest::newRow("a long line before the markers")
         << (QByteArray(5000, 'x') + "\r\n<!-- start -->\r\n<!-- end -->") << s << e << true;
     QTest::newRow("empty") << QByteArray() << s << e << false;
