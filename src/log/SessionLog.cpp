@@ -128,6 +128,29 @@ void SessionLog::replaceStatusLine(int row, const QString &text)
     emit dataChanged(changed, changed, {Qt::DisplayRole});
 }
 
+void SessionLog::clear()
+{
+    beginResetModel();
+    m_lines.clear();
+    m_runs.clear();
+    m_count = 0;
+    endResetModel();
+}
+
+int SessionLog::findLine(const QString &text, int from, bool forward) const
+{
+    const int total = count();
+    if (text.isEmpty() || total == 0)
+        return -1;
+    int row = std::clamp(from, 0, total - 1);
+    for (int looked = 0; looked < total; ++looked) {
+        if (line(row).contains(text, Qt::CaseInsensitive))
+            return row;
+        row = forward ? (row + 1) % total : (row + total - 1) % total;
+    }
+    return -1;
+}
+
 int SessionLog::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : count();

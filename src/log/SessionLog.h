@@ -10,7 +10,8 @@ namespace wf {
 // A session status list: the ordered lines that report every step of a
 // session (lTrace on the Main tab, lFTPTrace on the Upload Files tab). Lines
 // are only ever added at the end or have their text replaced in place; they
-// are never removed, reordered or cleared while the program runs.
+// are never removed or reordered. Only the person reading a list may empty
+// it (clear(), asked first by the window); no command ever does.
 //
 // Each line is held as its string and nothing more, and a run of numbered
 // lines ("Line : n deleted." for every line a merge removes) as one entry
@@ -49,6 +50,17 @@ public:
     // than count(). A transfer's count line uses it, so that a reply added
     // after the count line is never the line that gets replaced.
     void replaceStatusLine(int row, const QString &text);
+
+    // Empties the list (a model reset). The window's Clear, after asking;
+    // a writer that keeps a row (a transfer's count line) learns it from
+    // modelReset().
+    void clear();
+
+    // The first line at or after `from` (forward) or at or before `from`
+    // (backward) that holds `text`, without regard to letter case, going on
+    // from the other end when the list's end is reached; -1 when no line
+    // holds it or `text` is empty. `from` is brought into the list.
+    int findLine(const QString &text, int from, bool forward) const;
 
     int count() const { return static_cast<int>(m_count); }
     // The line at `row`, counted from 0; `row` must be less than count().

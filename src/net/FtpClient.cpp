@@ -616,7 +616,9 @@ void FtpClient::fail(const FtpJob &job)
 
 bool isPasswordCommand(QStringView line)
 {
-    return line.left(4).compare(QLatin1String("PASS"), Qt::CaseInsensitive) == 0;
+    // The command is the line's first word: "PASS" alone or before a blank.
+    return line.left(4).compare(QLatin1String("PASS"), Qt::CaseInsensitive) == 0 &&
+           (line.size() == 4 || line.at(4) == QLatin1Char(' '));
 }
 
 } // namespace wf

@@ -279,8 +279,10 @@ private:
 };
 
 // Whether a line of the client's trail is the command that carries the
-// password, in any letter case (FTP commands ignore it): such a line is never
-// shown, logged or kept as the last command.
+// password: its first word is "PASS", in any letter case (FTP commands ignore
+// it). Such a line is never shown, logged or kept as the last command. Only
+// the first five characters are looked at, so a caller may hand over no more
+// of the password than that.
 bool isPasswordCommand(QStringView line);
 
 } // namespace wf

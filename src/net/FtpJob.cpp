@@ -480,7 +480,7 @@ void FtpJob::postTrail(int direction, const char *data, size_t size)
         if (line.isEmpty())
             continue;
         if (direction == FtpClient::TrailClient) {
-            const bool password = isPasswordCommand(QString::fromLatin1(line.left(4)));
+            const bool password = isPasswordCommand(QString::fromLatin1(line.left(5)));
             m_lastCommand = password ? QByteArrayLiteral("PASS") : line;
             if (password)
                 continue;
@@ -488,10 +488,16 @@ void FtpJob::postTrail(int direction, const char *data, size_t size)
         if (direction == FtpClient::TrailInfo && !keepNote(line))
             continue;
         // The client's own commands are shown as sent (the password command
-        // never is); a reply or a note hides the password where it stands as
-        // a word of its own, as when a server repeats a refused password.
-        if (direction != FtpClient::TrailClient)
-            line = withoutSecret(line);
+        // never is). The server's reply to the password command hides the
+        // password where it stands as a word of its own, as when a server
+        // repeats a refused password, and so do libcurl's notes; every other
+        // reply is shown as the server wrote it, so that a password that is
+        // also a word of the dialogue ("Transfer", the user name, a folder)
+        // leaves the other replies readable. A refusal keeps the password
+        // hidden wherever it stands: it becomes the text of an error.
+        const QByteArray hidden = direction == FtpClient::TrailClient ? line : withoutSecret(line);
+        if (direction == FtpClient::TrailInfo || (direction == FtpClient::TrailServer && m_lastCommand == "PASS"))
+            line = hidden;
         if (direction == FtpClient::TrailServer)
             m_replies.append(line);
         if (direction == FtpClient::TrailServer && m_sizeCommand.get() && m_lastCommand.startsWith("SIZE ") &&
@@ -505,7 +511,7 @@ void FtpJob::postTrail(int direction, const char *data, size_t size)
         // A refusal that the request went on after (MDTM on a server without
         // it) is not what made it fail: a later good reply forgets it.
         if (direction == FtpClient::TrailServer && (line.startsWith('4') || line.startsWith('5'))) {
-            m_refusal = message;
+            m_refusal = QString::fromUtf8(hidden);
             m_refusedCommand = QString::fromUtf8(m_lastCommand);
         } else if (direction == FtpClient::TrailServer && line.size() > 3 && line.at(3) == ' ') {
             m_refusal.clear();

@@ -67,9 +67,11 @@ public:
     }
     const QString &copyError() const { return m_copyError; }
     // Text that must never leave the job (the password): where it stands as
-    // a word of its own in a server's reply, a note or an error detail (a
-    // server that repeats the password it refuses), it is replaced by eight
-    // asterisks (see maskSecret()). The password command itself is dropped.
+    // a word of its own in the server's reply to the password command, a
+    // note, a refusal or an error detail (a server that repeats the password
+    // it refuses), it is replaced by eight asterisks (see maskSecret()). The
+    // password command itself is dropped; the other replies are shown as the
+    // server wrote them.
     void setSecret(const QByteArray &secret) { m_secret = secret; }
     // Closes the connection once the request is done; libcurl then says QUIT.
     void setCloseConnection(bool close) { m_closeConnection = close; }
@@ -134,7 +136,8 @@ public:
     qint64 reportedBytes() const { return m_reported; }
     qint64 transferredBytes() const { return m_transferred; }
 
-    // The server's replies, one line each, password hidden, as they came.
+    // The server's replies, one line each, as they came and as the trail
+    // shows them (the password hidden in the reply to the password command).
     const QList<QByteArray> &replies() const { return m_replies; }
 
     // Info and Download: the file's size in bytes and its modification time

@@ -16,6 +16,13 @@ TransferLog::TransferLog(FtpClient &client, SessionLog &log, QStringListModel &l
     connect(&client, &FtpClient::transferProgress, this, &TransferLog::Transfer);
     connect(&client, &FtpClient::transferEnded, this, &TransferLog::EndTransfer);
     connect(&client, &FtpClient::error, this, &TransferLog::Error);
+    // The person emptied the list: a running transfer's count line is gone
+    // with it, and its next count starts a new one.
+    connect(&log, &QAbstractItemModel::modelReset, this, [this] {
+        if (m_progressRow >= 0)
+            m_firstProgress = true;
+        m_progressRow = -1;
+    });
 }
 
 QString TransferLog::directionPrefix(int direction)
@@ -27,8 +34,10 @@ QString TransferLog::directionPrefix(int direction)
 
 void TransferLog::PITrail(int direction, const QString &message)
 {
-    // The log-on's password command never reaches the log, whoever wrote it.
-    if (isPasswordCommand(message))
+    // Only the client's own password command stays out of the log; a reply
+    // or a note that begins with the same letters ("Password rules: ...") is
+    // shown like any other line.
+    if (direction == FtpClient::TrailClient && isPasswordCommand(message))
         return;
     m_log.AddStatusLine(directionPrefix(direction) + message);
 }

@@ -13,7 +13,7 @@ class SessionLog;
 // (lFiles, lbSentFiles), everything else becomes status lines in a session
 // log (lTrace, lFTPTrace):
 //  - the protocol trail, each line behind its direction ("CLIENT: ",
-//    "SERVER: ", "INFO: "), the password command left out;
+//    "SERVER: ", "INFO: "), the client's password command left out;
 //  - "TRANSFER BEGIN.", one "TRANSFER: n Bytes" line whose count grows in
 //    place (on its own row, whatever was added after it), and
 //    "TRANSFER END." for each transfer;

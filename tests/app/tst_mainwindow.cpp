@@ -1,3 +1,4 @@
+#include "app/FirstStart.h"
 #include "app/ProgramVersion.h"
 #include "app/Session.h"
 #include "app/UserGuide.h"
@@ -17,9 +18,11 @@
 #include "net/CurlGlobal.h"
 #include "net/FtpClient.h"
 #include "page/LinkList.h"
+#include "page/PageRecord.h"
 #include "page/ui/ActionsPanel.h"
 #include "page/ui/PageEditor.h"
 #include "ui/LazyPage.h"
+#include "ui/LogSplitter.h"
 #include "upload/ui/UploadTab.h"
 
 #include "FtpTestServer.h"
@@ -79,6 +82,9 @@ private slots:
     void textsFitTheWindow();
     void hintRows();
     void newestLineStaysVisible();
+    void statusListsWiden_data();
+    void statusListsWiden();
+    void firstStartHint();
     void printToPdf();
     void printHandsOverTheShownLog_data();
     void printHandsOverTheShownLog();
@@ -454,6 +460,57 @@ void TestMainWindow::newestLineStaysVisible()
     QVERIFY(!list->viewport()->rect().contains(list->visualRect(w.session.lTrace().index(400))));
     w.session.lTrace().ReplaceLastStatusLine(QStringLiteral("replaced"));
     QVERIFY(newestVisible());
+}
+
+void TestMainWindow::statusListsWiden_data()
+{
+    QTest::addColumn<QString>("splitter");
+    QTest::addColumn<QString>("list");
+    QTest::newRow("Main tab") << "splMain"
+                              << "lTrace";
+    QTest::newRow("Upload Files tab") << "splUpload"
+                                      << "lFTPTrace";
+}
+
+// Each status list starts as wide as it always was and can be widened; the
+// window growing then widens the rest of the tab, and the list keeps its
+// width.
+void TestMainWindow::statusListsWiden()
+{
+    QFETCH(QString, splitter);
+    QFETCH(QString, list);
+    Window w;
+    auto *split = w.find<wf::LogSplitter>(splitter);
+    QVERIFY(split);
+    w.open(split);
+    QVERIFY(split->widget(0)->isAncestorOf(w.find<wf::StatusList>(list)));
+    QTRY_COMPARE_WITH_TIMEOUT(split->logPanelWidth(), wf::LogSplitter::kLogPanelWidth, kEventWaitMs);
+    const auto widen = [&](int more) {
+        const int total = split->width();
+        w.window.resize(w.window.width() + more, w.window.height());
+        QTRY_COMPARE_WITH_TIMEOUT(split->width(), total + more, kEventWaitMs);
+    };
+    widen(300);
+    QCOMPARE(split->logPanelWidth(), wf::LogSplitter::kLogPanelWidth);
+
+    split->setSizes({400, split->width() - 400 - split->handleWidth()});
+    QCOMPARE(split->logPanelWidth(), 400);
+    widen(100);
+    QCOMPARE(split->logPanelWidth(), 400);
+}
+
+// A Setup that has never reached its server here: the empty main status list
+// says where to start. Once the Setup has fetched its page, it says nothing.
+void TestMainWindow::firstStartHint()
+{
+    Window w;
+    QCOMPARE(w.window.lTrace()->placeholderText(), wf::firstStartHint());
+    const wf::DataTable &settings = w.session.tSettings();
+    const QString page = settings.text(u"Filename");
+    QVERIFY(testfiles::writeBytes(w.session.programFolder() + page, "<html>"));
+    wf::PageRecord(w.session.programFolder(), w.session.currentSetupName(), page).fetched({}, QByteArray(64, 'a'));
+    w.session.lTrace().clear(); // the hint is looked for again
+    QVERIFY(w.window.lTrace()->placeholderText().isEmpty());
 }
 
 void TestMainWindow::printHandsOverTheShownLog_data()

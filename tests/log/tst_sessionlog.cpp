@@ -67,6 +67,9 @@ private slots:
     void numberedLinesAreLinesLikeAnyOther();
     void onlyAddingAsksToScroll();
     void replaceOnAnEmptyLogAdds();
+    void findLine_data();
+    void findLine();
+    void clearEmptiesAndLinesComeAgain();
     void header_data();
     void header();
     void save_data();
@@ -96,6 +99,58 @@ void TestSessionLog::addAndReplaceAsAModel()
 
 // A run of numbered lines is held as one entry, and reads, shows, saves and
 // gives up a replaced line as the lines it stands for.
+// Looking for a line: from a row on, either way, going on from the other end,
+// inside a run of numbered lines as well, without regard to letter case.
+void TestSessionLog::findLine_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<bool>("forward");
+    QTest::addColumn<int>("row");
+    // 0 CLIENT: USER wren, 1 SERVER: 331, 2..4 Line : 13..15 deleted., 5 SERVER: 230
+    QTest::newRow("forward from the start") << "server" << 0 << true << 1;
+    QTest::newRow("the row itself") << "SERVER" << 1 << true << 1;
+    QTest::newRow("forward, past the row") << "server" << 2 << true << 5;
+    QTest::newRow("forward wraps") << "USER" << 3 << true << 0;
+    QTest::newRow("backward") << "server" << 4 << false << 1;
+    QTest::newRow("backward wraps") << "230" << 0 << false << 5;
+    QTest::newRow("inside a numbered run") << "14 deleted" << 0 << true << 3;
+    QTest::newRow("from beyond the end") << "wren" << 99 << true << 0;
+    QTest::newRow("nowhere") << "PASS" << 0 << true << -1;
+    QTest::newRow("empty text") << "" << 0 << true << -1;
+}
+
+void TestSessionLog::findLine()
+{
+    QFETCH(QString, text);
+    QFETCH(int, from);
+    QFETCH(bool, forward);
+    QFETCH(int, row);
+    SessionLog log;
+    log.addStatusLines({"CLIENT: USER wren", "SERVER: 331 Username ok"});
+    log.addNumberedLines(QStringLiteral("Line : "), 13, 3, QStringLiteral(" deleted."));
+    log.AddStatusLine(QStringLiteral("SERVER: 230 Login successful."));
+    QCOMPARE(log.findLine(text, from, forward), row);
+}
+
+// Clear empties the list as one reset; lines added after it are the list's
+// only lines, the runs of numbered lines among them.
+void TestSessionLog::clearEmptiesAndLinesComeAgain()
+{
+    SessionLog log;
+    QAbstractItemModelTester tester(&log, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    log.AddStatusLine(QStringLiteral("Start Line found at : 12"));
+    log.addNumberedLines(QStringLiteral("Line : "), 13, 2, QStringLiteral(" deleted."));
+    QSignalSpy reset(&log, &SessionLog::modelReset);
+    log.clear();
+    QCOMPARE(reset.count(), 1);
+    QCOMPARE(log.count(), 0);
+    QCOMPARE(log.findLine(QStringLiteral("Line"), 0, true), -1);
+    log.addNumberedLines(QStringLiteral("Line : "), 7, 2, QStringLiteral(" deleted."));
+    log.AddStatusLine(QStringLiteral("File change completed.: "));
+    QCOMPARE(log.lines(), (QStringList{"Line : 7 deleted.", "Line : 8 deleted.", "File change completed.: "}));
+}
+
 void TestSessionLog::numberedLinesAreLinesLikeAnyOther()
 {
     SessionLog log;

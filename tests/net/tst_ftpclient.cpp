@@ -236,17 +236,70 @@ private slots:
         QVERIFY(!recorder.errors.first().contains("Secret"));
     }
 
-    // The status list never shows the password command, in whatever letter
-    // case a client's trail gives it; the other commands keep their place.
-    void passwordCommandNeverLogged()
+    // Only the client's own password command, in whatever letter case, stays
+    // out of the status list; every other line arrives as it was told, also
+    // a reply or a note whose first four letters spell the same word.
+    void passwordFilter_data()
+    {
+        QTest::addColumn<int>("direction");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("shown");
+        const struct
+        {
+            const char *text;
+            bool command; // the password command, were the client to send it
+        } lines[] = {
+            {"PASS Secret", true},
+            {"pass Secret", true},
+            {"Pass Secret", true},
+            {"PASS", true},
+            {"PASV", false},
+            {"PASSWORD Secret", false},
+            {"Password rules: eight letters", false},
+            {"pass this line too", true},
+        };
+        for (int direction : {FtpClient::TrailClient, FtpClient::TrailServer, FtpClient::TrailInfo}) {
+            for (const auto &line : lines) {
+                const bool dropped = direction == FtpClient::TrailClient && line.command;
+                QTest::addRow("%s | %s", qPrintable(wf::TransferLog::directionPrefix(direction)), line.text)
+                    << direction << QString::fromLatin1(line.text) << !dropped;
+            }
+        }
+    }
+
+    void passwordFilter()
+    {
+        QFETCH(int, direction);
+        QFETCH(QString, message);
+        QFETCH(bool, shown);
+        FtpClient client;
+        wf::SessionLog log;
+        QStringListModel listing;
+        wf::TransferLog transferLog(client, log, listing);
+        emit client.trail(direction, message);
+        emit client.trail(FtpClient::TrailClient, "PASV");
+        const QStringList expected =
+            shown ? QStringList{wf::TransferLog::directionPrefix(direction) + message, "CLIENT: PASV"}
+                  : QStringList{"CLIENT: PASV"};
+        QCOMPARE(log.lines(), expected);
+    }
+
+    // A list emptied while a transfer runs loses the count line with the
+    // rest; the next count starts a new one instead of replacing a row the
+    // list no longer holds.
+    void clearedLogDuringATransfer()
     {
         FtpClient client;
         wf::SessionLog log;
         QStringListModel listing;
         wf::TransferLog transferLog(client, log, listing);
-        for (const char *line : {"PASS Secret", "pass Secret", "Pass Secret", "PASV"})
-            emit client.trail(FtpClient::TrailClient, QString::fromLatin1(line));
-        QCOMPARE(log.lines(), QStringList{"CLIENT: PASV"});
+        emit client.transferStarted();
+        emit client.transferProgress(10, 100);
+        log.clear();
+        emit client.transferProgress(50, 100);
+        emit client.transferProgress(100, 100);
+        emit client.transferEnded();
+        QCOMPARE(log.lines(), (QStringList{"TRANSFER: 100 Bytes", "TRANSFER END."}));
     }
 
     void workingDirectory_data()

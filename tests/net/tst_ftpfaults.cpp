@@ -225,22 +225,42 @@ private slots:
         QCOMPARE(wf::maskSecret(text, secret), shown);
     }
 
-    // Against a real server: a one-letter password, and a password that is
-    // also the user name, leave the trail as the server wrote it, while a
-    // server that repeats a refused password gets it masked.
+    // Against a real server: only the reply to the password command hides
+    // the password (a server that repeats a refused one); every other reply
+    // stays as the server wrote it, whether the password is one letter, a
+    // word of the dialogue, the user name or the name of a folder. Where the
+    // password can be read anyway (the user name in "USER wren"), the row
+    // says so.
     void passwordInTheTrail_data()
     {
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("serverPassword");
         QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("folder"); // entered and listed after the log-on
         QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<bool>("hidden"); // the password stands nowhere in the trail and the errors
+        const QString user = FtpTestServer::kUser;
         QTest::newRow("one letter, refused")
             << int(FtpTestServer::kPyftpdlib) << "other"
-            << "e" << QStringList{"pyftpdlib 1.5.7 ready.", "530 Authentication failed."};
-        QTest::newRow("the user name") << int(FtpTestServer::kPyftpdlib) << FtpTestServer::kUser << FtpTestServer::kUser
-                                       << QStringList{"USER " + FtpTestServer::kUser, "230 Login successful."};
-        QTest::newRow("repeated by the server")
-            << int(FtpTestServer::kFaulty) << kPassword << kPassword << QStringList{"PASS ********"};
+            << "e" << QString() << QStringList{"220 pyftpdlib 1.5.7 ready.", "530 Authentication failed."} << false;
+        QTest::newRow("one letter, also a folder")
+            << int(FtpTestServer::kPyftpdlib) << "a"
+            << "a"
+            << "a" << QStringList{"230 Login successful.", "250 \"/a\" is the current directory.", "CWD a"} << false;
+        QTest::newRow("a word of the dialogue")
+            << int(FtpTestServer::kPyftpdlib) << "Transfer"
+            << "Transfer"
+            << "list" << QStringList{"226 Transfer complete.", "250 \"/list\" is the current directory."} << false;
+        QTest::newRow("the user name") << int(FtpTestServer::kPyftpdlib) << user << user << "list"
+                                       << QStringList{"USER " + user, "230 Login successful."} << false;
+        QTest::newRow("a folder name") << int(FtpTestServer::kPyftpdlib) << "list"
+                                       << "list"
+                                       << "list"
+                                       << QStringList{"CWD list", "250 \"/list\" is the current directory.",
+                                                      "226 Transfer complete."}
+                                       << false;
+        QTest::newRow("repeated by the server") << int(FtpTestServer::kFaulty) << kPassword << kPassword << QString()
+                                                << QStringList{"530 'PASS ********': fault injected"} << true;
     }
 
     void passwordInTheTrail()
@@ -248,20 +268,30 @@ private slots:
         QFETCH(int, kind);
         QFETCH(QString, serverPassword);
         QFETCH(QString, password);
+        QFETCH(QString, folder);
         QFETCH(QStringList, expected);
+        QFETCH(bool, hidden);
         FtpTestServer server(FtpTestServer::Kind(kind), serverPassword);
+        if (!folder.isEmpty())
+            QVERIFY(QDir().mkpath(server.filePath(folder)));
         QVERIFY2(server.start(kind == FtpTestServer::kFaulty ? QStringList{"--reply", "PASS", "530"} : QStringList{}),
                  qPrintable(server.errorString()));
         FtpClient client;
         const Told told(client);
         const QString message = errorOf([&] { client.logOn({server.host(), FtpTestServer::kUser, password, true}); });
-        if (client.isLoggedOn())
+        if (client.isLoggedOn()) {
+            if (!folder.isEmpty()) {
+                client.setWorkingDirectory(folder);
+                client.listDirectory();
+            }
             client.logOff();
+        }
         const QString trail = told.trail.join('\n') + '\n' + message;
-        for (const QString &text : expected)
-            QVERIFY2(trail.contains(text), qPrintable(trail));
-        if (password.size() > 1 && password != FtpTestServer::kUser)
-            QVERIFY2(!trail.contains(password), qPrintable(trail));
+        for (const QString &line : expected)
+            QVERIFY2(told.trail.contains(line), qPrintable(trail));
+        QVERIFY2(!trail.contains("********") || hidden, qPrintable(trail));
+        if (hidden)
+            QVERIFY2(!trail.contains(password) && !told.errors.join('\n').contains(password), qPrintable(trail));
     }
 
     // Nobody listens on the port: the log-on fails at once, with the system's reason.

@@ -1,5 +1,6 @@
 #include "app/ui/TfmMain.h"
 
+#include "app/FirstStart.h"
 #include "app/Session.h"
 #include "app/ui/AboutBox.h"
 #include "app/ui/SettingsTab.h"
@@ -17,6 +18,7 @@
 #include "page/ui/PageEditor.h"
 #include "ui/FieldBinder.h"
 #include "ui/LazyPage.h"
+#include "ui/LogSplitter.h"
 #include "ui/VisibleTextDelegate.h"
 #include "upload/ui/UploadTab.h"
 
@@ -86,6 +88,8 @@ TfmMain::TfmMain(Session &session, QWidget *parent)
     connect(&m_session, &Session::captionChanged, this, &QWidget::setWindowTitle);
     connect(&m_session, &Session::busyChanged, this, &TfmMain::applyBusy);
     connect(&m_session, &Session::setupChanged, m_settingsBinder, &FieldBinder::refresh);
+    connect(&m_session, &Session::setupChanged, this, &TfmMain::showFirstStartHint);
+    connect(&m_session.lTrace(), &QAbstractItemModel::modelReset, this, &TfmMain::showFirstStartHint);
 }
 
 TfmMain::~TfmMain() = default;
@@ -107,6 +111,16 @@ void TfmMain::applyBusy(bool busy)
 bool TfmMain::run(const std::function<void()> &command)
 {
     return runCommand(m_session.prompts(), command);
+}
+
+void TfmMain::showFirstStartHint()
+{
+    const DataTable &settings = m_session.tSettings();
+    const bool fresh =
+        m_session.hasSetup() && neverReachedItsServer({m_session.programFolder(), m_session.currentSetupName(),
+                                                       settings.text(setting::Filename),
+                                                       settings.text(setting::FTPHost), m_session.trustFilePath()});
+    m_lTrace->setPlaceholderText(fresh ? firstStartHint() : QString());
 }
 
 void TfmMain::buildMenus()
@@ -177,7 +191,8 @@ QWidget *TfmMain::buildLogPanel(StatusList *list, const QString &printName, cons
     layout->addLayout(buttons);
     connect(print, &QPushButton::clicked, this, &TfmMain::btnLogPrintClick);
     connect(save, &QPushButton::clicked, this, &TfmMain::btnLogSaveClick);
-    panel->setFixedWidth(220);
+    // Clear asks through the Session's prompts.
+    list->setPrompts(&m_session.prompts());
     return panel;
 }
 
@@ -217,8 +232,10 @@ QWidget *TfmMain::buildMainTab()
     m_pcNotebook->addTab(m_lFiles, QStringLiteral("Server View"));
 
     auto *layout = new QHBoxLayout(tab);
-    layout->addWidget(buildLogPanel(m_lTrace, QStringLiteral("btnLogPrint"), QStringLiteral("btnLogSave")));
-    layout->addWidget(m_pcNotebook, 1);
+    auto *splitter = new LogSplitter(
+        buildLogPanel(m_lTrace, QStringLiteral("btnLogPrint"), QStringLiteral("btnLogSave")), m_pcNotebook, tab);
+    splitter->setObjectName(QStringLiteral("splMain"));
+    layout->addWidget(splitter);
     return tab;
 }
 
@@ -349,6 +366,7 @@ void TfmMain::showEvent(QShowEvent *event)
         return;
     }
     m_settingsBinder->refresh();
+    showFirstStartHint();
 }
 
 void TfmMain::closeEvent(QCloseEvent *event)

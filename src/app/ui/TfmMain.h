@@ -71,6 +71,9 @@ private:
     QWidget *buildLogPanel(StatusList *list, const QString &printName, const QString &saveName);
     QWidget *buildUploadTab(QWidget *page);
     bool run(const std::function<void()> &command);
+    // The empty lTrace shows where to start while the Setup in force has
+    // never reached its server here (see neverReachedItsServer()).
+    void showFirstStartHint();
 
     Session &m_session;
     FieldBinder *m_settingsBinder;

@@ -4,6 +4,7 @@
 #include "base/CommandErrors.h"
 #include "model/DataTable.h"
 #include "ui/FieldBinder.h"
+#include "ui/LogSplitter.h"
 #include "ui/VisibleTextDelegate.h"
 #include "upload/ui/LocalFileList.h"
 
@@ -36,13 +37,16 @@ const QList<UploadTab::Button> &UploadTab::buttons()
 UploadTab::UploadTab(Session &session, FieldBinder &binder, QWidget *logPanel, QWidget *parent)
     : QWidget(parent), m_session(session)
 {
-    auto *areas = new QHBoxLayout;
-    areas->addWidget(logPanel);
+    auto *files = new QWidget;
+    auto *areas = new QHBoxLayout(files);
+    areas->setContentsMargins(0, 0, 0, 0);
     m_commandWidgets = {buildLocalFiles(binder), buildServerFiles(binder)};
     areas->addWidget(m_commandWidgets.at(0), 1);
     areas->addWidget(m_commandWidgets.at(1));
+    auto *splitter = new LogSplitter(logPanel, files, this);
+    splitter->setObjectName(QStringLiteral("splUpload"));
     auto *layout = new QVBoxLayout(this);
-    layout->addLayout(areas, 1);
+    layout->addWidget(splitter, 1);
     layout->addLayout(buildButtonBar());
 
     DataTable &settings = m_session.tSettings();

@@ -13,7 +13,7 @@ class LocalFileList;
 class Session;
 
 // The Upload Files tab: on the left the upload status list lFTPTrace with its
-// Print and Save buttons; in the middle "Local Files", the folder box
+// Print and Save buttons, which a splitter handle widens; in the middle "Local Files", the folder box
 // edtLocalFiles (bound to LocalFileDirectory, with a button that chooses
 // another folder) over the file list lvLocalFiles; on the right "Server
 // Files", edtFilesDir (bound to Directory) over the listing lbSentFiles; at
