@@ -6,6 +6,7 @@
 #include <QMap>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -80,7 +81,16 @@ std::optional<ItemSize> ItemSize::parse(QStringView text)
         size.point = QLatin1Char('.');
         return size;
     }
-    size.digits = (whole + fraction).toLongLong(&ok);
+    // The whole part may be grouped ("1,024.5 KB"), but holds no second
+    // decimal point ("1.4.5 MB" is no size).
+    QString wholeDigits = whole;
+    if (!std::all_of(whole.cbegin(), whole.cend(), [](QChar c) { return c.isDigit(); })) {
+        const std::optional<qint64> grouped = groupedCount(whole);
+        if (!grouped || (!fraction.isEmpty() && whole.contains(match.captured(2))))
+            return std::nullopt;
+        wholeDigits = QString::number(*grouped);
+    }
+    size.digits = (wholeDigits + fraction).toLongLong(&ok);
     if (!ok)
         return std::nullopt;
     size.decimals = static_cast<int>(fraction.size());

@@ -106,6 +106,8 @@ void TestServerFiles::sizeText_data()
     QTest::newRow("empty") << "" << qint64(0) << false << false;
     QTest::newRow("a fraction of bytes") << "12.5" << qint64(12) << false << false;
     QTest::newRow("another unit") << "3 pages" << qint64(3) << false << false;
+    QTest::newRow("two decimal points") << "1.4.5 MB" << qint64(1'468'006) << false << false;
+    QTest::newRow("grouped, with a decimal") << "1,024.5 KB" << qint64(1'049'088) << true << true;
 }
 
 void TestServerFiles::sizeText()
