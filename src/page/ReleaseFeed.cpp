@@ -91,6 +91,7 @@ struct Entry
     qint64 order = 0;
     std::optional<QDate> date;
     QString link; // the page's href text; empty for an item without a file
+    QString id;
 };
 
 } // namespace
@@ -157,6 +158,27 @@ QByteArray writeReleaseFeed(const DataTable &tFiles, const ReleaseFeedSettings &
             entry.link = linkTarget(settings.linkPrefix, name, tFiles.rowValue(row, full).toBool());
         entries << entry;
     }
+    // The ids. Items of one link are told apart in the order they were
+    // added (by Order, lowest first), so that the first keeps its id when
+    // another one is added.
+    QList<Entry *> byAge;
+    for (Entry &entry : entries)
+        byAge << &entry;
+    std::stable_sort(byAge.begin(), byAge.end(), [](const Entry *a, const Entry *b) { return a->order < b->order; });
+    QHash<QString, int> seen; // how often each identity was given so far
+    for (Entry *entry : std::as_const(byAge)) {
+        // What identifies the item: where its file is published, which
+        // editing its words does not change; its Order when it has no file.
+        QString identity = QStringLiteral("item\n") + settings.pageUrl + QLatin1Char('\n') +
+                           (entry->link.isEmpty() ? QStringLiteral("order:%1").arg(entry->order)
+                                                  : QStringLiteral("link:") + entry->link);
+        const int count = ++seen[identity];
+        if (count > 1)
+            identity += QStringLiteral("#%1").arg(count);
+        entry->id =
+            QStringLiteral("urn:uuid:") + QUuid::createUuidV5(kFeedNamespace, identity).toString(QUuid::WithoutBraces);
+    }
+
     // Newest first; the row keeps equal ones in the list's order.
     std::stable_sort(entries.begin(), entries.end(), [&](const Entry &a, const Entry &b) {
         if (allDated && *a.date != *b.date)
@@ -194,26 +216,15 @@ QByteArray writeReleaseFeed(const DataTable &tFiles, const ReleaseFeedSettings &
     xml.writeTextElement(QStringLiteral("name"), xmlText(settings.title));
     xml.writeEndElement();
 
-    QHash<QString, int> seen; // how often each identity was given so far
     for (const Entry &entry : std::as_const(entries)) {
         const auto text = [&](int field) { return tFiles.rowText(entry.row, field).toString(); };
-        // What identifies the item: where its file is published, which
-        // editing its words does not change; its Order when it has no file.
-        QString identity =
-            QStringLiteral("item\n") + settings.pageUrl + QLatin1Char('\n') +
-            (entry.link.isEmpty() ? QStringLiteral("order:%1").arg(entry.order) : QStringLiteral("link:") + entry.link);
-        const int count = ++seen[identity];
-        if (count > 1)
-            identity += QStringLiteral("#%1").arg(count);
 
         xml.writeStartElement(QStringLiteral("entry"));
         QString heading = text(title);
         if (!text(version).isEmpty())
             heading += QLatin1Char(' ') + text(version);
         xml.writeTextElement(QStringLiteral("title"), xmlText(heading));
-        xml.writeTextElement(QStringLiteral("id"),
-                             QStringLiteral("urn:uuid:") +
-                                 QUuid::createUuidV5(kFeedNamespace, identity).toString(QUuid::WithoutBraces));
+        xml.writeTextElement(QStringLiteral("id"), entry.id);
         xml.writeTextElement(QStringLiteral("updated"), atomTime(entry.date ? startOf(*entry.date) : updated));
         const QString href = entry.link.isEmpty() ? settings.pageUrl : hrefAddress(entry.link);
         if (!href.isEmpty()) {

@@ -50,7 +50,8 @@ std::optional<QDate> newestItemDate(const DataTable &tFiles, const QLocale &loca
 // and checksum are edited: it is a name-based UUID (version 5) of the
 // page's address and the item's link, the address where its file is
 // published; an item without a file takes its Order instead. A second item
-// with the same link gets "#2" added to what its UUID is made of.
+// with the same link (by Order, the higher one) gets "#2" added to what its
+// UUID is made of, so the first keeps its id.
 //
 // The feed depends on nothing but its arguments: the same items and
 // settings give the same bytes. Characters that XML 1.0 cannot hold (most

@@ -227,6 +227,12 @@ void TestReleaseFeed::idsSurviveEdits()
     items.setText(u"FileName", QStringLiteral("alpha-1.3.zip"));
     items.post();
     QVERIFY(idsByTitle().value("Alpha Tool 1.3") != before.value("Alpha 1.2"));
+
+    // Two items of one file are still two entries.
+    s->add({{"Order", 6}, {"Title", "Delta again"}, {"Date", "2025-07-02"}, {"FileName", "delta.zip"}});
+    const QMap<QString, QString> twice = idsByTitle();
+    QCOMPARE(twice.value("Delta"), after.value("Delta"));
+    QVERIFY(twice.value("Delta again") != twice.value("Delta"));
 }
 
 // A Date that cannot be read puts the entries in the order of Order,
