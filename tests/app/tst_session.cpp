@@ -806,7 +806,8 @@ void TestSession::riskyQuestionsDefaultToNo()
         QVERIFY(testfiles::writeBytes(elsewhere.filePath("a-1.0.zip"), "new"));
         prompts.expectConfirmRows(true);
         expectTheQuestion();
-        QVERIFY(!errorOf([&] { session.addItems({elsewhere.filePath("a-1.0.zip")}); }).isEmpty());
+        QCOMPARE(session.addItems({elsewhere.filePath("a-1.0.zip")}), 0);
+        QCOMPARE(testfiles::readBytes(s.local("Files/a-1.0.zip")), QByteArray("old"));
     }
 
     QVERIFY(prompts.verifyAllUsed());

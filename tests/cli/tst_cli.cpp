@@ -978,18 +978,18 @@ void TestCli::releaseEndToEnd()
     QVERIFY2(run.exitCode == 0, qPrintable(run.out + run.err));
     QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
     const QString sum = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
-    QVERIFY2(run.out.contains("Items added (1):\n  tool-1.2.3.zip: Title \"tool-1.2.3\", Version \"1.2.3\", Size 3, "),
+    QVERIFY2(run.out.contains("Items added (1):\n  tool-1.2.3.zip: Title \"tool\", Version \"1.2.3\", Size 3, "),
              qPrintable(run.out));
     QVERIFY(run.out.contains("Uploaded to Files: tool-1.2.3.zip\n"));
     QVERIFY(run.out.contains("Copied into the local folder: tool-1.2.3.zip\n"));
     QCOMPARE(testfiles::readBytes(site.server.filePath("Files/tool-1.2.3.zip")), QByteArray("abc"));
     QCOMPARE(testfiles::readBytes(site.dir.filePath("Files/tool-1.2.3.zip")), QByteArray("abc"));
     const QByteArray page = testfiles::readBytes(site.server.filePath("Files.html"));
-    QVERIFY2(page.contains("<strong>tool-1.2.3</strong>\r\n   1.2.3\r\n"), page.constData());
+    QVERIFY2(page.contains("<strong>tool</strong>\r\n   1.2.3\r\n"), page.constData());
     QVERIFY(page.contains("First <i>public</i> release<br />"));
     QVERIFY(page.contains("<strong>Alpha</strong>"));
     const QByteArray items = testfiles::readBytes(site.dir.filePath("WFDefault.wfi"));
-    QVERIFY(items.contains("<Title>tool-1.2.3</Title>"));
+    QVERIFY(items.contains("<Title>tool</Title>"));
     QVERIFY(items.contains("<Checksum>" + sum.toLatin1() + "</Checksum></Link>"));
     QVERIFY(items.contains("<Title>Alpha</Title>"));
 
@@ -1049,8 +1049,8 @@ void TestCli::releaseWhenThePageStepFails()
         QVERIFY(testfiles::writeBytes(site.server.filePath("Files.html"), kStalePage));
         const Run again = runCli({"--folder", site.dir.path(), "release", file});
         QVERIFY2(again.exitCode == 0, qPrintable(again.out + again.err));
-        QVERIFY(testfiles::readBytes(site.server.filePath("Files.html")).contains("<strong>tool-2.0</strong>"));
-        QCOMPARE(testfiles::readBytes(site.dir.filePath("WFDefault.wfi")).count("<Title>tool-2.0</Title>"), 1);
+        QVERIFY(testfiles::readBytes(site.server.filePath("Files.html")).contains("<strong>tool</strong>"));
+        QCOMPARE(testfiles::readBytes(site.dir.filePath("WFDefault.wfi")).count("<Title>tool</Title>"), 1);
     }
 }
 
@@ -1116,10 +1116,10 @@ void TestCli::releaseRunAgainUpdatesTheItem()
     QCOMPARE(unverified.exitCode, 1);
     QVERIFY2(unverified.err.contains("does not carry the new list"), qPrintable(unverified.err));
     QCOMPARE(listed(items, "<FileName>tool-1.2.3.zip</FileName>"), 1);
-    QCOMPARE(listed(page, "<strong>tool-1.2.3</strong>"), 1);
+    QCOMPARE(listed(page, "<strong>tool</strong>"), 1);
 
     const Run dry = runCli({"--folder", site.dir.path(), "release", file, "--dry-run"});
-    QVERIFY2(dry.out.contains("Items to add (0):\nItems to update (1):\n  tool-1.2.3.zip: Title \"tool-1.2.3\", "),
+    QVERIFY2(dry.out.contains("Items to add (0):\nItems to update (1):\n  tool-1.2.3.zip: Title \"tool\", "),
              qPrintable(dry.out));
     QVERIFY2(dry.out.contains("Notes \"First\""), qPrintable(dry.out));
 
@@ -1128,12 +1128,12 @@ void TestCli::releaseRunAgainUpdatesTheItem()
     QVERIFY(QFile::copy(page, served.filePath("Files.html")));
     const Run again = runCli(release);
     QVERIFY2(again.exitCode == 0, qPrintable(again.out + again.err));
-    QVERIFY2(again.out.contains("Updated the item \"tool-1.2.3\" for tool-1.2.3.zip, which the list held already\n"),
+    QVERIFY2(again.out.contains("Updated the item \"tool\" for tool-1.2.3.zip, which the list held already\n"),
              qPrintable(again.out));
     QVERIFY(again.out.contains("Items added (0):\nItems updated (1):\n  tool-1.2.3.zip: "));
     QVERIFY(again.out.contains("Verified: the page at " + web.url("Files.html") + " carries the new list\n"));
     QCOMPARE(listed(items, "<FileName>tool-1.2.3.zip</FileName>"), 1);
-    QCOMPARE(listed(page, "<strong>tool-1.2.3</strong>"), 1);
+    QCOMPARE(listed(page, "<strong>tool</strong>"), 1);
     QCOMPARE(listed(items, "<Title>Alpha</Title>"), 1);
 }
 

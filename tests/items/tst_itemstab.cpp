@@ -75,7 +75,7 @@ struct Window : TestWindow
     {
         tab->setShowItemWizard([this, drive](bool editing, DataTable &t, const QString &folder) {
             ++opened;
-            TfmItemWiz wizard(editing, t, folder, prompts, &window);
+            TfmItemWiz wizard(editing, t, folder, prompts, &window, tSettings().yesNo(u"ChecksumTagShow"));
             wizard.show();
             drive(wizard);
         });
@@ -506,9 +506,12 @@ void TestItemsTab::browseFillsFileFields()
         QCOMPARE(in<QLineEdit>(wizard, "edtSize")->text(), QStringLiteral("3"));
         QCOMPARE(in<QLineEdit>(wizard, "edtDate")->text(), QLocale::system().toString(changed, QLocale::ShortFormat));
         QCOMPARE(in<QLineEdit>(wizard, "edtVersion")->text(), QStringLiteral("1.0"));
-        // Browse fills the checksum too; Compute finds the same, the field is read-only.
+        // No checksum while the Setup does not show them: Compute takes it,
+        // into a field that is read-only.
         auto *checksum = in<QLineEdit>(wizard, "edtChecksum");
         const QString abc = QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+        QCOMPARE(checksum->text(), QString());
+        QTest::mouseClick(in<QAbstractButton>(wizard, "btnCompute"), Qt::LeftButton);
         QCOMPARE(checksum->text(), abc);
         QVERIFY(checksum->isReadOnly());
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -525,6 +528,19 @@ void TestItemsTab::browseFillsFileFields()
     w.click("btnNew");
     QVERIFY(w.prompts.verifyAllUsed());
     QCOMPARE(w.prompts.shown().first().options.folder, w.tSettings().text(u"LocalFileDirectory"));
+
+    // Shown, Browse takes the checksum with the file.
+    w.tSettings().edit();
+    w.tSettings().setYesNo(u"ChecksumTagShow", true);
+    w.tSettings().post();
+    w.driveWizard([&](TfmItemWiz &wizard) {
+        w.prompts.expectOpen(chosen);
+        QTest::mouseClick(in<QAbstractButton>(wizard, "btnBrowse"), Qt::LeftButton);
+        QCOMPARE(in<QLineEdit>(wizard, "edtChecksum")->text(),
+                 QStringLiteral("88d4266fd4e6338d13b845fcf289579d209c897823b9217da3e161936f031589"));
+    });
+    w.click("btnNew");
+    QVERIFY(w.prompts.verifyAllUsed());
 }
 
 // Files dropped from a file manager become items, after the confirmation
@@ -554,7 +570,7 @@ void TestItemsTab::dropOntoGridAddsItems()
     w.prompts.expectConfirmRows(true);
     QVERIFY(drop({QUrl::fromLocalFile(first), QUrl::fromLocalFile(second)}));
     QVERIFY(w.prompts.verifyAllUsed());
-    QCOMPARE(w.shown(), (QStringList{"One", "app-1.0", "app-1.0"}));
+    QCOMPARE(w.shown(), (QStringList{"One", "app", "app"}));
     QCOMPARE(w.shown(6), (QStringList{"", "1.0", "1.0"}));
     QCOMPARE(w.tFiles().currentRow(), 2);
     QCOMPARE(w.grid()->currentIndex().row(), 2);

@@ -307,7 +307,8 @@ void ItemWizPage::btnBrowseClick()
         m_edtDate->setText(file->date);
         // The old checksum was another file's.
         m_edtChecksum->clear();
-        computeChecksum(file->path);
+        if (m_wizard.checksumOnBrowse())
+            computeChecksum(file->path);
     });
 }
 

@@ -6,6 +6,7 @@
 #include "items/ui/ItemGrid.h"
 #include "items/ui/TfmItemWiz.h"
 #include "model/DataTable.h"
+#include "model/Fields.h"
 #include "ui/FieldBinder.h"
 #include "ui/LazyPage.h"
 
@@ -21,7 +22,8 @@ namespace wf {
 ItemsTab::ItemsTab(Session &session, FieldBinder &settingsBinder, QWidget *parent)
     : QWidget(parent), m_session(session),
       m_showItemWizard([this](bool editing, DataTable &tFiles, const QString &startFolder) {
-          ShowItemWizard(editing, tFiles, startFolder, m_session.prompts(), window());
+          ShowItemWizard(editing, tFiles, startFolder, m_session.prompts(), window(),
+                         m_session.tSettings().yesNo(setting::ChecksumTagShow));
       })
 {
     setObjectName(QStringLiteral("tsItems"));

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "command/CommandContext.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace wf {
+
+class DataTable;
+class FtpClient;
+class SessionLog;
+
+// What the server holds for an item's file, next to what the item says.
+enum class ServerFileState {
+    Present,       // there, and of the item's Size and Checksum where the server tells them
+    Missing,       // not in the upload folder
+    OtherSize,     // there, with another size than the item's Size
+    OtherChecksum, // there, with another SHA-256 than the item's Checksum
+    Unknown,       // there, but the server tells nothing to compare with the item
+};
+
+// The look at one item's file.
+struct ServerFileCheck
+{
+    int row = -1; // the item's row in tFiles
+    QString title;
+    QString fileName;
+    ServerFileState state = ServerFileState::Unknown;
+    // Why, in words that follow the file's name: "is not on the server",
+    // "has 2048 Bytes on the server, the item says 1.4 MB". The grid's hint.
+    QString reason;
+
+    // The status line for the item: its file, the reason and the item.
+    QString statusLine() const;
+};
+
+// Looks at the working directory of `ftp` (logged on) for the file of each
+// item of `tFiles` that has one: FileName not empty and Full no (a full
+// address names a file on another site). The size comes from SIZE, the
+// SHA-256 from HASH or XSHA256 where the server offers one (see
+// FtpClient::sha256Of()), asked only when the item has a Checksum and the
+// size did not differ already. A Size the items write in units matches when
+// the server's size rounds to it (see ItemSize::matches()); a Size that is
+// no size, or an empty one, is not compared, nor is an empty Checksum. One
+// result per such item, in the table's order. Throws the client's wf::Error
+// when the server fails an action (a lost connection, a cancel).
+QList<ServerFileCheck> checkServerFiles(FtpClient &ftp, const DataTable &tFiles);
+
+// Whether any file is missing or differs from its item: what makes the
+// command line exit with 1. Unknown is neither.
+bool anyMissingOrDiffers(const QList<ServerFileCheck> &checks);
+
+// The status lines of a check: one per item whose file is not present and
+// matching (statusLine()), then the summary, "Checked 4 files in /files on
+// the server: 1 present, 1 missing, 1 of another size, 1 with another
+// checksum" (the counts that are not zero; "no item names a file of the
+// upload folder" for none).
+void reportServerFiles(const QList<ServerFileCheck> &checks, const QString &folder, SessionLog &log);
+
+// Check Files on Server, on the upload's client ftpSend: logs on into the
+// upload folder (Directory, "/" when empty) as the Upload Files tab does,
+// checks every item's file, writes the status lines into lTrace and logs
+// off. Nothing when the log-on failed (reported already, as Log On reports
+// it); a failure after it is thrown as wf::Error, once the client has
+// logged off. The context's references must outlive the ServerFiles.
+class ServerFiles
+{
+public:
+    explicit ServerFiles(const CommandContext &context) : m_context(context) {}
+
+    std::optional<QList<ServerFileCheck>> check();
+
+private:
+    CommandContext m_context;
+};
+
+} // namespace wf
