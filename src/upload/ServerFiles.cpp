@@ -77,7 +77,8 @@ QString ServerFileCheck::statusLine() const
     return QStringLiteral("%1 %2 (item \"%3\")").arg(fileName, reason, title);
 }
 
-QList<ServerFileCheck> checkServerFiles(FtpClient &ftp, const DataTable &tFiles)
+QList<ServerFileCheck> checkServerFiles(FtpClient &ftp, const DataTable &tFiles,
+                                        const std::function<bool(int row)> &only)
 {
     const int title = tFiles.field(item::Title);
     const int fileName = tFiles.field(item::FileName);
@@ -86,7 +87,7 @@ QList<ServerFileCheck> checkServerFiles(FtpClient &ftp, const DataTable &tFiles)
     const int checksum = tFiles.field(item::Checksum);
     QList<ServerFileCheck> checks;
     for (int row = 0; row < tFiles.rowCount(); ++row) {
-        if (tFiles.rowText(row, fileName).isEmpty() || tFiles.rowValue(row, full).toBool())
+        if (tFiles.rowText(row, fileName).isEmpty() || tFiles.rowValue(row, full).toBool() || (only && !only(row)))
             continue;
         ServerFileCheck check;
         check.row = row;
@@ -96,6 +97,16 @@ QList<ServerFileCheck> checkServerFiles(FtpClient &ftp, const DataTable &tFiles)
                            tFiles.rowText(row, checksum).toString().trimmed());
     }
     return checks;
+}
+
+QStringList missingFiles(const QList<ServerFileCheck> &checks)
+{
+    QStringList names;
+    for (const ServerFileCheck &check : checks) {
+        if (check.state == ServerFileState::Missing)
+            names << check.fileName;
+    }
+    return names;
 }
 
 bool anyMissingOrDiffers(const QList<ServerFileCheck> &checks)
@@ -145,14 +156,14 @@ void reportServerFiles(const QList<ServerFileCheck> &checks, const QString &fold
                                parts.join(QStringLiteral(", "))));
 }
 
-std::optional<QList<ServerFileCheck>> ServerFiles::check()
+std::optional<QList<ServerFileCheck>> ServerFiles::check(const std::function<bool(int row)> &only)
 {
     const QString folder = m_context.tSettings.text(setting::Directory);
     if (!logOnAndList(m_context, m_context.ftpSend, folder, m_context.lbSentFiles))
         return std::nullopt;
     QList<ServerFileCheck> checks;
     try {
-        checks = checkServerFiles(m_context.ftpSend, m_context.tFiles);
+        checks = checkServerFiles(m_context.ftpSend, m_context.tFiles, only);
     } catch (...) {
         // The failure is the one reported; the log-off only tidies up.
         try {

@@ -4,7 +4,9 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace wf {
@@ -45,9 +47,14 @@ struct ServerFileCheck
 // size did not differ already. A Size the items write in units matches when
 // the server's size rounds to it (see ItemSize::matches()); a Size that is
 // no size, or an empty one, is not compared, nor is an empty Checksum. One
-// result per such item, in the table's order. Throws the client's wf::Error
+// result per such item, in the table's order; `only`, when given, passes
+// over the rows for which it returns false. Throws the client's wf::Error
 // when the server fails an action (a lost connection, a cancel).
-QList<ServerFileCheck> checkServerFiles(FtpClient &ftp, const DataTable &tFiles);
+QList<ServerFileCheck> checkServerFiles(FtpClient &ftp, const DataTable &tFiles,
+                                        const std::function<bool(int row)> &only = {});
+
+// The items' files that are missing on the server, in the order checked.
+QStringList missingFiles(const QList<ServerFileCheck> &checks);
 
 // Whether any file is missing or differs from its item: what makes the
 // command line exit with 1. Unknown is neither.
@@ -71,7 +78,8 @@ class ServerFiles
 public:
     explicit ServerFiles(const CommandContext &context) : m_context(context) {}
 
-    std::optional<QList<ServerFileCheck>> check();
+    // `only`: as for checkServerFiles().
+    std::optional<QList<ServerFileCheck>> check(const std::function<bool(int row)> &only = {});
 
 private:
     CommandContext m_context;

@@ -208,6 +208,9 @@ private slots:
     void markerInAnItemIsRefused();
     void releaseRefusedBeforeAnythingIsCopied();
     void uploadRefusesALink();
+    void checkFilesExitStatus_data();
+    void checkFilesExitStatus();
+    void publishWithAMissingFile();
 };
 
 void TestCli::saveOnEmptyFolderWritesDefaultSetup()
@@ -1302,6 +1305,109 @@ void TestCli::uploadRefusesALink()
              qPrintable(run.err));
     QCOMPARE(QDir(site.server.filePath("Files")).entryList(QDir::Files), QStringList());
     QVERIFY(run.out.contains("CLIENT: QUIT\n"));
+}
+
+namespace {
+
+QString sha256Hex(const QByteArray &bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+// Gives the item Alpha of the Setup in `folder` a Size, a Checksum and Full.
+void describeAlpha(const QString &folder, const QString &host, const QString &size, const QString &checksum, bool full)
+{
+    ScriptedPrompts prompts;
+    const std::unique_ptr<wf::Session> session = serverSession(folder, prompts, host);
+    wf::DataTable &items = session->tFiles();
+    items.edit();
+    items.setText(u"Size", size);
+    items.setText(u"Checksum", checksum);
+    items.setYesNo(u"Full", full);
+    items.post();
+    prompts.expectMessage(wf::MessageIcon::Warning, "Settings file \"WFDefault\" saved successfully.");
+    session->saveSetup();
+    QVERIFY(prompts.verifyAllUsed());
+}
+
+} // namespace
+
+void TestCli::checkFilesExitStatus_data()
+{
+    QTest::addColumn<QByteArray>("onServer"); // "-": none
+    QTest::addColumn<QString>("size");
+    QTest::addColumn<bool>("full");
+    QTest::addColumn<bool>("withChecksum");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("present") << QByteArray("abc") << "3" << false << true << 0
+                             << "Checked 1 file in Files on the server: 1 present";
+    QTest::newRow("missing") << QByteArray("-") << "3" << false << true << 1
+                             << "alpha.zip is not on the server (item \"Alpha\")";
+    QTest::newRow("other size") << QByteArray("abcd") << "3" << false << true << 1
+                                << "alpha.zip has 4 Bytes on the server, the item says 3 (item \"Alpha\")";
+    QTest::newRow("other checksum") << QByteArray("abd") << "3" << false << true << 1
+                                    << "alpha.zip has the SHA-256 " + sha256Hex("abd") + " on the server";
+    QTest::newRow("not comparable") << QByteArray("abc") << "about 3" << false << false << 0
+                                    << "alpha.zip is on the server, but it cannot be compared with the item";
+    QTest::newRow("a link to another site")
+        << QByteArray("-") << "3" << true << true << 0 << "no item names a file of the upload folder";
+}
+
+// check --files: one line per file missing or different, a summary, and
+// exit status 1 only when a file is missing or differs; --all too.
+void TestCli::checkFilesExitStatus()
+{
+    QFETCH(QByteArray, onServer);
+    QFETCH(QString, size);
+    QFETCH(bool, full);
+    QFETCH(bool, withChecksum);
+    QFETCH(int, exitCode);
+    QFETCH(QString, line);
+    Site site({"--hash"});
+    QVERIFY(QDir().mkpath(site.server.filePath("Files")));
+    if (onServer != "-")
+        QVERIFY(testfiles::writeBytes(site.server.filePath("Files/alpha.zip"), onServer));
+    describeAlpha(site.dir.path(), site.server.host(), size, withChecksum ? sha256Hex("abc") : QString(), full);
+    const QByteArray pageBefore = testfiles::readBytes(site.server.filePath("Files.html"));
+
+    const Run run = runCli({"--folder", site.dir.path(), "check", "--files"});
+    QVERIFY2(run.exitCode == exitCode, qPrintable(run.out + run.err));
+    QVERIFY2(run.out.contains(line), qPrintable(run.out));
+    const Run all = runCli({"--folder", site.dir.path(), "check", "--all", "--files"});
+    QVERIFY2(all.exitCode == exitCode, qPrintable(all.out + all.err));
+    QVERIFY2(all.out.contains(exitCode == 0 ? "WFDefault: the files are on the server\n"
+                                            : "WFDefault: files missing or different on the server: alpha.zip\n"),
+             qPrintable(all.out));
+    QCOMPARE(testfiles::readBytes(site.server.filePath("Files.html")), pageBefore);
+}
+
+// publish refuses a page that would link to a file of the local folder
+// missing on the server, naming it; --force publishes anyway, and
+// --upload-missing uploads it first.
+void TestCli::publishWithAMissingFile()
+{
+    Site site;
+    QVERIFY(QDir().mkpath(site.server.filePath("Files")));
+    QVERIFY(testfiles::writeBytes(site.dir.filePath("Files/alpha.zip"), "alpha"));
+
+    const Run refused = runCli({"--folder", site.dir.path(), "publish"});
+    QCOMPARE(refused.exitCode, 1);
+    QVERIFY2(refused.out.contains("alpha.zip is not on the server (item \"Alpha\")\n"), qPrintable(refused.out));
+    QCOMPARE(refused.err, "error: Not published: the page would link to a file not on the server: alpha.zip "
+                          "(--upload-missing uploads them first; --force publishes anyway)\n");
+    QCOMPARE(testfiles::readBytes(site.server.filePath("Files.html")), kStalePage);
+
+    const Run forced = runCli({"--folder", site.dir.path(), "publish", "--force"});
+    QVERIFY2(forced.exitCode == 0, qPrintable(forced.out + forced.err));
+    QVERIFY(testfiles::readBytes(site.server.filePath("Files.html")).contains("alpha.zip"));
+    QVERIFY(!QFileInfo::exists(site.server.filePath("Files/alpha.zip")));
+
+    const Run uploading = runCli({"--folder", site.dir.path(), "publish", "--upload-missing"});
+    QVERIFY2(uploading.exitCode == 0, qPrintable(uploading.out + uploading.err));
+    QCOMPARE(testfiles::readBytes(site.server.filePath("Files/alpha.zip")), QByteArray("alpha"));
+    const Run again = runCli({"--folder", site.dir.path(), "publish"});
+    QVERIFY2(again.exitCode == 0, qPrintable(again.out + again.err));
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -1,3 +1,4 @@
+#include "FtpTestServer.h"
 #include "ScriptedPrompts.h"
 #include "TableContents.h"
 #include "TestFiles.h"
@@ -9,12 +10,14 @@
 #include "items/ui/ItemsTab.h"
 #include "items/ui/MarkupViewer.h"
 #include "items/ui/TfmItemWiz.h"
+#include "log/SessionLog.h"
 #include "model/DataTable.h"
 #include "page/LinkList.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCryptographicHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -115,6 +118,7 @@ private slots:
     void notesButtonsAndPreview();
     void browseFillsFileFields();
     void dropOntoGridAddsItems();
+    void checkFilesMarksTheGrid();
 };
 
 void TestItemsTab::newThroughFinishAddsItemAtItsPlace()
@@ -574,6 +578,76 @@ void TestItemsTab::dropOntoGridAddsItems()
     QCOMPARE(w.shown(6), (QStringList{"", "1.0", "1.0"}));
     QCOMPARE(w.tFiles().currentRow(), 2);
     QCOMPARE(w.grid()->currentIndex().row(), 2);
+}
+
+// Check Files on Server from the Items tab: each item's file in the upload
+// folder gives its row a mark and a hint; a link to another site, none.
+void TestItemsTab::checkFilesMarksTheGrid()
+{
+    FtpTestServer server;
+    QVERIFY2(server.start({"--hash"}), qPrintable(server.errorString()));
+    QVERIFY(QDir(server.filePath(QString())).mkpath("files"));
+    QVERIFY(testfiles::writeBytes(server.filePath("files/good.zip"), "abc"));
+    QVERIFY(testfiles::writeBytes(server.filePath("files/short.zip"), "ab"));
+    QVERIFY(testfiles::writeBytes(server.filePath("files/changed.zip"), "abd"));
+    QVERIFY(testfiles::writeBytes(server.filePath("files/vague.zip"), "abc"));
+    const QString abc = QString::fromLatin1(QCryptographicHash::hash("abc", QCryptographicHash::Sha256).toHex());
+
+    using Mark = wf::ItemTableModel::FileMark;
+    struct Row
+    {
+        const char *fileName;
+        const char *size;
+        bool full;
+        Mark mark;
+        const char *hint;
+    };
+    const QList<Row> rows = {
+        {"good.zip", "3", false, Mark::Present, "good.zip is on the server, of the item's size and SHA-256"},
+        {"gone.zip", "3", false, Mark::Missing, "gone.zip is not on the server"},
+        {"short.zip", "3", false, Mark::Differs, "short.zip has 2 Bytes on the server, the item says 3"},
+        {"changed.zip", "3", false, Mark::Differs, "changed.zip has the SHA-256 "},
+        {"vague.zip", "about 3", false, Mark::Unknown, "vague.zip is on the server, but it cannot be compared"},
+        {"https://elsewhere.example/x.zip", "3", true, Mark::None, ""},
+    };
+    Window w;
+    w.pointAt(server.host(), FtpTestServer::kUser, FtpTestServer::kPassword);
+    w.tSettings().edit();
+    w.tSettings().setText(u"Directory", "files");
+    w.tSettings().post();
+    for (int i = 0; i < rows.size(); ++i) {
+        w.add(rows.size() - i, QString::fromLatin1(rows.at(i).fileName));
+        w.tFiles().edit();
+        w.tFiles().setText(u"FileName", QString::fromLatin1(rows.at(i).fileName));
+        w.tFiles().setText(u"Size", QString::fromLatin1(rows.at(i).size));
+        // A Size that is no size and no Checksum: nothing to compare.
+        const bool vague = rows.at(i).mark == Mark::Unknown;
+        w.tFiles().setText(u"Checksum", rows.at(i).full || vague ? QString() : abc);
+        w.tFiles().setYesNo(u"Full", rows.at(i).full);
+        w.tFiles().post();
+    }
+    w.click("btnCheckFiles");
+    QVERIFY(w.prompts.verifyAllUsed());
+    const wf::ItemTableModel &model = *w.tab->model();
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const QModelIndex index = model.index(row, 0);
+        const QString fileName = w.tFiles().rowText(row, w.tFiles().field(u"FileName")).toString();
+        const auto expected = std::find_if(rows.cbegin(), rows.cend(),
+                                           [&](const Row &r) { return fileName == QLatin1String(r.fileName); });
+        QVERIFY(expected != rows.cend());
+        QCOMPARE(static_cast<Mark>(index.data(wf::ItemTableModel::FileMarkRole).toInt()), expected->mark);
+        const QString hint = index.data(Qt::ToolTipRole).toString();
+        QVERIFY2(*expected->hint ? hint.startsWith(QLatin1String(expected->hint)) : hint.isEmpty(), qPrintable(hint));
+    }
+    QVERIFY(w.session.lTrace().lines().contains(
+        "Checked 5 files in files on the server: 1 present, 1 missing, 1 of another size, 1 with another checksum, 1 "
+        "that cannot be compared"));
+    // Under a real display, the marks as the user sees them.
+    const QString shot = qEnvironmentVariable("WF_SCREENSHOT");
+    if (!shot.isEmpty()) {
+        w.window.resize(1100, 520);
+        QVERIFY(w.window.grab().save(shot));
+    }
 }
 
 QTEST_MAIN(TestItemsTab)

@@ -53,6 +53,7 @@ public:
     void mnuPublishClick();
     // Items > "Add from Files...": the Items tab's command.
     void mnuAddFromFilesClick();
+    void mnuCheckFilesClick();
     void mnuRestoreClick();
     void btnLogSaveClick();
     void btnLogPrintClick();

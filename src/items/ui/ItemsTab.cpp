@@ -9,6 +9,7 @@
 #include "model/Fields.h"
 #include "ui/FieldBinder.h"
 #include "ui/LazyPage.h"
+#include "upload/ServerFiles.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -36,6 +37,7 @@ ItemsTab::ItemsTab(Session &session, FieldBinder &settingsBinder, QWidget *paren
     layout->addWidget(buildToolBar(settingsBinder));
     layout->addWidget(m_gridPage, 1);
     connect(&m_session, &Session::sortDirectionApplied, this, &ItemsTab::showSortDirection);
+    connect(&m_session, &Session::serverFilesChecked, this, &ItemsTab::showFileMarks);
 }
 
 ItemsTab::~ItemsTab() = default;
@@ -68,6 +70,7 @@ QWidget *ItemsTab::buildGrid(QWidget *page)
     connect(m_grdFiles, &ItemGrid::insertKeyPressed, this, &ItemsTab::btnNewClick);
     connect(m_grdFiles, &ItemGrid::filesDropped, this, &ItemsTab::addFiles);
     m_grdFiles->showRecord(tFiles.currentRow());
+    showFileMarks();
     return m_grdFiles;
 }
 
@@ -88,6 +91,9 @@ QWidget *ItemsTab::buildToolBar(FieldBinder &settingsBinder)
     QPushButton *btnAddFromFiles = button("btnAddFromFiles", "Add f&rom Files...");
     btnAddFromFiles->setToolTip(QStringLiteral("Add an item for each of several files; files can also be dropped on "
                                                "the list"));
+    QPushButton *btnCheckFiles = button("btnCheckFiles", "Chec&k Files on Server");
+    btnCheckFiles->setToolTip(QStringLiteral("Look in the upload folder for each item's file and mark the items whose "
+                                             "file is missing or differs"));
     m_rbAscend = new QRadioButton(QStringLiteral("Ascending"), bar);
     m_rbAscend->setObjectName(QStringLiteral("rbAscend"));
     m_rbDescend = new QRadioButton(QStringLiteral("Descending"), bar);
@@ -108,6 +114,7 @@ QWidget *ItemsTab::buildToolBar(FieldBinder &settingsBinder)
     commands->addWidget(btnEdit);
     commands->addWidget(btnDelete);
     commands->addWidget(btnAddFromFiles);
+    commands->addWidget(btnCheckFiles);
     commands->addStretch(1);
     rows->addLayout(commands);
     auto *row = new QHBoxLayout;
@@ -123,6 +130,7 @@ QWidget *ItemsTab::buildToolBar(FieldBinder &settingsBinder)
     connect(btnEdit, &QPushButton::clicked, this, &ItemsTab::btnEditClick);
     connect(btnDelete, &QPushButton::clicked, this, &ItemsTab::btnDeleteClick);
     connect(btnAddFromFiles, &QPushButton::clicked, this, &ItemsTab::btnAddFromFilesClick);
+    connect(btnCheckFiles, &QPushButton::clicked, this, &ItemsTab::btnCheckFilesClick);
     // Only a change of the checked button counts: clicking the radio button
     // that is already checked does nothing.
     connect(m_rbAscend, &QRadioButton::toggled, this, [this](bool checked) {
@@ -169,6 +177,38 @@ void ItemsTab::btnDeleteClick()
 void ItemsTab::btnAddFromFilesClick()
 {
     run([this] { m_session.addItemsFromFiles(); });
+}
+
+void ItemsTab::btnCheckFilesClick()
+{
+    run([this] { m_session.checkFilesOnServer(); });
+}
+
+void ItemsTab::showFileMarks()
+{
+    if (!m_model)
+        return;
+    using Mark = ItemTableModel::FileMark;
+    QHash<QString, ItemTableModel::FileMarkOf> marks;
+    for (const ServerFileCheck &check : m_session.serverFileChecks()) {
+        Mark mark = Mark::Unknown;
+        switch (check.state) {
+        case ServerFileState::Present:
+            mark = Mark::Present;
+            break;
+        case ServerFileState::Missing:
+            mark = Mark::Missing;
+            break;
+        case ServerFileState::OtherSize:
+        case ServerFileState::OtherChecksum:
+            mark = Mark::Differs;
+            break;
+        case ServerFileState::Unknown:
+            break;
+        }
+        marks.insert(check.fileName, {mark, check.fileName + QLatin1Char(' ') + check.reason});
+    }
+    m_model->setFileMarks(std::move(marks));
 }
 
 void ItemsTab::addFiles(const QStringList &paths)
