@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -92,14 +93,71 @@ int ItemCommands::addFiles(const QStringList &paths, const QLocale &locale)
     const Checksums checksums =
         m_context.tSettings.yesNo(setting::ChecksumTagShow) ? Checksums::Computed : Checksums::Left;
     QList<FileItem> items = examineFiles(paths, checksums, locale);
-    if (!confirmItems(items))
+    // A file the list holds already updates its item when the user wants
+    // it, and is left out when not: no item is listed twice.
+    QHash<QString, int> updates; // file name -> its item's row
+    QList<FileItem> adding;
+    QList<FileItem> updating;
+    for (const FileItem &item : std::as_const(items)) {
+        const int row = listedRow(item.fileName);
+        if (row < 0)
+            adding << item;
+        else if (askToUpdate(item.fileName, row)) {
+            updates.insert(item.fileName, row);
+            updating << item;
+        }
+    }
+    if (!adding.isEmpty() && !confirmItems(adding))
         return 0;
+    items = adding + updating;
     placeInLocalFolder(items, KeptFile::DropsItem);
     if (items.isEmpty())
         return 0;
     PostPendingEdits(m_context.tSettings, m_context.tFiles);
-    insertItems(items, m_context.tFiles);
+    DataTable &files = m_context.tFiles;
+    QList<FileItem> added;
+    // The updated items keep their Order, so no row moves before the new
+    // ones are inserted.
+    for (const FileItem &item : std::as_const(items)) {
+        const auto update = updates.constFind(item.fileName);
+        if (update == updates.cend()) {
+            added << item;
+            continue;
+        }
+        files.setCurrentRow(*update);
+        files.edit();
+        files.setText(item::Size, item.size);
+        files.setText(item::Date, item.date);
+        files.setText(item::Checksum, item.checksum);
+        files.post();
+    }
+    insertItems(added, files);
     return static_cast<int>(items.size());
+}
+
+int ItemCommands::listedRow(const QString &fileName) const
+{
+    const DataTable &files = m_context.tFiles;
+    const int name = files.field(item::FileName);
+    const int full = files.field(item::Full);
+    for (int row = 0; row < files.rowCount(); ++row) {
+        if (!files.rowValue(row, full).toBool() && files.rowText(row, name) == fileName)
+            return row;
+    }
+    return -1;
+}
+
+bool ItemCommands::askToUpdate(const QString &fileName, int row)
+{
+    const DataTable &files = m_context.tFiles;
+    QString listedAs = files.rowText(row, files.field(item::Title)).toString();
+    const QString version = files.rowText(row, files.field(item::Version)).toString();
+    if (!version.isEmpty())
+        listedAs += QLatin1Char(' ') + version;
+    return m_context.prompts.message(
+               MessageIcon::Question,
+               QStringLiteral("%1 is already listed as \"%2\". Update that item?").arg(fileName, listedAs),
+               MessageButtons::YesNo) == Answer::Yes;
 }
 
 QList<FileItem> ItemCommands::examineFiles(const QStringList &paths, Checksums checksums, const QLocale &locale)

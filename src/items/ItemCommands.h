@@ -58,11 +58,13 @@ public:
     int addFromFiles(const QLocale &locale = QLocale::system());
     // Adds an item for each file of `paths`: examineFiles(), with checksums
     // only when the Setup shows the Checksum tag pair (ChecksumTagShow), then
-    // the list of the new items to confirm (their titles and versions can be
-    // changed there; Cancel adds nothing), then placeInLocalFolder(), where a
-    // file the user keeps in the local folder adds no item, and
-    // insertItems(). Nothing is added when a file cannot be used. Returns
-    // how many were added.
+    // for a file that an item lists already the question whether to update
+    // that item (Yes: its Size, Date and Checksum are the file's; No: the
+    // file is left out), then the list of the new items to confirm (their
+    // titles and versions can be changed there; Cancel adds nothing), then
+    // placeInLocalFolder(), where a file the user keeps in the local folder
+    // adds no item, and insertItems(). Nothing is added when a file cannot
+    // be used. Returns how many items were added or updated.
     int addFiles(const QStringList &paths, const QLocale &locale = QLocale::system());
 
     // Whether examineFiles() takes each file's SHA-256.
@@ -105,6 +107,11 @@ public:
 
 private:
     void openWizard(bool editing, const ShowItemWizard &showItemWizard);
+    // The row of the item whose file (not a link to another site) is
+    // `fileName`; -1 when none.
+    int listedRow(const QString &fileName) const;
+    // "tool-1.2.3.zip is already listed as "tool 1.2.3". Update that item?"
+    bool askToUpdate(const QString &fileName, int row);
     bool confirmItems(QList<FileItem> &items);
 
     CommandContext m_context;

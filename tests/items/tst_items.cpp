@@ -104,6 +104,8 @@ private slots:
     void addFromFiles_data();
     void addFromFiles();
     void addFromFilesAsksAndRefuses();
+    void addingAListedFileAsks_data();
+    void addingAListedFileAsks();
     void sizeStyleFollowsList_data();
     void sizeStyleFollowsList();
     void checksumOnlyWhenShown();
@@ -769,6 +771,51 @@ void TestItems::checksumOnlyWhenShown()
         testfiles::kDeclaration + "<Links>" + link +
             "<Checksum>ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad</Checksum></Link></Links>");
     QVERIFY(prompts.verifyAllUsed());
+}
+
+void TestItems::addingAListedFileAsks_data()
+{
+    QTest::addColumn<bool>("update");
+    QTest::newRow("No: left out") << false;
+    QTest::newRow("Yes: the item updated") << true;
+}
+
+// A file that an item lists already is no second item: the user is asked
+// whether that item is to be updated; a new file beside it is added.
+void TestItems::addingAListedFileAsks()
+{
+    QFETCH(bool, update);
+    QTemporaryDir dir;
+    ScriptedPrompts prompts;
+    wf::Session session(dir.path(), prompts);
+    session.startUp();
+    DataTable &t = session.tFiles();
+    t.insert();
+    t.setInteger(u"Order", 1);
+    t.setText(u"Title", "Tool");
+    t.setText(u"Version", "1.2.3");
+    t.setText(u"FileName", "tool-1.2.3.zip");
+    t.setText(u"Size", "9 bytes");
+    t.setText(u"Notes", "kept");
+    t.post();
+    const QString local = session.tSettings().text(u"LocalFileDirectory");
+    const QString listed = QDir(local).filePath("tool-1.2.3.zip");
+    const QString fresh = QDir(local).filePath("other-2.0.zip");
+    QVERIFY(testfiles::writeBytes(listed, "abc"));
+    QVERIFY(testfiles::writeBytes(fresh, "de"));
+
+    prompts.expectMessage(MessageIcon::Question,
+                          "tool-1.2.3.zip is already listed as \"Tool 1.2.3\". Update that item?",
+                          update ? Answer::Yes : Answer::No);
+    QList<QStringList> confirmed;
+    prompts.expectConfirmRows(true, [&](QList<QStringList> &rows) { confirmed = rows; });
+    QCOMPARE(session.addItems({listed, fresh}), update ? 2 : 1);
+    QVERIFY(prompts.verifyAllUsed());
+    QCOMPARE(confirmed.size(), 1);
+    QCOMPARE(confirmed.first().value(3), "other-2.0.zip");
+    QCOMPARE(column(t, "FileName"), (QStringList{"tool-1.2.3.zip", "other-2.0.zip"}));
+    QCOMPARE(column(t, "Size"), (QStringList{update ? "3 bytes" : "9 bytes", "2 bytes"}));
+    QCOMPARE(column(t, "Notes"), (QStringList{"kept", ""}));
 }
 
 QTEST_GUILESS_MAIN(TestItems)

@@ -119,6 +119,7 @@ private slots:
     void browseFillsFileFields();
     void dropOntoGridAddsItems();
     void checkFilesMarksTheGrid();
+    void fileChangeRecomputesSizeAndChecksum();
 };
 
 void TestItemsTab::newThroughFinishAddsItemAtItsPlace()
@@ -218,7 +219,7 @@ void TestItemsTab::wizardOpensInTitleAndTabsInOrder()
             return widget ? widget->objectName() : QString();
         };
         walked << focused();
-        for (int step = 0; step < 17; ++step) {
+        for (int step = 0; step < 16; ++step) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             walked << focused();
         }
@@ -236,8 +237,8 @@ void TestItemsTab::wizardOpensInTitleAndTabsInOrder()
     QCOMPARE(w.opened, 1);
     // Back is disabled and skipped; after Cancel the walk starts again.
     QCOMPARE(walked, (QStringList{"edtTitle", "edtVersion", "edtDate", "edtSection", "edtOrder", "edtFilename",
-                                  "btnBrowse", "cbFull", "edtSize", "edtChecksum", "btnCompute", "edtNotes", "btnBold",
-                                  "btnItalic", "btnUnderscore", "Finish", "Cancel", "edtTitle", "Cancel"}));
+                                  "btnBrowse", "cbFull", "edtSize", "btnCompute", "edtNotes", "btnBold", "btnItalic",
+                                  "btnUnderscore", "Finish", "Cancel", "edtTitle", "Cancel"}));
 }
 
 // The Section label and the Browse button stand apart from the fields
@@ -648,6 +649,41 @@ void TestItemsTab::checkFilesMarksTheGrid()
         w.window.resize(1100, 520);
         QVERIFY(w.window.grab().save(shot));
     }
+}
+
+// Another name typed into File / Link takes that file's Size and (the old
+// one having had one) Checksum; a name with no file clears both and says
+// why. The read-only Checksum takes no keyboard focus.
+void TestItemsTab::fileChangeRecomputesSizeAndChecksum()
+{
+    Window w;
+    QVERIFY(testfiles::writeBytes(w.dir.filePath("Files/one.zip"), "abc"));
+    QVERIFY(testfiles::writeBytes(w.dir.filePath("Files/two.zip"), "abcd"));
+    w.add(1, "One");
+    w.tFiles().edit();
+    w.tFiles().setText(u"FileName", "one.zip");
+    w.tFiles().setText(u"Size", "3");
+    w.tFiles().setText(u"Checksum", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    w.tFiles().post();
+    w.driveWizard([&](TfmItemWiz &wizard) {
+        auto *name = in<QLineEdit>(wizard, "edtFilename");
+        auto *size = in<QLineEdit>(wizard, "edtSize");
+        auto *checksum = in<QLineEdit>(wizard, "edtChecksum");
+        QCOMPARE(checksum->focusPolicy(), Qt::NoFocus);
+        name->setText("two.zip");
+        emit name->editingFinished();
+        QCOMPARE(size->text(), QStringLiteral("4"));
+        QCOMPARE(checksum->text(), QStringLiteral("88d4266fd4e6338d13b845fcf289579d209c897823b9217da3e161936f031589"));
+        name->setText("gone.zip");
+        emit name->editingFinished();
+        QCOMPARE(size->text(), QString());
+        QCOMPARE(checksum->text(), QString());
+        auto *note = in<QLabel>(wizard, "lblFileNote");
+        QVERIFY(!note->isHidden());
+        QVERIFY2(note->text().startsWith("Size and Checksum cleared: there is no file "), qPrintable(note->text()));
+    });
+    w.click("btnEdit");
+    QVERIFY(w.prompts.verifyAllUsed());
 }
 
 QTEST_MAIN(TestItemsTab)

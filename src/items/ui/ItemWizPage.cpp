@@ -88,6 +88,12 @@ ItemWizPage::ItemWizPage(ItemWizard &wizard, UserPrompts &prompts, QWidget *pare
     btnBrowse->setObjectName(QStringLiteral("btnBrowse"));
     btnBrowse->setAutoDefault(false);
     m_edtChecksum->setReadOnly(true);
+    // Nothing to type there: Tab passes it by.
+    m_edtChecksum->setFocusPolicy(Qt::NoFocus);
+    m_lblFileNote = new QLabel(this);
+    m_lblFileNote->setObjectName(QStringLiteral("lblFileNote"));
+    m_lblFileNote->setWordWrap(true);
+    m_lblFileNote->hide();
     m_edtChecksum->setPlaceholderText(QStringLiteral("SHA-256 of the file"));
     auto *btnCompute = new QPushButton(QStringLiteral("Compute"), this);
     btnCompute->setObjectName(QStringLiteral("btnCompute"));
@@ -136,6 +142,7 @@ ItemWizPage::ItemWizPage(ItemWizard &wizard, UserPrompts &prompts, QWidget *pare
     addRow(fieldLabel(QStringLiteral("File / Link"), QStyle::SP_FileLinkIcon, m_edtFilename), fileRow);
     // The check box's long hint takes the whole width, labels' column included.
     grid->addWidget(m_cbFull, row++, 0, 1, 2);
+    grid->addWidget(m_lblFileNote, row++, 1);
     addRow(fieldLabel(QStringLiteral("Size"), QStyle::SP_DriveHDIcon, m_edtSize), single(m_edtSize));
     auto *checksumRow = new QHBoxLayout;
     checksumRow->setSpacing(gap);
@@ -147,15 +154,16 @@ ItemWizPage::ItemWizPage(ItemWizard &wizard, UserPrompts &prompts, QWidget *pare
     // Tab goes through the fields in the order they are usually filled in,
     // from the Title, which the wizard opens in; the notes' Editor and
     // Preview tabs are reached by their accelerators (Alt+E, Alt+P).
-    const QList<QWidget *> tabOrder = {m_edtTitle,    m_edtVersion, m_edtDate, m_edtSection, m_edtOrder,
-                                       m_edtFilename, btnBrowse,    m_cbFull,  m_edtSize,    m_edtChecksum,
-                                       btnCompute,    m_edtNotes,   m_btnBold, m_btnItalic,  m_btnUnderscore};
+    const QList<QWidget *> tabOrder = {m_edtTitle,    m_edtVersion, m_edtDate,   m_edtSection,   m_edtOrder,
+                                       m_edtFilename, btnBrowse,    m_cbFull,    m_edtSize,      btnCompute,
+                                       m_edtNotes,    m_btnBold,    m_btnItalic, m_btnUnderscore};
     for (qsizetype i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder.at(i - 1), tabOrder.at(i));
 
     connect(m_edtTitle, &QLineEdit::textChanged, this, &ItemWizPage::edtTitleChange);
     connect(m_edtSection, &QLineEdit::textChanged, this, &ItemWizPage::edtTitleChange);
     connect(btnBrowse, &QPushButton::clicked, this, &ItemWizPage::btnBrowseClick);
+    connect(m_edtFilename, &QLineEdit::editingFinished, this, &ItemWizPage::edtFilenameExit);
     connect(btnCompute, &QPushButton::clicked, this, &ItemWizPage::btnComputeClick);
 }
 
@@ -272,6 +280,8 @@ void ItemWizPage::showValues(const ItemPage &page)
     m_edtVersion->setText(page.version);
     m_edtSection->setText(page.section);
     m_edtChecksum->setText(page.checksum);
+    m_examinedName = page.fileName;
+    m_lblFileNote->hide();
 }
 
 QString ItemWizPage::notes() const
@@ -303,11 +313,49 @@ void ItemWizPage::btnBrowseClick()
         if (!file)
             return;
         m_edtFilename->setText(file->fileName);
+        m_examinedName = file->fileName;
+        m_lblFileNote->hide();
         m_edtSize->setText(file->size);
         m_edtDate->setText(file->date);
         // The old checksum was another file's.
         m_edtChecksum->clear();
         if (m_wizard.checksumOnBrowse())
+            computeChecksum(file->path);
+    });
+}
+
+void ItemWizPage::edtFilenameExit()
+{
+    const QString name = m_edtFilename->text().trimmed();
+    if (name == m_examinedName)
+        return;
+    m_examinedName = name;
+    m_lblFileNote->hide();
+    // A link to another site has no file here to measure.
+    if (m_cbFull->isChecked() || name.isEmpty())
+        return;
+    runCommand(m_prompts, [this, name] {
+        const bool hadChecksum = !m_edtChecksum->text().isEmpty();
+        // The Size and Checksum were the old file's.
+        m_edtSize->clear();
+        m_edtChecksum->clear();
+        const QString path = m_wizard.localFileOf(name);
+        std::optional<BrowsedFile> file;
+        QString why;
+        try {
+            file = ItemWizard::examineFile(path, QLocale::system());
+            if (!file)
+                why = QStringLiteral("there is no file %1").arg(QDir::toNativeSeparators(path));
+        } catch (const Error &e) {
+            why = e.message();
+        }
+        if (!file) {
+            m_lblFileNote->setText(QStringLiteral("Size and Checksum cleared: %1").arg(why));
+            m_lblFileNote->show();
+            return;
+        }
+        m_edtSize->setText(file->size);
+        if (m_wizard.checksumOnBrowse() || hadChecksum)
             computeChecksum(file->path);
     });
 }
