@@ -365,6 +365,15 @@ std::optional<QList<ServerFileCheck>> Session::checkFilesOnServer()
     return checks;
 }
 
+LinkChecks Session::checkLinksOnTheirSites()
+{
+    const CommandScope command(*this);
+    PostPendingEdits(m_setup->tSettings(), m_setup->tFiles());
+    LinkChecks links = checkLinks(m_setup->tFiles());
+    reportLinks(links, *m_trace);
+    return links;
+}
+
 // --- the items -------------------------------------------------------------
 
 void Session::newItem(const ItemCommands::ShowItemWizard &showItemWizard)

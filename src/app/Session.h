@@ -224,6 +224,9 @@ public:
     // already). The result stays, for the item grid's marks, until the next
     // check or another Setup (serverFileChecks(), serverFilesChecked()).
     std::optional<QList<ServerFileCheck>> checkFilesOnServer();
+    // The links to other sites among the items, asked for over HTTP(S)
+    // (see checkLinks()), reported in lTrace.
+    LinkChecks checkLinksOnTheirSites();
     // The result of the last Check Files on Server of this Setup; empty
     // when none ran.
     const QList<ServerFileCheck> &serverFileChecks() const { return m_serverFileChecks; }

@@ -290,6 +290,10 @@ const QList<OptionDeclaration> &optionDeclarations()
          "(not a link to another site) and compare its size and\n"
          "checksum with the item's, instead of checking the page;\n"
          "exit status 1 when one is missing or differs"},
+        {Option::Links, "links", nullptr, false,
+         "check: ask the site of each item that links to another site\n"
+         "for its file with a HEAD request (at most 50 links, a few\n"
+         "seconds each); exit status 1 when one is not there"},
         {Option::UploadMissing, "upload-missing", nullptr, false,
          "publish: upload the files of the local folder that the page\n"
          "links to and that are missing on the server, then publish\n"

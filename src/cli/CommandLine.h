@@ -28,6 +28,7 @@ enum class Option {
     Section,
     DryRun,
     Files,
+    Links,
     UploadMissing,
 };
 

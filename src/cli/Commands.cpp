@@ -219,10 +219,45 @@ bool checkFiles(Session &session, QString *outcome)
     return well;
 }
 
+// check --links: the links to other sites, asked for over HTTP(S). Fails
+// when one is not there.
+bool checkLinks(Session &session, QString *outcome)
+{
+    const LinkChecks links = session.checkLinksOnTheirSites();
+    QStringList missing;
+    for (const ServerFileCheck &check : links.checks) {
+        if (check.state == ServerFileState::Missing)
+            missing << escapedControls(check.fileName);
+    }
+    if (outcome)
+        *outcome = missing.isEmpty() ? QStringLiteral("the links answer")
+                                     : QStringLiteral("links not there: ") + missing.join(QStringLiteral(", "));
+    return missing.isEmpty();
+}
+
+// check --files and --links, each when asked.
+bool checkFilesAndLinks(Session &session, const CommandOptions &options, QString *outcome)
+{
+    QStringList outcomes;
+    QString words;
+    bool well = true;
+    if (options.has(Option::Files)) {
+        well = checkFiles(session, &words);
+        outcomes << words;
+    }
+    if (options.has(Option::Links)) {
+        well = checkLinks(session, &words) && well;
+        outcomes << words;
+    }
+    if (outcome)
+        *outcome = outcomes.join(QStringLiteral("; "));
+    return well;
+}
+
 bool checkSetup(Session &session, const CommandOptions &options, QString &outcome)
 {
-    if (options.has(Option::Files))
-        return checkFiles(session, &outcome);
+    if (options.has(Option::Files) || options.has(Option::Links))
+        return checkFilesAndLinks(session, options, &outcome);
 
     bool current = false;
     PageDifference difference;
@@ -375,7 +410,7 @@ const QList<CommandDeclaration> &commandDeclarations()
          {}},
         {"check",
          kNoArguments,
-         {Option::All, Option::Files},
+         {Option::All, Option::Files, Option::Links},
          {},
          Writes::No,
          {{"check", "log on, fetch the page into a temporary file and compare it with\n"
@@ -384,10 +419,12 @@ const QList<CommandDeclaration> &commandDeclarations()
           {"check --files", "log on to the upload folder and look there for each item's\n"
                             "file: one line per file missing, of another size or another\n"
                             "checksum, then a summary; exit status 1 when one is missing\n"
-                            "or differs"}},
+                            "or differs"},
+          {"check --links", "ask the sites that items link to for their files (HEAD);\n"
+                            "exit status 1 when one is not there"}},
          [](Session &s, const CommandOptions &options, CommandOutput &out) {
-             if (options.has(Option::Files))
-                 return checkFiles(s, nullptr);
+             if (options.has(Option::Files) || options.has(Option::Links))
+                 return checkFilesAndLinks(s, options, nullptr);
              bool current = false;
              PageDifference difference;
              const bool checked = loggedOn(s, false, [&] { current = s.checkPage(difference); });

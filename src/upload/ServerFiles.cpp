@@ -7,6 +7,7 @@
 #include "model/Fields.h"
 #include "model/ItemSize.h"
 #include "net/FtpClient.h"
+#include "net/HttpFetch.h"
 
 #include <algorithm>
 
@@ -154,6 +155,72 @@ void reportServerFiles(const QList<ServerFileCheck> &checks, const QString &fold
                           .arg(checks.size())
                           .arg(checks.size() == 1 ? QStringLiteral("file") : QStringLiteral("files"), where,
                                parts.join(QStringLiteral(", "))));
+}
+
+LinkChecks checkLinks(const DataTable &tFiles, int maxLinks, std::chrono::seconds limit)
+{
+    const int title = tFiles.field(item::Title);
+    const int fileName = tFiles.field(item::FileName);
+    const int full = tFiles.field(item::Full);
+    LinkChecks links;
+    for (int row = 0; row < tFiles.rowCount(); ++row) {
+        const QString address = tFiles.rowText(row, fileName).toString().trimmed();
+        const bool web = address.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
+                         address.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+        if (!tFiles.rowValue(row, full).toBool() || !web)
+            continue;
+        if (links.checks.size() >= maxLinks) {
+            ++links.skipped;
+            continue;
+        }
+        ServerFileCheck check;
+        check.row = row;
+        check.title = tFiles.rowText(row, title).toString();
+        check.fileName = address;
+        const HttpHead head = httpHead(address, limit);
+        if (head.answered) {
+            check.state = ServerFileState::Present;
+            check.reason = QStringLiteral("answers at its address");
+        } else if (head.refused) {
+            check.state = ServerFileState::Missing;
+            check.reason = QStringLiteral("is not there: ") + head.problem;
+        } else {
+            check.state = ServerFileState::Unknown;
+            check.reason = QStringLiteral("could not be asked: ") + head.problem;
+        }
+        links.checks << check;
+    }
+    return links;
+}
+
+void reportLinks(const LinkChecks &links, SessionLog &log)
+{
+    int answered = 0;
+    int missing = 0;
+    int unknown = 0;
+    for (const ServerFileCheck &check : links.checks) {
+        if (check.state != ServerFileState::Present)
+            log.AddStatusLine(check.statusLine());
+        answered += check.state == ServerFileState::Present;
+        missing += check.state == ServerFileState::Missing;
+        unknown += check.state == ServerFileState::Unknown;
+    }
+    QStringList parts;
+    if (answered > 0)
+        parts << QStringLiteral("%1 answer").arg(answered);
+    if (missing > 0)
+        parts << QStringLiteral("%1 missing").arg(missing);
+    if (unknown > 0)
+        parts << QStringLiteral("%1 could not be asked").arg(unknown);
+    QString summary = links.checks.isEmpty()
+                          ? QStringLiteral("Checked the links to other sites: no item links to a web address")
+                          : QStringLiteral("Checked %1 %2 to other sites: %3")
+                                .arg(links.checks.size())
+                                .arg(links.checks.size() == 1 ? QStringLiteral("link") : QStringLiteral("links"),
+                                     parts.join(QStringLiteral(", ")));
+    if (links.skipped > 0)
+        summary += QStringLiteral("; %1 more not checked (at most %2 are)").arg(links.skipped).arg(kMaxLinkChecks);
+    log.AddStatusLine(summary);
 }
 
 std::optional<QList<ServerFileCheck>> ServerFiles::check(const std::function<bool(int row)> &only)

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -66,6 +67,31 @@ bool anyMissingOrDiffers(const QList<ServerFileCheck> &checks);
 // checksum" (the counts that are not zero; "no item names a file of the
 // upload folder" for none).
 void reportServerFiles(const QList<ServerFileCheck> &checks, const QString &folder, SessionLog &log);
+
+// The links to other sites among the items, looked at over HTTP(S).
+struct LinkChecks
+{
+    QList<ServerFileCheck> checks;
+    int skipped = 0; // links beyond the bound, not looked at
+};
+
+// At most this many links are asked for in one check, each within the
+// time limit: a list of many links to slow sites must not hold the user
+// for long.
+inline constexpr int kMaxLinkChecks = 50;
+inline constexpr std::chrono::seconds kLinkTimeLimit{5};
+
+// Asks the site of each item that is a link (Full yes, an http or https
+// address in FileName) for the head of the file with a HEAD request: Present
+// when it answers, Missing when it answers with an error status (404),
+// Unknown when it cannot be asked (no answer within `limit`, no such host).
+// The first `maxLinks` links only; `skipped` counts the rest.
+LinkChecks checkLinks(const DataTable &tFiles, int maxLinks = kMaxLinkChecks,
+                      std::chrono::seconds limit = kLinkTimeLimit);
+
+// One status line per link that did not answer, then the summary "Checked 3
+// links to other sites: 2 answer, 1 missing", and how many were not checked.
+void reportLinks(const LinkChecks &links, SessionLog &log);
 
 // Check Files on Server, on the upload's client ftpSend: logs on into the
 // upload folder (Directory, "/" when empty) as the Upload Files tab does,

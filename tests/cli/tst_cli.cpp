@@ -211,6 +211,7 @@ private slots:
     void checkFilesExitStatus_data();
     void checkFilesExitStatus();
     void publishWithAMissingFile();
+    void linksAreCheckedOnlyWhenAsked();
 };
 
 void TestCli::saveOnEmptyFolderWritesDefaultSetup()
@@ -1408,6 +1409,47 @@ void TestCli::publishWithAMissingFile()
     QCOMPARE(testfiles::readBytes(site.server.filePath("Files/alpha.zip")), QByteArray("alpha"));
     const Run again = runCli({"--folder", site.dir.path(), "publish"});
     QVERIFY2(again.exitCode == 0, qPrintable(again.out + again.err));
+}
+
+// Items that link to another site are not looked at by check --files;
+// check --links asks their site with a HEAD request.
+void TestCli::linksAreCheckedOnlyWhenAsked()
+{
+    const QTemporaryDir served;
+    QVERIFY(testfiles::writeBytes(QDir(served.path()).filePath("there.zip"), "abc"));
+    HttpTestServer web;
+    QVERIFY2(web.start(served.path()), qPrintable(web.errorString()));
+    Site site;
+    QVERIFY(QDir().mkpath(site.server.filePath("Files")));
+    {
+        ScriptedPrompts prompts;
+        const std::unique_ptr<wf::Session> session = serverSession(site.dir.path(), prompts, site.server.host());
+        wf::DataTable &items = session->tFiles();
+        items.clear();
+        int order = 0;
+        for (const QString &name : {QStringLiteral("there.zip"), QStringLiteral("gone.zip")}) {
+            items.insert();
+            items.setInteger(u"Order", ++order);
+            items.setText(u"Title", name);
+            items.setText(u"FileName", web.url(name));
+            items.setYesNo(u"Full", true);
+            items.post();
+        }
+        prompts.expectMessage(wf::MessageIcon::Warning, "Settings file \"WFDefault\" saved successfully.");
+        session->saveSetup();
+        QVERIFY(prompts.verifyAllUsed());
+    }
+
+    const Run files = runCli({"--folder", site.dir.path(), "check", "--files"});
+    QVERIFY2(files.exitCode == 0, qPrintable(files.out + files.err));
+    QVERIFY(files.out.contains("no item names a file of the upload folder"));
+    QVERIFY(!files.out.contains("other sites"));
+
+    const Run links = runCli({"--folder", site.dir.path(), "check", "--links"});
+    QVERIFY2(links.exitCode == 1, qPrintable(links.out + links.err));
+    QVERIFY2(links.out.contains(web.url("gone.zip") + " is not there: "), qPrintable(links.out));
+    QVERIFY(!links.out.contains(web.url("there.zip") + " "));
+    QVERIFY(links.out.contains("Checked 2 links to other sites: 1 answer, 1 missing\n"));
 }
 
 QTEST_GUILESS_MAIN(TestCli)
