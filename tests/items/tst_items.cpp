@@ -814,7 +814,7 @@ void TestItems::addingAListedFileAsks()
     QCOMPARE(confirmed.size(), 1);
     QCOMPARE(confirmed.first().value(3), "other-2.0.zip");
     QCOMPARE(column(t, "FileName"), (QStringList{"tool-1.2.3.zip", "other-2.0.zip"}));
-    QCOMPARE(column(t, "Size"), (QStringList{update ? "3 bytes" : "9 bytes", "2 bytes"}));
+    QCOMPARE(column(t, "Size"), (QStringList{update ? "3" : "9 bytes", "2"}));
     QCOMPARE(column(t, "Notes"), (QStringList{"kept", ""}));
 }
 
