@@ -131,7 +131,9 @@ bool Release::run(const ReleaseRequest &request, ReleaseReport &report, const st
     PostPendingEdits(settings, m_context.tFiles);
     if (request.files.isEmpty())
         throw Error(QStringLiteral("A release needs at least one file"));
-    QList<FileItem> items = m_items.examineFiles(resolvePaths(request.files));
+    // A release takes every file's checksum: the upload checks each file
+    // against it as it is sent.
+    QList<FileItem> items = m_items.examineFiles(resolvePaths(request.files), ItemCommands::Checksums::Computed);
     for (FileItem &item : items) {
         if (request.title)
             item.title = *request.title;

@@ -5,6 +5,7 @@
 #include "base/Error.h"
 #include "base/FolderPaths.h"
 #include "command/FileHasher.h"
+#include "command/FtpCommands.h"
 #include "log/SessionLog.h"
 #include "log/StatusLogFile.h"
 #include "model/DataTable.h"
@@ -16,8 +17,11 @@
 #include "page/PageTransfer.h"
 #include "page/PublishSteps.h"
 #include "upload/FileUpload.h"
+#include "upload/ServerFiles.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QStringListModel>
 
 #include <memory>
@@ -72,6 +76,13 @@ Session::Session(const QString &programFolder, UserPrompts &prompts, QObject *pa
     m_ftpSend->setPeerTrust(m_trust.get());
     connect(m_setup, &SetupDocument::captionChanged, this, &Session::captionChanged);
     connect(m_setup, &SetupDocument::setupChanged, this, &Session::setupChanged);
+    // The marks of a check belong to the Setup that was checked.
+    connect(m_setup, &SetupDocument::setupChanged, this, [this] {
+        if (m_serverFileChecks.isEmpty())
+            return;
+        m_serverFileChecks.clear();
+        emit serverFilesChecked();
+    });
     connect(m_setup, &SetupDocument::sortDirectionApplied, this, &Session::sortDirectionApplied);
     connect(m_setup, &SetupDocument::verifyAfterSendingChanged, this, &Session::verifyAfterSendingChanged);
     // The Setup's items still arriving keep every command waiting.
@@ -189,6 +200,7 @@ bool Session::publish(bool onlyWhenChanged, LineDiff *changes, bool *sent)
     // Held from the fetch to the send: another Setup with the same Filename
     // cannot write the local page in between.
     const std::unique_ptr<PageLock> lock = lockPage();
+    ensureFilesOnServer();
     if (!m_pageTransfer->logOn())
         return false;
     PublishSteps::Plan plan;
@@ -209,6 +221,69 @@ bool Session::publish(bool onlyWhenChanged, LineDiff *changes, bool *sent)
     if (sent)
         *sent = progress.sent;
     return progress.live;
+}
+
+void Session::setMissingFiles(MissingFiles policy, const QString &refusalHint)
+{
+    m_missingFiles = policy;
+    m_missingFilesHint = refusalHint;
+}
+
+void Session::ensureFilesOnServer()
+{
+    // Only the files the local folder holds can be uploaded from here; an
+    // item whose file is kept elsewhere is the user's own affair.
+    const QDir local(m_setup->tSettings().text(setting::LocalFileDirectory));
+    DataTable &files = m_setup->tFiles();
+    const int fileName = files.field(item::FileName);
+    const auto inLocalFolder = [&](int row) {
+        const QString name = files.rowText(row, fileName).toString();
+        return !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) &&
+               QFileInfo(local.filePath(name)).isFile();
+    };
+    bool any = false;
+    for (int row = 0; row < files.rowCount() && !any; ++row)
+        any = !files.rowValue(row, files.field(item::Full)).toBool() && inLocalFolder(row);
+    if (!any)
+        return;
+    if (m_missingFiles == MissingFiles::PublishAnyway) {
+        m_trace->addStatusLine(QStringLiteral("The items' files are not looked for on the server: publishing anyway"));
+        return;
+    }
+    const std::optional<QList<ServerFileCheck>> checks = ServerFiles(commandContext()).check(inLocalFolder);
+    if (!checks)
+        throw Error(QStringLiteral("Not published: the upload folder could not be looked at for the items' files"));
+    const QStringList missing = missingFiles(*checks);
+    if (missing.isEmpty())
+        return;
+    const QString count = missing.size() == 1 ? QStringLiteral("the missing file")
+                                              : QStringLiteral("the %1 missing files").arg(missing.size());
+    bool upload = m_missingFiles == MissingFiles::Upload;
+    if (m_missingFiles == MissingFiles::Ask) {
+        // Yes sends files to the server: No is the default.
+        upload = m_prompts.message(
+                     MessageIcon::Question,
+                     QStringLiteral("Upload %1 now, then publish?\n\n%2").arg(count, missing.join(QLatin1Char('\n'))),
+                     MessageButtons::YesNo, Answer::No) == Answer::Yes;
+    }
+    if (!upload) {
+        QString refusal =
+            QStringLiteral("Not published: the page would link to %1 not on the server: %2")
+                .arg(missing.size() == 1 ? QStringLiteral("a file") : QStringLiteral("%1 files").arg(missing.size()),
+                     missing.join(QStringLiteral(", ")));
+        if (m_missingFiles == MissingFiles::Refuse && !m_missingFilesHint.isEmpty())
+            refusal += QStringLiteral(" (") + m_missingFilesHint + QLatin1Char(')');
+        throw Error(refusal);
+    }
+    if (!m_fileUpload->logOn())
+        throw Error(QStringLiteral("Not published: %1 could not be uploaded").arg(count));
+    try {
+        m_fileUpload->sendFiles(missing);
+    } catch (...) {
+        logOffAfterFailure(*m_trace, [this] { m_fileUpload->logOff(); });
+        throw;
+    }
+    m_fileUpload->logOff();
 }
 
 void Session::testPage()
@@ -276,6 +351,27 @@ void Session::chooseLocalFolder()
 {
     const CommandScope command(*this);
     m_fileUpload->chooseLocalFolder();
+}
+
+std::optional<QList<ServerFileCheck>> Session::checkFilesOnServer()
+{
+    const CommandScope command(*this);
+    PostPendingEdits(m_setup->tSettings(), m_setup->tFiles());
+    std::optional<QList<ServerFileCheck>> checks = ServerFiles(commandContext()).check();
+    if (checks) {
+        m_serverFileChecks = *checks;
+        emit serverFilesChecked();
+    }
+    return checks;
+}
+
+LinkChecks Session::checkLinksOnTheirSites()
+{
+    const CommandScope command(*this);
+    PostPendingEdits(m_setup->tSettings(), m_setup->tFiles());
+    LinkChecks links = checkLinks(m_setup->tFiles());
+    reportLinks(links, *m_trace);
+    return links;
 }
 
 // --- the items -------------------------------------------------------------

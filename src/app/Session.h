@@ -8,6 +8,7 @@
 #include "page/LineDiff.h"
 #include "page/LinkList.h"
 #include "page/PageBackups.h"
+#include "upload/ServerFiles.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -216,6 +217,28 @@ public:
     // Asks for another local folder and puts it into LocalFileDirectory.
     void chooseLocalFolder();
 
+    // --- the items' files on the server (ftpSend) ---
+    // Check Files on Server: logs on into the upload folder, looks at each
+    // item's file there, reports in lTrace and logs off (see
+    // ServerFiles::check()). Nothing when the log-on failed (reported
+    // already). The result stays, for the item grid's marks, until the next
+    // check or another Setup (serverFileChecks(), serverFilesChecked()).
+    std::optional<QList<ServerFileCheck>> checkFilesOnServer();
+    // The links to other sites among the items, asked for over HTTP(S)
+    // (see checkLinks()), reported in lTrace.
+    LinkChecks checkLinksOnTheirSites();
+    // The result of the last Check Files on Server of this Setup; empty
+    // when none ran.
+    const QList<ServerFileCheck> &serverFileChecks() const { return m_serverFileChecks; }
+
+    // What Publish does when a file that the page links to, and that the
+    // local folder holds, is missing in the upload folder (it checks before
+    // it logs on for the page): asks whether to upload them first (the
+    // window), refuses (the command line; `refusalHint` is added to the
+    // error), uploads them, or publishes all the same.
+    enum class MissingFiles { Ask, Refuse, Upload, PublishAnyway };
+    void setMissingFiles(MissingFiles policy, const QString &refusalHint = QString());
+
     // --- the status logs ---
     // Writes `log` to "Weblog.txt" in the ProgramFolder and returns that
     // file's full path.
@@ -267,6 +290,9 @@ signals:
     // The running command waits for another Wrenfold to free the page; its
     // last status line says so.
     void waiting();
+    // Check Files on Server ended with a result (see serverFileChecks()),
+    // or the one kept was dropped with its Setup.
+    void serverFilesChecked();
 
 private:
     class CommandScope;
@@ -275,10 +301,16 @@ private:
     // Takes the lock of the local page (see PageLock) for a command that
     // writes or sends it; nothing when the Setup names no page.
     std::unique_ptr<PageLock> lockPage();
+    // Publish's look at the upload folder (see setMissingFiles()): throws
+    // wf::Error when the page is not to be published.
+    void ensureFilesOnServer();
 
     bool m_busy = false;
     // Set by cancel(): a command that waits for the page's lock stops.
     bool m_cancelled = false;
+    QList<ServerFileCheck> m_serverFileChecks;
+    MissingFiles m_missingFiles = MissingFiles::Ask;
+    QString m_missingFilesHint;
     UserPrompts &m_prompts;
     SessionLog *m_trace;
     SessionLog *m_ftpTrace;

@@ -37,8 +37,8 @@ struct RowChoice
     QString text;        // what the choice is about, shown above the list
     QStringList columns; // the headings
     QList<QStringList> rows;
-    // confirmRows(): the column whose cells the user may change; -1 for none.
-    int editableColumn = -1;
+    // confirmRows(): the columns whose cells the user may change; none when empty.
+    QList<int> editableColumns;
 };
 
 // The one door to the person using Wrenfold. Commands never show a dialog
@@ -85,7 +85,7 @@ public:
     virtual int chooseRow(const RowChoice &choice) = 0;
 
     // Shows the rows of `choice` to be confirmed all together, with OK and
-    // Cancel. The cells of `choice.editableColumn` can be changed: on OK the
+    // Cancel. The cells of `choice.editableColumns` can be changed: on OK the
     // rows come back in `choice.rows` as the user left them, and true is
     // returned; on Cancel (or closing) false, the rows as they were.
     virtual bool confirmRows(RowChoice &choice) = 0;

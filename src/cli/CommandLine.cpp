@@ -47,6 +47,7 @@ const QList<OptionConflict> kConflicts = {
     {Option::All, Option::Setup, "runs every Setup"},
     {Option::DryRun, Option::Force, "changes nothing"},
     {Option::DryRun, Option::Verify, "changes nothing"},
+    {Option::UploadMissing, Option::Force, "uploads the missing files"},
 };
 
 const OptionDeclaration &declarationOf(Option option)
@@ -284,6 +285,19 @@ const QList<OptionDeclaration> &optionDeclarations()
         {Option::DryRun, "dry-run", nullptr, false,
          "release: print the items, the uploads and how the local page\n"
          "would change, and change nothing anywhere"},
+        {Option::Files, "files", nullptr, false,
+         "check: look in the upload folder for the file of each item\n"
+         "(not a link to another site) and compare its size and\n"
+         "checksum with the item's, instead of checking the page;\n"
+         "exit status 1 when one is missing or differs"},
+        {Option::Links, "links", nullptr, false,
+         "check: ask the site of each item that links to another site\n"
+         "for its file with a HEAD request (at most 50 links, a few\n"
+         "seconds each); exit status 1 when one is not there"},
+        {Option::UploadMissing, "upload-missing", nullptr, false,
+         "publish: upload the files of the local folder that the page\n"
+         "links to and that are missing on the server, then publish\n"
+         "(without it, publish refuses; --force publishes anyway)"},
     };
     return table;
 }

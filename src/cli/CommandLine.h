@@ -15,7 +15,22 @@ class Session;
 
 // The options of wrenfold-cli that go with a command. --version (before
 // the command) and --help are the program's own, not a command's.
-enum class Option { Folder, Setup, Trust, Force, Verify, All, Title, Version, Notes, Section, DryRun };
+enum class Option {
+    Folder,
+    Setup,
+    Trust,
+    Force,
+    Verify,
+    All,
+    Title,
+    Version,
+    Notes,
+    Section,
+    DryRun,
+    Files,
+    Links,
+    UploadMissing,
+};
 
 // An option as the command line takes it and --help describes it.
 struct OptionDeclaration
@@ -99,10 +114,10 @@ struct CommandDeclaration
     // goes to `out`. It returns false when it failed after reporting the
     // failure itself; other failures throw.
     using Run = std::function<bool(Session &, const CommandOptions &, CommandOutput &)>;
-    // Runs the command on one Setup of --all: whether it went well, and the
-    // words of its summary line ("published", "failed: ..."). It reports
-    // its failures in the status lines, or throws.
-    using RunOnSetup = std::function<bool(Session &, QString &outcome)>;
+    // Runs the command on one Setup of --all, with the options given:
+    // whether it went well, and the words of its summary line ("published",
+    // "failed: ..."). It reports its failures in the status lines, or throws.
+    using RunOnSetup = std::function<bool(Session &, const CommandOptions &, QString &outcome)>;
 
     const char *name;
     ArgumentsDeclaration arguments;

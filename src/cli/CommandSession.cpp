@@ -41,6 +41,12 @@ void applyOptions(Session &session, const CommandOptions &options)
     session.setVerifyAfterSending(options.has(Option::Verify));
     session.setSendEvenIfChanged(options.has(Option::Force));
     session.setReplaceChangedItems(options.has(Option::Force));
+    // Publish refuses to link to a file missing on the server unless told
+    // what to do instead.
+    const Session::MissingFiles missing = options.has(Option::UploadMissing) ? Session::MissingFiles::Upload
+                                          : options.has(Option::Force)       ? Session::MissingFiles::PublishAnyway
+                                                                             : Session::MissingFiles::Refuse;
+    session.setMissingFiles(missing, QStringLiteral("--upload-missing uploads them first; --force publishes anyway"));
 }
 
 void cancelOnInterrupt(InterruptSignals &interrupts, Session &session)
@@ -95,7 +101,7 @@ bool runEverySetup(const CommandDeclaration &command, const CommandOptions &opti
         try {
             session.startUpWith(name);
             applyOptions(session, options);
-            well = command.runOnSetup(session, outcome);
+            well = command.runOnSetup(session, options, outcome);
         } catch (const std::exception &e) {
             outcome = QStringLiteral("failed: ") + messageOf(e);
         }

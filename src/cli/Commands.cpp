@@ -177,7 +177,7 @@ QString lastProblem(Session &session)
 }
 
 // publish for one Setup of --all: sends only a page that changes.
-bool publishSetup(Session &session, QString &outcome)
+bool publishSetup(Session &session, const CommandOptions &, QString &outcome)
 {
     bool sent = false;
     const bool live = session.publish(true, nullptr, &sent);
@@ -190,8 +190,75 @@ bool publishSetup(Session &session, QString &outcome)
     return live && session.failedWrites() == 0;
 }
 
-bool checkSetup(Session &session, QString &outcome)
+// The files of a check that are missing or differ from their items.
+QStringList missingOrDiffering(const QList<ServerFileCheck> &checks)
 {
+    QStringList names;
+    for (const ServerFileCheck &check : checks) {
+        if (anyMissingOrDiffers({check}))
+            names << escapedControls(check.fileName);
+    }
+    return names;
+}
+
+// check --files: Check Files on Server, whose status lines are the report.
+// Fails when a file is missing or differs, or the server could not be asked.
+bool checkFiles(Session &session, QString *outcome)
+{
+    const std::optional<QList<ServerFileCheck>> checks = session.checkFilesOnServer();
+    const bool well = checks && !anyMissingOrDiffers(*checks);
+    if (outcome) {
+        if (!checks)
+            *outcome = QStringLiteral("failed: ") + lastProblem(session);
+        else if (!well)
+            *outcome = QStringLiteral("files missing or different on the server: ") +
+                       missingOrDiffering(*checks).join(QStringLiteral(", "));
+        else
+            *outcome = QStringLiteral("the files are on the server");
+    }
+    return well;
+}
+
+// check --links: the links to other sites, asked for over HTTP(S). Fails
+// when one is not there.
+bool checkLinks(Session &session, QString *outcome)
+{
+    const LinkChecks links = session.checkLinksOnTheirSites();
+    QStringList missing;
+    for (const ServerFileCheck &check : links.checks) {
+        if (check.state == ServerFileState::Missing)
+            missing << escapedControls(check.fileName);
+    }
+    if (outcome)
+        *outcome = missing.isEmpty() ? QStringLiteral("the links answer")
+                                     : QStringLiteral("links not there: ") + missing.join(QStringLiteral(", "));
+    return missing.isEmpty();
+}
+
+// check --files and --links, each when asked.
+bool checkFilesAndLinks(Session &session, const CommandOptions &options, QString *outcome)
+{
+    QStringList outcomes;
+    QString words;
+    bool well = true;
+    if (options.has(Option::Files)) {
+        well = checkFiles(session, &words);
+        outcomes << words;
+    }
+    if (options.has(Option::Links)) {
+        well = checkLinks(session, &words) && well;
+        outcomes << words;
+    }
+    if (outcome)
+        *outcome = outcomes.join(QStringLiteral("; "));
+    return well;
+}
+
+bool checkSetup(Session &session, const CommandOptions &options, QString &outcome)
+{
+    if (options.has(Option::Files) || options.has(Option::Links))
+        return checkFilesAndLinks(session, options, &outcome);
+
     bool current = false;
     PageDifference difference;
     const bool checked = loggedOn(session, false, [&] { current = session.checkPage(difference); });
@@ -298,7 +365,7 @@ const QList<CommandDeclaration> &commandDeclarations()
          {}},
         {"publish",
          kNoArguments,
-         {Option::Force, Option::Verify, Option::All},
+         {Option::Force, Option::Verify, Option::All, Option::UploadMissing},
          {},
          Writes::Yes,
          {{"publish", "log on, fetch the page, merge the list into it, send it, log off;\n"
@@ -343,13 +410,21 @@ const QList<CommandDeclaration> &commandDeclarations()
          {}},
         {"check",
          kNoArguments,
-         {Option::All},
+         {Option::All, Option::Files, Option::Links},
          {},
          Writes::No,
          {{"check", "log on, fetch the page into a temporary file and compare it with\n"
                     "the list of the Setup, log off: exit status 0 when the page\n"
-                    "carries that list, 1 when not (the difference is printed)"}},
-         [](Session &s, const CommandOptions &, CommandOutput &out) {
+                    "carries that list, 1 when not (the difference is printed)"},
+          {"check --files", "log on to the upload folder and look there for each item's\n"
+                            "file: one line per file missing, of another size or another\n"
+                            "checksum, then a summary; exit status 1 when one is missing\n"
+                            "or differs"},
+          {"check --links", "ask the sites that items link to for their files (HEAD);\n"
+                            "exit status 1 when one is not there"}},
+         [](Session &s, const CommandOptions &options, CommandOutput &out) {
+             if (options.has(Option::Files) || options.has(Option::Links))
+                 return checkFilesAndLinks(s, options, nullptr);
              bool current = false;
              PageDifference difference;
              const bool checked = loggedOn(s, false, [&] { current = s.checkPage(difference); });

@@ -17,7 +17,7 @@ const QStringList &compressedTarSuffixes()
 
 } // namespace
 
-QString titleFromFileName(const QString &fileName)
+QString baseNameOf(const QString &fileName)
 {
     const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
     if (dot <= 0)
@@ -30,7 +30,10 @@ QString titleFromFileName(const QString &fileName)
     return title;
 }
 
-QString versionFromFileName(const QString &fileName)
+namespace {
+
+// Where the version stands in `baseName`, with the separator before it.
+QRegularExpressionMatch versionMatch(const QString &baseName)
 {
     // The number: two or more parts, or any number of parts after a "v".
     // The mark: a pre-release word, or a single letter right after the
@@ -41,7 +44,28 @@ QString versionFromFileName(const QString &fileName)
                        "((?:[-_.+~]?(?:alpha|beta|rc|pre|preview|dev|snapshot)\\.?\\d*)|(?:[a-z]\\d*))?"
                        "(?![A-Za-z0-9])"),
         QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch match = version.match(titleFromFileName(fileName));
+    return version.match(baseName);
+}
+
+} // namespace
+
+QString titleFromFileName(const QString &fileName)
+{
+    const QString baseName = baseNameOf(fileName);
+    const QRegularExpressionMatch match = versionMatch(baseName);
+    if (!match.hasMatch())
+        return baseName;
+    QString title = baseName;
+    title.remove(match.capturedStart(0), match.capturedLength(0));
+    // "1.4 Manual" leaves " Manual": no separator is left at either end.
+    static const QRegularExpression edges(QStringLiteral("^[-_ .]+|[-_ .]+$"));
+    title.remove(edges);
+    return title.isEmpty() ? baseName : title;
+}
+
+QString versionFromFileName(const QString &fileName)
+{
+    const QRegularExpressionMatch match = versionMatch(baseNameOf(fileName));
     if (!match.hasMatch())
         return QString();
     const QString number = match.captured(1).isEmpty() ? match.captured(2) : match.captured(1);

@@ -9,6 +9,13 @@ namespace wf {
 // The name without its extension: "tool-1.2.3.zip" gives "tool-1.2.3". A
 // compressed tar archive loses both parts ("tool.tar.gz" gives "tool"); a
 // name that is all extension (".profile") stays as it is.
+QString baseNameOf(const QString &fileName);
+
+// The title an item takes from its file's name: the name without its
+// extension and without the version it holds (see versionFromFileName()),
+// which the item shows in Version: "tool-1.2.3.zip" gives "tool",
+// "tool-1.2.3-linux.tar.xz" "tool-linux". A name that is nothing but its
+// version ("1.2.3.zip") keeps it: an item is never without a title.
 QString titleFromFileName(const QString &fileName);
 
 // The version the name holds, empty when none: a number of two or more

@@ -8,12 +8,15 @@
 #include "command/FileHasher.h"
 #include "items/FileItems.h"
 #include "items/ItemWizard.h"
+#include "log/SessionLog.h"
 #include "model/DataTable.h"
+#include "model/ItemSize.h"
 #include "model/SetupDefaults.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -85,19 +88,83 @@ int ItemCommands::addFiles(const QStringList &paths)
 {
     if (paths.isEmpty())
         return 0;
-    QList<FileItem> items = examineFiles(paths);
-    if (!confirmItems(items))
+    // A user who does not show checksums gets none stored: an item's
+    // checksum is taken only for the page that shows it.
+    const Checksums checksums =
+        m_context.tSettings.yesNo(setting::ChecksumTagShow) ? Checksums::Computed : Checksums::Left;
+    QList<FileItem> items = examineFiles(paths, checksums);
+    // A file the list holds already updates its item when the user wants
+    // it, and is left out when not: no item is listed twice.
+    QHash<QString, int> updates; // file name -> its item's row
+    QList<FileItem> adding;
+    QList<FileItem> updating;
+    for (const FileItem &item : std::as_const(items)) {
+        const int row = listedRow(item.fileName);
+        if (row < 0)
+            adding << item;
+        else if (askToUpdate(item.fileName, row)) {
+            updates.insert(item.fileName, row);
+            updating << item;
+        }
+    }
+    if (!adding.isEmpty() && !confirmItems(adding))
         return 0;
-    placeInLocalFolder(items);
+    items = adding + updating;
+    placeInLocalFolder(items, KeptFile::DropsItem);
+    if (items.isEmpty())
+        return 0;
     PostPendingEdits(m_context.tSettings, m_context.tFiles);
-    insertItems(items, m_context.tFiles);
+    DataTable &files = m_context.tFiles;
+    QList<FileItem> added;
+    // The updated items keep their Order, so no row moves before the new
+    // ones are inserted.
+    for (const FileItem &item : std::as_const(items)) {
+        const auto update = updates.constFind(item.fileName);
+        if (update == updates.cend()) {
+            added << item;
+            continue;
+        }
+        files.setCurrentRow(*update);
+        files.edit();
+        files.setText(item::Size, item.size);
+        files.setText(item::Date, item.date);
+        files.setText(item::Checksum, item.checksum);
+        files.post();
+    }
+    insertItems(added, files);
     return static_cast<int>(items.size());
 }
 
-QList<FileItem> ItemCommands::examineFiles(const QStringList &paths)
+int ItemCommands::listedRow(const QString &fileName) const
+{
+    const DataTable &files = m_context.tFiles;
+    const int name = files.field(item::FileName);
+    const int full = files.field(item::Full);
+    for (int row = 0; row < files.rowCount(); ++row) {
+        if (!files.rowValue(row, full).toBool() && files.rowText(row, name) == fileName)
+            return row;
+    }
+    return -1;
+}
+
+bool ItemCommands::askToUpdate(const QString &fileName, int row)
+{
+    const DataTable &files = m_context.tFiles;
+    QString listedAs = files.rowText(row, files.field(item::Title)).toString();
+    const QString version = files.rowText(row, files.field(item::Version)).toString();
+    if (!version.isEmpty())
+        listedAs += QLatin1Char(' ') + version;
+    return m_context.prompts.message(
+               MessageIcon::Question,
+               QStringLiteral("%1 is already listed as \"%2\". Update that item?").arg(fileName, listedAs),
+               MessageButtons::YesNo) == Answer::Yes;
+}
+
+QList<FileItem> ItemCommands::examineFiles(const QStringList &paths, Checksums checksums)
 {
     DataTable &files = m_context.tFiles;
     PostPendingEdits(m_context.tSettings, files);
+    const SizeStyle sizeStyle = SizeStyle::of(files);
     const int nameWidth = files.fields().at(files.field(item::FileName)).width;
     const QString section = files.text(item::Section);
     QList<FileItem> items;
@@ -137,15 +204,17 @@ QList<FileItem> ItemCommands::examineFiles(const QStringList &paths)
         item.fileName = browsed->fileName;
         item.title = titleFromFileName(name);
         item.version = versionFromFileName(name);
-        item.size = browsed->size;
+        item.size = sizeStyle.write(browsed->size.toLongLong());
         item.date = browsed->date;
         item.section = section;
         items.append(item);
     }
     // The checksums last: they take long for large files, and every other
     // reason to refuse the files has been found by then.
-    for (FileItem &item : items)
-        item.checksum = m_context.hasher.sha256(item.path);
+    if (checksums == Checksums::Computed) {
+        for (FileItem &item : items)
+            item.checksum = m_context.hasher.sha256(item.path);
+    }
     return items;
 }
 
@@ -153,13 +222,13 @@ bool ItemCommands::confirmItems(QList<FileItem> &items)
 {
     RowChoice choice;
     choice.title = QStringLiteral("Add from Files");
-    choice.text =
-        items.size() == 1
-            ? QStringLiteral("This item will be added. Double-click a title to change it.")
-            : QStringLiteral("These %1 items will be added. Double-click a title to change it.").arg(items.size());
+    choice.text = items.size() == 1
+                      ? QStringLiteral("This item will be added. Double-click a title or a version to change it.")
+                      : QStringLiteral("These %1 items will be added. Double-click a title or a version to change it.")
+                            .arg(items.size());
     choice.columns =
         QStringList{QStringLiteral("Title"), QStringLiteral("Version"), QStringLiteral("Size"), QStringLiteral("File")};
-    choice.editableColumn = 0;
+    choice.editableColumns = {0, 1};
     for (const FileItem &item : std::as_const(items))
         choice.rows.append({item.title, item.version, item.size, item.fileName});
     if (!m_context.prompts.confirmRows(choice))
@@ -170,6 +239,8 @@ bool ItemCommands::confirmItems(QList<FileItem> &items)
         const QString title = choice.rows.at(i).value(0);
         if (!title.trimmed().isEmpty())
             items[i].title = title;
+        // A version may be emptied: not every file has one.
+        items[i].version = choice.rows.at(i).value(1);
     }
     return true;
 }
@@ -185,22 +256,29 @@ QStringList ItemCommands::filesToCopy(const QList<FileItem> &items) const
     return names;
 }
 
-void ItemCommands::placeInLocalFolder(QList<FileItem> &items)
+void ItemCommands::placeInLocalFolder(QList<FileItem> &items, KeptFile kept)
 {
     const QString folder = m_context.tSettings.text(setting::LocalFileDirectory);
-    for (FileItem &item : items) {
-        if (isInFolder(item.path, folder))
+    for (auto it = items.begin(); it != items.end();) {
+        FileItem &item = *it;
+        if (isInFolder(item.path, folder)) {
+            ++it;
             continue;
+        }
         if (folder.isEmpty() || !QFileInfo(folder).isDir())
             throw Error(QStringLiteral("Cannot copy %1 into the local folder: the folder %2 does not exist")
                             .arg(shown(item.path), shown(folder)));
         const QString target = QDir(folder).filePath(item.fileName);
         refuseLink(target);
         const QFileInfo existing(target);
-        // A copy made before (a release run again) is taken as it is.
+        // A copy made before (a release run again) is taken as it is. An
+        // item without a checksum has its file's taken for the comparison
+        // only, and not kept.
         if (existing.isFile() && existing.size() == QFileInfo(item.path).size() &&
-            m_context.hasher.sha256(target) == item.checksum) {
+            m_context.hasher.sha256(target) ==
+                (item.checksum.isEmpty() ? m_context.hasher.sha256(item.path) : item.checksum)) {
             item.path = target;
+            ++it;
             continue;
         }
         if (existing.exists()) {
@@ -211,8 +289,15 @@ void ItemCommands::placeInLocalFolder(QList<FileItem> &items)
                     .arg(shown(folder), item.fileName, sizeAndDate(existing), shown(item.path),
                          sizeAndDate(QFileInfo(item.path))),
                 MessageButtons::YesNo, Answer::No);
-            if (answer != Answer::Yes)
-                throw Error(QStringLiteral("Nothing was added: %1 in the local folder was kept").arg(item.fileName));
+            if (answer != Answer::Yes) {
+                if (kept == KeptFile::Fails)
+                    throw Error(
+                        QStringLiteral("Nothing was added: %1 in the local folder was kept").arg(item.fileName));
+                m_context.lTrace.addStatusLine(QStringLiteral("Kept %1 in the local folder: no item was added for %2")
+                                                   .arg(item.fileName, QDir::toNativeSeparators(item.path)));
+                it = items.erase(it);
+                continue;
+            }
         }
         try {
             copyWholeFile(item.path, target);
@@ -225,6 +310,7 @@ void ItemCommands::placeInLocalFolder(QList<FileItem> &items)
         if (!error)
             std::filesystem::last_write_time(QFile(target).filesystemFileName(), changed, error);
         item.path = target;
+        ++it;
     }
 }
 

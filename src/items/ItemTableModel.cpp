@@ -2,11 +2,13 @@
 
 #include "items/BandLayout.h"
 #include "model/DataTable.h"
+#include "model/Fields.h"
 
 namespace wf {
 
 ItemTableModel::ItemTableModel(DataTable &table, QObject *parent) : QAbstractTableModel(parent), m_table(table)
 {
+    m_fileNameField = m_table.field(item::FileName);
     const QList<GridColumn> &columns = BandLayout::columns();
     for (int c = 0; c < columns.size(); ++c) {
         m_fields << m_table.field(columns.at(c).field);
@@ -66,12 +68,25 @@ QVariant ItemTableModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || !checkIndex(index, CheckIndexOption::ParentIsInvalid))
         return QVariant();
+    if (role == FileMarkRole || role == Qt::ToolTipRole) {
+        const auto found = m_fileMarks.constFind(m_table.rowText(index.row(), m_fileNameField).toString());
+        if (found == m_fileMarks.cend())
+            return QVariant();
+        return role == FileMarkRole ? QVariant(static_cast<int>(found->mark)) : QVariant(found->hint);
+    }
     const QVariant value = m_table.rowValue(index.row(), m_fields.at(index.column()));
     if (index.column() == m_fullColumn)
         return role == Qt::CheckStateRole ? QVariant(value.toBool() ? Qt::Checked : Qt::Unchecked) : QVariant();
     if (role != Qt::DisplayRole)
         return QVariant();
     return value;
+}
+
+void ItemTableModel::setFileMarks(QHash<QString, FileMarkOf> marks)
+{
+    m_fileMarks = std::move(marks);
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {FileMarkRole, Qt::ToolTipRole});
 }
 
 QVariant ItemTableModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QList>
+#include <QString>
 
 namespace wf {
 
@@ -13,12 +15,30 @@ class DataTable;
 // as DisplayRole, "Full" as CheckStateRole. It shows the stored rows, never a
 // pending row buffer, and follows every change of the table through the
 // table's about-to / done signals. `table` must outlive the model.
+//
+// It also carries the marks of the last look at the items' files on the
+// server (setFileMarks()): FileMarkRole gives a row's FileMark, and
+// Qt::ToolTipRole the words that say why. The marks are no part of the
+// items and are never stored.
 class ItemTableModel : public QAbstractTableModel
 {
     Q_OBJECT
 
 public:
+    // What the server holds of an item's file, as the grid marks it.
+    enum class FileMark { None, Present, Missing, Differs, Unknown };
+    struct FileMarkOf
+    {
+        FileMark mark = FileMark::None;
+        QString hint; // the file's name and why
+    };
+    static constexpr int FileMarkRole = Qt::UserRole + 1;
+
     explicit ItemTableModel(DataTable &table, QObject *parent = nullptr);
+
+    // Marks the rows whose FileName is a key of `marks`; every other row has
+    // none. Replaces the marks set before.
+    void setFileMarks(QHash<QString, FileMarkOf> marks);
 
     DataTable &table() const { return m_table; }
     // True between a change's "about to" and its "done": rows and indexes
@@ -34,6 +54,8 @@ public:
 private:
     DataTable &m_table;
     QList<int> m_fields; // the table's field index of each column
+    int m_fileNameField = -1;
+    QHash<QString, FileMarkOf> m_fileMarks;
     int m_fullColumn = -1;
     bool m_changing = false;
 };

@@ -22,7 +22,7 @@ struct ItemPage
     QString fileName;
     bool full = false;
     QString size;
-    QString checksum; // read-only on the page: Browse and Compute fill it
+    QString checksum; // read-only on the page: Compute fills it, and Browse when checksumOnBrowse()
 
     bool operator==(const ItemPage &) const = default;
 };
@@ -49,6 +49,12 @@ public:
 
     bool editing() const { return m_editing; }
     const QString &startFolder() const { return m_startFolder; }
+
+    // Whether Browse also takes the chosen file's checksum: only when the
+    // Setup shows the Checksum tag pair (ChecksumTagShow), so that a user
+    // who never shows checksums stores none. Compute takes it always.
+    bool checksumOnBrowse() const { return m_checksumOnBrowse; }
+    void setChecksumOnBrowse(bool on) { m_checksumOnBrowse = on; }
 
     // Forgets that the page was filled: done each time the wizard is shown.
     void clearPageMarks() { m_pageFilled = false; }
@@ -97,6 +103,7 @@ private:
     bool m_editing;
     QString m_startFolder;
     bool m_pageFilled = false;
+    bool m_checksumOnBrowse = false;
     mutable QString m_browsed; // the path Browse chose last
 };
 

@@ -88,4 +88,44 @@ QByteArray httpFetch(const QString &address, qint64 maxBytes)
     return body.bytes;
 }
 
+HttpHead httpHead(const QString &address, std::chrono::seconds limit)
+{
+    HttpHead head;
+    const QString shown = httpAddressOf(address);
+    const QUrl url(shown, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() ||
+        (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+        head.problem = QStringLiteral("\"%1\" is not a web address").arg(shown);
+        return head;
+    }
+    CurlHandle handle;
+    handle.set(CURLOPT_URL, url.toEncoded().constData());
+    handle.set(CURLOPT_NOSIGNAL, 1L);
+    handle.set(CURLOPT_NOBODY, 1L);
+    handle.set(CURLOPT_PROTOCOLS_STR, "http,https");
+    handle.set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    handle.set(CURLOPT_FOLLOWLOCATION, 1L);
+    handle.set(CURLOPT_MAXREDIRS, kMaxRedirects);
+    handle.set(CURLOPT_FAILONERROR, 1L);
+    handle.set(CURLOPT_CONNECTTIMEOUT, static_cast<long>(limit.count()));
+    handle.set(CURLOPT_TIMEOUT, static_cast<long>(limit.count()));
+
+    CURLcode code = CURLE_FAILED_INIT;
+    try {
+        if (!runOnWorkerThread([&] { code = handle.perform(); })) {
+            head.problem = QStringLiteral("cannot start a network thread");
+            return head;
+        }
+    } catch (const std::exception &e) {
+        head.problem = messageOf(e);
+        return head;
+    }
+    head.answered = code == CURLE_OK;
+    head.refused = code == CURLE_HTTP_RETURNED_ERROR;
+    if (!head.answered)
+        head.problem = CurlHandle::describe(code, handle.errorDetail());
+    return head;
+}
+
 } // namespace wf

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <chrono>
+
 namespace wf {
 
 // Fetches the body of one web address over HTTP or HTTPS, the way a visitor's
@@ -21,6 +23,19 @@ namespace wf {
 // or when the body grows beyond `maxBytes` (a server that never ends its
 // answer must not fill the memory).
 QByteArray httpFetch(const QString &address, qint64 maxBytes);
+
+// What a HEAD request learnt of an address.
+struct HttpHead
+{
+    bool answered = false; // the server answered with a success status (after redirects)
+    bool refused = false;  // it answered with an error status (404 and the like)
+    QString problem;       // why not answered, in words
+};
+
+// Asks the server of `address` (as httpFetch() reads it) for the head of
+// what it serves there, without its body, giving up after `limit` in all.
+// Never throws for the address or the network: the result says why.
+HttpHead httpHead(const QString &address, std::chrono::seconds limit);
 
 // The address httpFetch() asks for: `address` trimmed, with "http://" in
 // front when it names no scheme.

@@ -253,6 +253,16 @@ void writeLinkList(const LinkListSettings &s, const DataTable &tFiles, const Lin
     generateLines(s, tFiles, [&](QStringView line, int) { sink(line); });
 }
 
+QString linkTarget(const QString &fileUrlPrefix, QStringView fileName, bool full)
+{
+    // After the opening quote of the href, as in the page: an empty prefix
+    // still gives a "/".
+    LineBuffer line;
+    line += u"\"";
+    appendLinkTarget(line, fileUrlPrefix, fileName, full);
+    return line.view().sliced(1).toString();
+}
+
 QStringList buildLinkList(const LinkListSettings &s, const DataTable &tFiles)
 {
     QStringList lines;

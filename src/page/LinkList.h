@@ -58,6 +58,11 @@ using LinkListSink = std::function<void(QStringView line)>;
 void writeLinkList(const LinkListSettings &settings, const DataTable &tFiles, const LinkListSink &sink);
 QStringList buildLinkList(const LinkListSettings &settings, const DataTable &tFiles);
 
+// The address of an item's file as the LinkList writes it inside
+// href="...": FileURLPrefix and a "/" before the file name unless the item is
+// Full, the name escaped as writeLinkList() says.
+QString linkTarget(const QString &fileUrlPrefix, QStringView fileName, bool full);
+
 // Why the LinkList cannot go into a page whose markers are `startTag` and
 // `endTag`: one of its lines (its tabs as four spaces) holds a marker, which
 // the next merge would take for the page's own marker line. The sentence

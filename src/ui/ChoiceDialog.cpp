@@ -23,20 +23,24 @@ ChoiceDialog::ChoiceDialog(const RowChoice &choice, QWidget *parent) : QDialog(p
     m_rows->setHeaderLabels(choice.columns);
     for (const QStringList &row : choice.rows) {
         auto *item = new QTreeWidgetItem(row);
-        if (choice.editableColumn >= 0)
+        if (!choice.editableColumns.isEmpty())
             item->setFlags(item->flags() | Qt::ItemIsEditable);
         m_rows->addTopLevelItem(item);
     }
-    if (choice.editableColumn >= 0) {
-        // Only the one column can be edited: the others are what was found.
-        const int editable = choice.editableColumn;
+    if (!choice.editableColumns.isEmpty()) {
+        // Only those columns can be edited: the others are what was found. A
+        // cell of another column opens the first editable one of its row.
+        const QList<int> editable = choice.editableColumns;
+        const auto editableOf = [editable](int column) {
+            return editable.contains(column) ? column : editable.first();
+        };
         m_rows->setEditTriggers(QAbstractItemView::NoEditTriggers);
         connect(m_rows, &QTreeWidget::itemDoubleClicked, this,
-                [this, editable](QTreeWidgetItem *item, int) { m_rows->editItem(item, editable); });
+                [this, editableOf](QTreeWidgetItem *item, int column) { m_rows->editItem(item, editableOf(column)); });
         auto *edit = new QShortcut(QKeySequence(Qt::Key_F2), m_rows);
-        connect(edit, &QShortcut::activated, this, [this, editable] {
+        connect(edit, &QShortcut::activated, this, [this, editableOf] {
             if (QTreeWidgetItem *item = m_rows->currentItem())
-                m_rows->editItem(item, editable);
+                m_rows->editItem(item, editableOf(m_rows->currentColumn()));
         });
     }
     for (int column = 0; column < choice.columns.size(); ++column)
@@ -48,7 +52,7 @@ ChoiceDialog::ChoiceDialog(const RowChoice &choice, QWidget *parent) : QDialog(p
     buttons->button(QDialogButtonBox::Ok)->setEnabled(m_rows->topLevelItemCount() > 0);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    if (choice.editableColumn < 0)
+    if (choice.editableColumns.isEmpty())
         connect(m_rows, &QTreeWidget::itemDoubleClicked, this, &QDialog::accept);
 
     auto *layout = new QVBoxLayout(this);

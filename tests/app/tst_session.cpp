@@ -96,6 +96,8 @@ private slots:
     void changedItemsFileIsNotSilentlyReplaced();
     void riskyQuestionsDefaultToNo_data();
     void riskyQuestionsDefaultToNo();
+    void publishAsksToUploadMissingFiles_data();
+    void publishAsksToUploadMissingFiles();
 };
 
 void TestSession::errorBoxText_data()
@@ -806,7 +808,8 @@ void TestSession::riskyQuestionsDefaultToNo()
         QVERIFY(testfiles::writeBytes(elsewhere.filePath("a-1.0.zip"), "new"));
         prompts.expectConfirmRows(true);
         expectTheQuestion();
-        QVERIFY(!errorOf([&] { session.addItems({elsewhere.filePath("a-1.0.zip")}); }).isEmpty());
+        QCOMPARE(session.addItems({elsewhere.filePath("a-1.0.zip")}), 0);
+        QCOMPARE(testfiles::readBytes(s.local("Files/a-1.0.zip")), QByteArray("old"));
     }
 
     QVERIFY(prompts.verifyAllUsed());
@@ -814,6 +817,61 @@ void TestSession::riskyQuestionsDefaultToNo()
     QVERIFY2(asked.text.contains(question), qPrintable(asked.text));
     QCOMPARE(asked.buttons, wf::MessageButtons::YesNo);
     QCOMPARE(asked.defaultAnswer, Answer::No);
+}
+
+void TestSession::publishAsksToUploadMissingFiles_data()
+{
+    QTest::addColumn<bool>("upload");
+    QTest::newRow("No: not published") << false;
+    QTest::newRow("Yes: uploaded, then published") << true;
+}
+
+// Publish looks in the upload folder for the files of the local folder that
+// the page links to; two missing there are asked about (No the default),
+// a link to another site and a file the local folder lacks are not looked for.
+void TestSession::publishAsksToUploadMissingFiles()
+{
+    QFETCH(bool, upload);
+    const wf::CurlGlobal curl;
+    FtpTestServer server;
+    QVERIFY2(server.start(), qPrintable(server.errorString()));
+    const QByteArray page = "<html>\n<!-- LINKSTART -->\n<!-- LINKEND -->\n</html>\n";
+    QVERIFY(testfiles::writeBytes(server.filePath("Files.html"), page));
+    QVERIFY(QDir(server.filePath(QString())).mkpath("files"));
+    QVERIFY(testfiles::writeBytes(server.filePath("files/there.zip"), "abc"));
+    SessionOnServer s(server.host());
+    wf::Session &session = s.session;
+    s.set(u"Directory", "files");
+    QVERIFY(QDir(s.local(QString())).mkpath("Files"));
+    for (const char *name : {"there.zip", "one.zip", "two.zip"})
+        QVERIFY(testfiles::writeBytes(s.local(QStringLiteral("Files/") + QLatin1String(name)), name));
+    wf::DataTable &items = session.tFiles();
+    int order = 0;
+    for (const char *name : {"there.zip", "one.zip", "two.zip", "elsewhere.zip", "https://example.com/x.zip"}) {
+        items.insert();
+        items.setInteger(u"Order", ++order);
+        items.setText(u"Title", QString::fromLatin1(name));
+        items.setText(u"FileName", QString::fromLatin1(name));
+        items.setYesNo(u"Full", QByteArray(name).startsWith("https"));
+        items.post();
+    }
+    const QString question = "Upload the 2 missing files now, then publish?\n\none.zip\ntwo.zip";
+    s.prompts.expectMessage(MessageIcon::Question, question, upload ? Answer::Yes : Answer::No);
+    if (upload) {
+        QVERIFY(session.publish());
+        QCOMPARE(testfiles::readBytes(server.filePath("files/one.zip")), QByteArray("one.zip"));
+        QCOMPARE(testfiles::readBytes(server.filePath("files/two.zip")), QByteArray("two.zip"));
+        QVERIFY(testfiles::readBytes(server.filePath("Files.html")).contains("two.zip"));
+    } else {
+        QCOMPARE(errorOf([&] { session.publish(); }),
+                 "Not published: the page would link to 2 files not on the server: one.zip, two.zip");
+        QVERIFY(!QFileInfo::exists(server.filePath("files/one.zip")));
+        QCOMPARE(testfiles::readBytes(server.filePath("Files.html")), page);
+    }
+    QVERIFY(!QFileInfo::exists(server.filePath("files/elsewhere.zip")));
+    QVERIFY(s.prompts.verifyAllUsed());
+    const auto &shown = s.prompts.shown();
+    QCOMPARE(shown.first().defaultAnswer, Answer::No);
 }
 
 QTEST_GUILESS_MAIN(TestSession)

@@ -210,6 +210,10 @@ private slots:
     void markerInAnItemIsRefused();
     void releaseRefusedBeforeAnythingIsCopied();
     void uploadRefusesALink();
+    void checkFilesExitStatus_data();
+    void checkFilesExitStatus();
+    void publishWithAMissingFile();
+    void linksAreCheckedOnlyWhenAsked();
 };
 
 void TestCli::saveOnEmptyFolderWritesDefaultSetup()
@@ -1016,18 +1020,18 @@ void TestCli::releaseEndToEnd()
     QVERIFY2(run.exitCode == 0, qPrintable(run.out + run.err));
     QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
     const QString sum = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
-    QVERIFY2(run.out.contains("Items added (1):\n  tool-1.2.3.zip: Title \"tool-1.2.3\", Version \"1.2.3\", Size 3, "),
+    QVERIFY2(run.out.contains("Items added (1):\n  tool-1.2.3.zip: Title \"tool\", Version \"1.2.3\", Size 3, "),
              qPrintable(run.out));
     QVERIFY(run.out.contains("Uploaded to Files: tool-1.2.3.zip\n"));
     QVERIFY(run.out.contains("Copied into the local folder: tool-1.2.3.zip\n"));
     QCOMPARE(testfiles::readBytes(site.server.filePath("Files/tool-1.2.3.zip")), QByteArray("abc"));
     QCOMPARE(testfiles::readBytes(site.dir.filePath("Files/tool-1.2.3.zip")), QByteArray("abc"));
     const QByteArray page = testfiles::readBytes(site.server.filePath("Files.html"));
-    QVERIFY2(page.contains("<strong>tool-1.2.3</strong>\r\n   1.2.3\r\n"), page.constData());
+    QVERIFY2(page.contains("<strong>tool</strong>\r\n   1.2.3\r\n"), page.constData());
     QVERIFY(page.contains("First <i>public</i> release<br />"));
     QVERIFY(page.contains("<strong>Alpha</strong>"));
     const QByteArray items = testfiles::readBytes(site.dir.filePath("WFDefault.wfi"));
-    QVERIFY(items.contains("<Title>tool-1.2.3</Title>"));
+    QVERIFY(items.contains("<Title>tool</Title>"));
     QVERIFY(items.contains("<Checksum>" + sum.toLatin1() + "</Checksum></Link>"));
     QVERIFY(items.contains("<Title>Alpha</Title>"));
 
@@ -1089,8 +1093,8 @@ void TestCli::releaseWhenThePageStepFails()
         QVERIFY(testfiles::writeBytes(site.server.filePath("Files.html"), kStalePage));
         const Run again = runCli({"--folder", site.dir.path(), "release", file});
         QVERIFY2(again.exitCode == 0, qPrintable(again.out + again.err));
-        QVERIFY(testfiles::readBytes(site.server.filePath("Files.html")).contains("<strong>tool-2.0</strong>"));
-        QCOMPARE(testfiles::readBytes(site.dir.filePath("WFDefault.wfi")).count("<Title>tool-2.0</Title>"), 1);
+        QVERIFY(testfiles::readBytes(site.server.filePath("Files.html")).contains("<strong>tool</strong>"));
+        QCOMPARE(testfiles::readBytes(site.dir.filePath("WFDefault.wfi")).count("<Title>tool</Title>"), 1);
     }
 }
 
@@ -1199,10 +1203,10 @@ void TestCli::releaseRunAgainUpdatesTheItem()
     QCOMPARE(unverified.exitCode, 1);
     QVERIFY2(unverified.err.contains("does not carry the new list"), qPrintable(unverified.err));
     QCOMPARE(listed(items, "<FileName>tool-1.2.3.zip</FileName>"), 1);
-    QCOMPARE(listed(page, "<strong>tool-1.2.3</strong>"), 1);
+    QCOMPARE(listed(page, "<strong>tool</strong>"), 1);
 
     const Run dry = runCli({"--folder", site.dir.path(), "release", file, "--dry-run"});
-    QVERIFY2(dry.out.contains("Items to add (0):\nItems to update (1):\n  tool-1.2.3.zip: Title \"tool-1.2.3\", "),
+    QVERIFY2(dry.out.contains("Items to add (0):\nItems to update (1):\n  tool-1.2.3.zip: Title \"tool\", "),
              qPrintable(dry.out));
     QVERIFY2(dry.out.contains("Notes \"First\""), qPrintable(dry.out));
 
@@ -1211,12 +1215,12 @@ void TestCli::releaseRunAgainUpdatesTheItem()
     QVERIFY(QFile::copy(page, served.filePath("Files.html")));
     const Run again = runCli(release);
     QVERIFY2(again.exitCode == 0, qPrintable(again.out + again.err));
-    QVERIFY2(again.out.contains("Updated the item \"tool-1.2.3\" for tool-1.2.3.zip, which the list held already\n"),
+    QVERIFY2(again.out.contains("Updated the item \"tool\" for tool-1.2.3.zip, which the list held already\n"),
              qPrintable(again.out));
     QVERIFY(again.out.contains("Items added (0):\nItems updated (1):\n  tool-1.2.3.zip: "));
     QVERIFY(again.out.contains("Verified: the page at " + web.url("Files.html") + " carries the new list\n"));
     QCOMPARE(listed(items, "<FileName>tool-1.2.3.zip</FileName>"), 1);
-    QCOMPARE(listed(page, "<strong>tool-1.2.3</strong>"), 1);
+    QCOMPARE(listed(page, "<strong>tool</strong>"), 1);
     QCOMPARE(listed(items, "<Title>Alpha</Title>"), 1);
 }
 
@@ -1395,6 +1399,150 @@ void TestCli::uploadRefusesALink()
              qPrintable(run.err));
     QCOMPARE(QDir(site.server.filePath("Files")).entryList(QDir::Files), QStringList());
     QVERIFY(run.out.contains("CLIENT: QUIT\n"));
+}
+
+namespace {
+
+QString sha256Hex(const QByteArray &bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+// Gives the item Alpha of the Setup in `folder` a Size, a Checksum and Full.
+void describeAlpha(const QString &folder, const QString &host, const QString &size, const QString &checksum, bool full)
+{
+    ScriptedPrompts prompts;
+    const std::unique_ptr<wf::Session> session = serverSession(folder, prompts, host);
+    wf::DataTable &items = session->tFiles();
+    items.edit();
+    items.setText(u"Size", size);
+    items.setText(u"Checksum", checksum);
+    items.setYesNo(u"Full", full);
+    items.post();
+    prompts.expectMessage(wf::MessageIcon::Warning, "Settings file \"WFDefault\" saved successfully.");
+    session->saveSetup();
+    QVERIFY(prompts.verifyAllUsed());
+}
+
+} // namespace
+
+void TestCli::checkFilesExitStatus_data()
+{
+    QTest::addColumn<QByteArray>("onServer"); // "-": none
+    QTest::addColumn<QString>("size");
+    QTest::addColumn<bool>("full");
+    QTest::addColumn<bool>("withChecksum");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("present") << QByteArray("abc") << "3" << false << true << 0
+                             << "Checked 1 file in Files on the server: 1 present";
+    QTest::newRow("missing") << QByteArray("-") << "3" << false << true << 1
+                             << "alpha.zip is not on the server (item \"Alpha\")";
+    QTest::newRow("other size") << QByteArray("abcd") << "3" << false << true << 1
+                                << "alpha.zip has 4 Bytes on the server, the item says 3 (item \"Alpha\")";
+    QTest::newRow("other checksum") << QByteArray("abd") << "3" << false << true << 1
+                                    << "alpha.zip has the SHA-256 " + sha256Hex("abd") + " on the server";
+    QTest::newRow("not comparable") << QByteArray("abc") << "about 3" << false << false << 0
+                                    << "alpha.zip is on the server, but it cannot be compared with the item";
+    QTest::newRow("a link to another site")
+        << QByteArray("-") << "3" << true << true << 0 << "no item names a file of the upload folder";
+}
+
+// check --files: one line per file missing or different, a summary, and
+// exit status 1 only when a file is missing or differs; --all too.
+void TestCli::checkFilesExitStatus()
+{
+    QFETCH(QByteArray, onServer);
+    QFETCH(QString, size);
+    QFETCH(bool, full);
+    QFETCH(bool, withChecksum);
+    QFETCH(int, exitCode);
+    QFETCH(QString, line);
+    Site site({"--hash"});
+    QVERIFY(QDir().mkpath(site.server.filePath("Files")));
+    if (onServer != "-")
+        QVERIFY(testfiles::writeBytes(site.server.filePath("Files/alpha.zip"), onServer));
+    describeAlpha(site.dir.path(), site.server.host(), size, withChecksum ? sha256Hex("abc") : QString(), full);
+    const QByteArray pageBefore = testfiles::readBytes(site.server.filePath("Files.html"));
+
+    const Run run = runCli({"--folder", site.dir.path(), "check", "--files"});
+    QVERIFY2(run.exitCode == exitCode, qPrintable(run.out + run.err));
+    QVERIFY2(run.out.contains(line), qPrintable(run.out));
+    const Run all = runCli({"--folder", site.dir.path(), "check", "--all", "--files"});
+    QVERIFY2(all.exitCode == exitCode, qPrintable(all.out + all.err));
+    QVERIFY2(all.out.contains(exitCode == 0 ? "WFDefault: the files are on the server\n"
+                                            : "WFDefault: files missing or different on the server: alpha.zip\n"),
+             qPrintable(all.out));
+    QCOMPARE(testfiles::readBytes(site.server.filePath("Files.html")), pageBefore);
+}
+
+// publish refuses a page that would link to a file of the local folder
+// missing on the server, naming it; --force publishes anyway, and
+// --upload-missing uploads it first.
+void TestCli::publishWithAMissingFile()
+{
+    Site site;
+    QVERIFY(QDir().mkpath(site.server.filePath("Files")));
+    QVERIFY(testfiles::writeBytes(site.dir.filePath("Files/alpha.zip"), "alpha"));
+
+    const Run refused = runCli({"--folder", site.dir.path(), "publish"});
+    QCOMPARE(refused.exitCode, 1);
+    QVERIFY2(refused.out.contains("alpha.zip is not on the server (item \"Alpha\")\n"), qPrintable(refused.out));
+    QCOMPARE(refused.err, "error: Not published: the page would link to a file not on the server: alpha.zip "
+                          "(--upload-missing uploads them first; --force publishes anyway)\n");
+    QCOMPARE(testfiles::readBytes(site.server.filePath("Files.html")), kStalePage);
+
+    const Run forced = runCli({"--folder", site.dir.path(), "publish", "--force"});
+    QVERIFY2(forced.exitCode == 0, qPrintable(forced.out + forced.err));
+    QVERIFY(testfiles::readBytes(site.server.filePath("Files.html")).contains("alpha.zip"));
+    QVERIFY(!QFileInfo::exists(site.server.filePath("Files/alpha.zip")));
+
+    const Run uploading = runCli({"--folder", site.dir.path(), "publish", "--upload-missing"});
+    QVERIFY2(uploading.exitCode == 0, qPrintable(uploading.out + uploading.err));
+    QCOMPARE(testfiles::readBytes(site.server.filePath("Files/alpha.zip")), QByteArray("alpha"));
+    const Run again = runCli({"--folder", site.dir.path(), "publish"});
+    QVERIFY2(again.exitCode == 0, qPrintable(again.out + again.err));
+}
+
+// Items that link to another site are not looked at by check --files;
+// check --links asks their site with a HEAD request.
+void TestCli::linksAreCheckedOnlyWhenAsked()
+{
+    const QTemporaryDir served;
+    QVERIFY(testfiles::writeBytes(QDir(served.path()).filePath("there.zip"), "abc"));
+    HttpTestServer web;
+    QVERIFY2(web.start(served.path()), qPrintable(web.errorString()));
+    Site site;
+    QVERIFY(QDir().mkpath(site.server.filePath("Files")));
+    {
+        ScriptedPrompts prompts;
+        const std::unique_ptr<wf::Session> session = serverSession(site.dir.path(), prompts, site.server.host());
+        wf::DataTable &items = session->tFiles();
+        items.clear();
+        int order = 0;
+        for (const QString &name : {QStringLiteral("there.zip"), QStringLiteral("gone.zip")}) {
+            items.insert();
+            items.setInteger(u"Order", ++order);
+            items.setText(u"Title", name);
+            items.setText(u"FileName", web.url(name));
+            items.setYesNo(u"Full", true);
+            items.post();
+        }
+        prompts.expectMessage(wf::MessageIcon::Warning, "Settings file \"WFDefault\" saved successfully.");
+        session->saveSetup();
+        QVERIFY(prompts.verifyAllUsed());
+    }
+
+    const Run files = runCli({"--folder", site.dir.path(), "check", "--files"});
+    QVERIFY2(files.exitCode == 0, qPrintable(files.out + files.err));
+    QVERIFY(files.out.contains("no item names a file of the upload folder"));
+    QVERIFY(!files.out.contains("other sites"));
+
+    const Run links = runCli({"--folder", site.dir.path(), "check", "--links"});
+    QVERIFY2(links.exitCode == 1, qPrintable(links.out + links.err));
+    QVERIFY2(links.out.contains(web.url("gone.zip") + " is not there: "), qPrintable(links.out));
+    QVERIFY(!links.out.contains(web.url("there.zip") + " "));
+    QVERIFY(links.out.contains("Checked 2 links to other sites: 1 answer, 1 missing\n"));
 }
 
 QTEST_GUILESS_MAIN(TestCli)

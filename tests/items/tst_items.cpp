@@ -11,7 +11,10 @@
 #include "items/ItemWizard.h"
 #include "items/NotesText.h"
 #include "items/PreviewMarkup.h"
+#include "log/SessionLog.h"
 #include "model/DataTable.h"
+#include "model/ItemSize.h"
+#include "model/ItemsFile.h"
 #include "model/SetupDefaults.h"
 
 #include <QAbstractItemModelTester>
@@ -101,6 +104,11 @@ private slots:
     void addFromFiles_data();
     void addFromFiles();
     void addFromFilesAsksAndRefuses();
+    void addingAListedFileAsks_data();
+    void addingAListedFileAsks();
+    void sizeStyleFollowsList_data();
+    void sizeStyleFollowsList();
+    void checksumOnlyWhenShown();
 };
 
 void TestItems::wrapSelection_data()
@@ -426,23 +434,24 @@ void TestItems::bandLayout()
     QCOMPARE(layout.recordHeight(), 30);
 }
 
-// What an item takes from a file's name: its title and its version.
+// What an item takes from a file's name: its version, and its title without
+// that version.
 void TestItems::namesOfFiles_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("version");
     QTest::newRow("dotted") << "tool-1.2.3.zip"
-                            << "tool-1.2.3"
+                            << "tool"
                             << "1.2.3";
     QTest::newRow("v and a mark, tar.gz") << "tool_v2.0-beta.tar.gz"
-                                          << "tool_v2.0-beta"
+                                          << "tool"
                                           << "2.0-beta";
     QTest::newRow("none") << "setup.exe"
                           << "setup"
                           << "";
     QTest::newRow("v and one number") << "app-v3.exe"
-                                      << "app-v3"
+                                      << "app"
                                       << "3";
     QTest::newRow("one number is no version") << "app-3.exe"
                                               << "app-3"
@@ -451,14 +460,17 @@ void TestItems::namesOfFiles_data()
                                     << "report-2024-05-01"
                                     << "";
     QTest::newRow("platform after it") << "tool-1.2.3-linux-x86_64.tar.xz"
-                                       << "tool-1.2.3-linux-x86_64"
+                                       << "tool-linux-x86_64"
                                        << "1.2.3";
     QTest::newRow("letter mark") << "tool-1.0rc1.zip"
-                                 << "tool-1.0rc1"
+                                 << "tool"
                                  << "1.0rc1";
     QTest::newRow("at the start, blank") << "1.4 Manual.pdf"
-                                         << "1.4 Manual"
+                                         << "Manual"
                                          << "1.4";
+    QTest::newRow("in the middle, blanks") << "My Tool 2.0 Setup.exe"
+                                           << "My Tool Setup"
+                                           << "2.0";
     QTest::newRow("glued to a word") << "lib2.0.zip"
                                      << "lib2.0"
                                      << "";
@@ -466,8 +478,11 @@ void TestItems::namesOfFiles_data()
                                            << "tool-1.2linux"
                                            << "";
     QTest::newRow("capital V") << "Tool V10.04.1.iso"
-                               << "Tool V10.04.1"
+                               << "Tool"
                                << "10.04.1";
+    QTest::newRow("nothing but a version") << "1.2.3.zip"
+                                           << "1.2.3"
+                                           << "1.2.3";
     QTest::newRow("no extension") << "README"
                                   << "README"
                                   << "";
@@ -475,7 +490,7 @@ void TestItems::namesOfFiles_data()
                                    << ".profile"
                                    << "";
     QTest::newRow("tar alone") << "tool-2.1.tar"
-                               << "tool-2.1"
+                               << "tool"
                                << "2.1";
 }
 
@@ -530,15 +545,16 @@ void TestItems::addFromFiles_data()
     QTest::addColumn<QStringList>("shown");
     QTest::addColumn<QList<int>>("orders");
     QTest::newRow("ascending: after the last")
-        << false << QStringList{"Old 1", "Old 5", "Tool", "tool_v2.0-beta"} << QList<int>{1, 5, 6, 7};
+        << false << QStringList{"Old 1", "Old 5", "Tool", "tool"} << QList<int>{1, 5, 6, 7};
     QTest::newRow("descending: before the first")
-        << true << QStringList{"Tool", "tool_v2.0-beta", "Old 5", "Old 1"} << QList<int>{7, 6, 5, 1};
+        << true << QStringList{"Tool", "tool", "Old 5", "Old 1"} << QList<int>{7, 6, 5, 1};
 }
 
 // Add from Files: a file of the local folder and one from elsewhere (copied
-// in, with its date), titles editable in the confirmation list, the
-// version from the name, the Section of the current item, and the new
-// items where the user sees the list end.
+// in, with its date), titles and versions editable in the confirmation
+// list, the version from the name, the Size in the list's units, no
+// Checksum while the Setup does not show them, the Section of the current
+// item, and the new items where the user sees the list end.
 void TestItems::addFromFiles()
 {
     QFETCH(bool, descending);
@@ -550,11 +566,12 @@ void TestItems::addFromFiles()
     wf::Session session(dir.path(), prompts);
     session.startUp();
     session.setSortDescending(descending);
-    for (const auto &[order, section] : {std::pair{1, "Tools"}, std::pair{5, ""}}) {
+    for (const auto &[order, section, size] : {std::tuple{1, "Tools", "120 KB"}, std::tuple{5, "", "1.4 MB"}}) {
         session.tFiles().insert();
         session.tFiles().setInteger(u"Order", order);
         session.tFiles().setText(u"Title", QStringLiteral("Old %1").arg(order));
         session.tFiles().setText(u"Section", QString::fromLatin1(section));
+        session.tFiles().setText(u"Size", QString::fromLatin1(size));
         session.tFiles().post();
     }
     session.tFiles().setCurrentRow(descending ? 1 : 0); // Old 1, in section Tools
@@ -562,7 +579,7 @@ void TestItems::addFromFiles()
     const QString inFolder = QDir(local).filePath("tool-1.2.3.zip");
     const QString outside = elsewhere.filePath("tool_v2.0-beta.tar.gz");
     QVERIFY(testfiles::writeBytes(inFolder, "abc"));
-    QVERIFY(testfiles::writeBytes(outside, QByteArray(1000, 'x')));
+    QVERIFY(testfiles::writeBytes(outside, QByteArray(1500, 'x')));
     const QDateTime old(QDate(2021, 6, 1), QTime(12, 0));
     {
         QFile file(outside);
@@ -575,12 +592,13 @@ void TestItems::addFromFiles()
     prompts.expectConfirmRows(true, [&](QList<QStringList> &rows) {
         listed = rows;
         rows[0][0] = QStringLiteral("Tool");
+        rows[1][1] = QStringLiteral("2.0 beta");
     });
     QCOMPARE(session.addItemsFromFiles(), 2);
     QVERIFY(prompts.verifyAllUsed());
     QCOMPARE(prompts.shown().first().options.folder, local);
-    QCOMPARE(listed, (QList<QStringList>{{"tool-1.2.3", "1.2.3", "3", "tool-1.2.3.zip"},
-                                         {"tool_v2.0-beta", "2.0-beta", "1000", "tool_v2.0-beta.tar.gz"}}));
+    QCOMPARE(listed, (QList<QStringList>{{"tool", "1.2.3", "3 bytes", "tool-1.2.3.zip"},
+                                         {"tool", "2.0-beta", "1 KB", "tool_v2.0-beta.tar.gz"}}));
 
     const DataTable &t = session.tFiles();
     QStringList titles;
@@ -592,25 +610,25 @@ void TestItems::addFromFiles()
     QCOMPARE(titles, shown);
     QCOMPARE(numbers, orders);
     const int tool = static_cast<int>(shown.indexOf("Tool"));
-    const int beta = static_cast<int>(shown.indexOf("tool_v2.0-beta"));
+    const int beta = static_cast<int>(shown.indexOf("tool"));
     const auto text = [&](int row, const char16_t *field) { return t.rowText(row, t.field(field)).toString(); };
     QCOMPARE(text(tool, u"FileName"), QStringLiteral("tool-1.2.3.zip"));
     QCOMPARE(text(tool, u"Version"), QStringLiteral("1.2.3"));
-    QCOMPARE(text(tool, u"Size"), QStringLiteral("3"));
-    QCOMPARE(text(tool, u"Checksum"),
-             QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
+    QCOMPARE(text(tool, u"Size"), QStringLiteral("3 bytes"));
+    QCOMPARE(text(tool, u"Checksum"), QString());
     QCOMPARE(text(tool, u"Section"), QStringLiteral("Tools"));
     QCOMPARE(t.rowValue(tool, t.field(u"OldOrder")).toInt(), orders.at(tool));
-    QCOMPARE(text(beta, u"Version"), QStringLiteral("2.0-beta"));
+    QCOMPARE(text(beta, u"Version"), QStringLiteral("2.0 beta"));
+    QCOMPARE(text(beta, u"Size"), QStringLiteral("1 KB"));
     QCOMPARE(text(beta, u"Date"), QStringLiteral("1/6/2021"));
     // The copy in the local folder: the same bytes, and the same date.
     const QString copy = QDir(local).filePath("tool_v2.0-beta.tar.gz");
-    QCOMPARE(testfiles::readBytes(copy), QByteArray(1000, 'x'));
+    QCOMPARE(testfiles::readBytes(copy), QByteArray(1500, 'x'));
     QCOMPARE(QFileInfo(copy).lastModified(), old);
 }
 
 // One Cancel of the list adds nothing; a file of the same name in the local
-// folder is replaced only when the user says so; a folder is no file, and a
+// folder is replaced only when the user says so (No skips that file alone); a folder is no file, and a
 // name with a line break is refused before anything is copied.
 void TestItems::addFromFilesAsksAndRefuses()
 {
@@ -637,12 +655,23 @@ void TestItems::addFromFilesAsksAndRefuses()
     const QString question = QStringLiteral("The local folder %1 already holds a file named a-1.0.zip (3 Bytes, "
                                             "2024-12-24 18:30:05). Replace it with %2 (5 Bytes, 2025-03-08 10:00:00)?")
                                  .arg(QDir::toNativeSeparators(local), QDir::toNativeSeparators(outside));
+    // No keeps that file and adds no item for it; the rest of the batch is
+    // added.
+    const QString other = elsewhere.filePath("b-2.0.zip");
+    QVERIFY(testfiles::writeBytes(other, "b"));
     prompts.expectConfirmRows(true);
     prompts.expectMessage(MessageIcon::Warning, question, Answer::No);
-    QCOMPARE(errorOf([&] { session.addItems({outside}); }),
-             QStringLiteral("Nothing was added: a-1.0.zip in the local folder was kept"));
-    QCOMPARE(session.tFiles().rowCount(), 0);
+    QCOMPARE(session.addItems({outside, other}), 1);
+    QCOMPARE(column(session.tFiles(), "FileName"), QStringList{"b-2.0.zip"});
     QCOMPARE(testfiles::readBytes(QDir(local).filePath("a-1.0.zip")), QByteArray("old"));
+    QCOMPARE(testfiles::readBytes(QDir(local).filePath("b-2.0.zip")), QByteArray("b"));
+    QCOMPARE(session.lTrace().lines().last(),
+             "Kept a-1.0.zip in the local folder: no item was added for " + QDir::toNativeSeparators(outside));
+    // Kept alone: nothing is added.
+    prompts.expectConfirmRows(true);
+    prompts.expectMessage(MessageIcon::Warning, question, Answer::No);
+    QCOMPARE(session.addItems({outside}), 0);
+    QCOMPARE(session.tFiles().rowCount(), 1);
 
     prompts.expectConfirmRows(true);
     prompts.expectMessage(MessageIcon::Warning, question, Answer::Yes);
@@ -659,7 +688,133 @@ void TestItems::addFromFilesAsksAndRefuses()
                  "/a\\x0ab.zip: its name holds a control character, which the upload cannot name on a server");
     QVERIFY(!QFileInfo::exists(QDir(local).filePath("a\nb.zip")));
     QVERIFY(prompts.verifyAllUsed());
-    QCOMPARE(session.tFiles().rowCount(), 1);
+    QCOMPARE(session.tFiles().rowCount(), 2);
+}
+
+// The Size of a new item, written as the sizes of the items already listed.
+void TestItems::sizeStyleFollowsList_data()
+{
+    QTest::addColumn<QStringList>("listed");
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<QString>("size");
+    QTest::newRow("an empty list: bytes") << QStringList{} << qint64(1'572'864) << "1572864";
+    QTest::newRow("bytes") << QStringList{"1234", "5678"} << qint64(1'572'864) << "1572864";
+    QTest::newRow("sizes that are none: bytes") << QStringList{"about 2 MB", ""} << qint64(2048) << "2048";
+    QTest::newRow("MB with one decimal") << QStringList{"120 KB", "1.4 MB"} << qint64(1'572'864) << "1.5 MB";
+    QTest::newRow("KB without decimals") << QStringList{"120 KB", "1.4 MB"} << qint64(20'000) << "20 KB";
+    QTest::newRow("below a KB") << QStringList{"120 KB", "1.4 MB"} << qint64(300) << "300 bytes";
+    QTest::newRow("a unit not listed: the nearest one's decimals")
+        << QStringList{"1.25 MB"} << qint64(3'221'225'472) << "3.00 GB";
+    QTest::newRow("decimal comma, no gap") << QStringList{"1,4MB"} << qint64(1'572'864) << "1,5MB";
+    QTest::newRow("KiB gives MiB") << QStringList{"12 KiB"} << qint64(5'242'880) << "5 MiB";
+    QTest::newRow("kB gives MB") << QStringList{"12 kB"} << qint64(5'242'880) << "5 MB";
+    QTest::newRow("most write bytes") << QStringList{"1234", "5678", "1.4 MB"} << qint64(2048) << "2048";
+    QTest::newRow("as many write units") << QStringList{"1234", "1.4 MB"} << qint64(2'097'152) << "2.0 MB";
+}
+
+void TestItems::sizeStyleFollowsList()
+{
+    QFETCH(QStringList, listed);
+    QFETCH(qint64, bytes);
+    QFETCH(QString, size);
+    std::unique_ptr<DataTable> t = itemsTable();
+    for (const QString &text : std::as_const(listed)) {
+        t->insert();
+        t->setText(u"Size", text);
+        t->post();
+    }
+    const QString written = wf::SizeStyle::of(*t).write(bytes);
+    QCOMPARE(written, size);
+    // What is written matches the file it was written for.
+    QVERIFY(wf::ItemSize::parse(written)->matches(bytes));
+}
+
+// Add from Files stores no Checksum while the Setup does not show the
+// Checksum tag pair: the items file is as it was before checksums, byte for
+// byte. Shown, the item carries its file's SHA-256.
+void TestItems::checksumOnlyWhenShown()
+{
+    QTemporaryDir dir;
+    ScriptedPrompts prompts;
+    wf::Session session(dir.path(), prompts);
+    session.startUp();
+    const QString local = session.tSettings().text(u"LocalFileDirectory");
+    const QString file = QDir(local).filePath("tool-1.2.3.zip");
+    QVERIFY(testfiles::writeBytes(file, "abc"));
+    const QDateTime changed(QDate(2025, 3, 7), QTime(12, 0));
+    {
+        QFile stamped(file);
+        QVERIFY(stamped.open(QIODevice::Append));
+        QVERIFY(stamped.setFileTime(changed, QFileDevice::FileModificationTime));
+    }
+    const QByteArray date = "7/3/2025";
+    const QByteArray link = "<Link><Order>1</Order><Title>tool</Title><Notes/><FileName>tool-1.2.3.zip</FileName>"
+                            "<Full>False</Full><Size>3</Size><Date>" +
+                            date + "</Date><Version>1.2.3</Version><Image/>";
+    const QString items = dir.filePath("items.wfi");
+
+    prompts.expectConfirmRows(true);
+    QCOMPARE(session.addItems({file}), 1);
+    QVERIFY(wf::SaveItemsFile(items, session.tFiles(), prompts));
+    QCOMPARE(testfiles::readBytes(items), testfiles::kDeclaration + "<Links>" + link + "</Link></Links>");
+
+    session.tFiles().clear();
+    session.tSettings().edit();
+    session.tSettings().setYesNo(u"ChecksumTagShow", true);
+    session.tSettings().post();
+    prompts.expectConfirmRows(true);
+    QCOMPARE(session.addItems({file}), 1);
+    QVERIFY(wf::SaveItemsFile(items, session.tFiles(), prompts));
+    QCOMPARE(
+        testfiles::readBytes(items),
+        testfiles::kDeclaration + "<Links>" + link +
+            "<Checksum>ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad</Checksum></Link></Links>");
+    QVERIFY(prompts.verifyAllUsed());
+}
+
+void TestItems::addingAListedFileAsks_data()
+{
+    QTest::addColumn<bool>("update");
+    QTest::newRow("No: left out") << false;
+    QTest::newRow("Yes: the item updated") << true;
+}
+
+// A file that an item lists already is no second item: the user is asked
+// whether that item is to be updated; a new file beside it is added.
+void TestItems::addingAListedFileAsks()
+{
+    QFETCH(bool, update);
+    QTemporaryDir dir;
+    ScriptedPrompts prompts;
+    wf::Session session(dir.path(), prompts);
+    session.startUp();
+    DataTable &t = session.tFiles();
+    t.insert();
+    t.setInteger(u"Order", 1);
+    t.setText(u"Title", "Tool");
+    t.setText(u"Version", "1.2.3");
+    t.setText(u"FileName", "tool-1.2.3.zip");
+    t.setText(u"Size", "9 bytes");
+    t.setText(u"Notes", "kept");
+    t.post();
+    const QString local = session.tSettings().text(u"LocalFileDirectory");
+    const QString listed = QDir(local).filePath("tool-1.2.3.zip");
+    const QString fresh = QDir(local).filePath("other-2.0.zip");
+    QVERIFY(testfiles::writeBytes(listed, "abc"));
+    QVERIFY(testfiles::writeBytes(fresh, "de"));
+
+    prompts.expectMessage(MessageIcon::Question,
+                          "tool-1.2.3.zip is already listed as \"Tool 1.2.3\". Update that item?",
+                          update ? Answer::Yes : Answer::No);
+    QList<QStringList> confirmed;
+    prompts.expectConfirmRows(true, [&](QList<QStringList> &rows) { confirmed = rows; });
+    QCOMPARE(session.addItems({listed, fresh}), update ? 2 : 1);
+    QVERIFY(prompts.verifyAllUsed());
+    QCOMPARE(confirmed.size(), 1);
+    QCOMPARE(confirmed.first().value(3), "other-2.0.zip");
+    QCOMPARE(column(t, "FileName"), (QStringList{"tool-1.2.3.zip", "other-2.0.zip"}));
+    QCOMPARE(column(t, "Size"), (QStringList{update ? "3" : "9 bytes", "2"}));
+    QCOMPARE(column(t, "Notes"), (QStringList{"kept", ""}));
 }
 
 QTEST_GUILESS_MAIN(TestItems)

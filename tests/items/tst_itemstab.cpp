@@ -1,3 +1,4 @@
+#include "FtpTestServer.h"
 #include "ScriptedPrompts.h"
 #include "TableContents.h"
 #include "TestFiles.h"
@@ -9,12 +10,14 @@
 #include "items/ui/ItemsTab.h"
 #include "items/ui/MarkupViewer.h"
 #include "items/ui/TfmItemWiz.h"
+#include "log/SessionLog.h"
 #include "model/DataTable.h"
 #include "page/LinkList.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCryptographicHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -75,7 +78,7 @@ struct Window : TestWindow
     {
         tab->setShowItemWizard([this, drive](bool editing, DataTable &t, const QString &folder) {
             ++opened;
-            TfmItemWiz wizard(editing, t, folder, prompts, &window);
+            TfmItemWiz wizard(editing, t, folder, prompts, &window, tSettings().yesNo(u"ChecksumTagShow"));
             wizard.show();
             drive(wizard);
         });
@@ -115,6 +118,8 @@ private slots:
     void notesButtonsAndPreview();
     void browseFillsFileFields();
     void dropOntoGridAddsItems();
+    void checkFilesMarksTheGrid();
+    void fileChangeRecomputesSizeAndChecksum();
 };
 
 void TestItemsTab::newThroughFinishAddsItemAtItsPlace()
@@ -220,7 +225,7 @@ void TestItemsTab::wizardOpensInTitleAndTabsInOrder()
             return widget ? widget->objectName() : QString();
         };
         walked << focused();
-        for (int step = 0; step < 17; ++step) {
+        for (int step = 0; step < 16; ++step) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             walked << focused();
         }
@@ -238,8 +243,8 @@ void TestItemsTab::wizardOpensInTitleAndTabsInOrder()
     QCOMPARE(w.opened, 1);
     // Back is disabled and skipped; after Cancel the walk starts again.
     QCOMPARE(walked, (QStringList{"edtTitle", "edtVersion", "edtDate", "edtSection", "edtOrder", "edtFilename",
-                                  "btnBrowse", "cbFull", "edtSize", "edtChecksum", "btnCompute", "edtNotes", "btnBold",
-                                  "btnItalic", "btnUnderscore", "Finish", "Cancel", "edtTitle", "Cancel"}));
+                                  "btnBrowse", "cbFull", "edtSize", "btnCompute", "edtNotes", "btnBold", "btnItalic",
+                                  "btnUnderscore", "Finish", "Cancel", "edtTitle", "Cancel"}));
 }
 
 // The Section label and the Browse button stand apart from the fields
@@ -530,9 +535,12 @@ void TestItemsTab::browseFillsFileFields()
         QCOMPARE(in<QLineEdit>(wizard, "edtSize")->text(), QStringLiteral("3"));
         QCOMPARE(in<QLineEdit>(wizard, "edtDate")->text(), changed.toString(u"d/M/yyyy"));
         QCOMPARE(in<QLineEdit>(wizard, "edtVersion")->text(), QStringLiteral("1.0"));
-        // Browse fills the checksum too; Compute finds the same, the field is read-only.
+        // No checksum while the Setup does not show them: Compute takes it,
+        // into a field that is read-only.
         auto *checksum = in<QLineEdit>(wizard, "edtChecksum");
         const QString abc = QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+        QCOMPARE(checksum->text(), QString());
+        QTest::mouseClick(in<QAbstractButton>(wizard, "btnCompute"), Qt::LeftButton);
         QCOMPARE(checksum->text(), abc);
         QVERIFY(checksum->isReadOnly());
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -549,6 +557,19 @@ void TestItemsTab::browseFillsFileFields()
     w.click("btnNew");
     QVERIFY(w.prompts.verifyAllUsed());
     QCOMPARE(w.prompts.shown().first().options.folder, w.tSettings().text(u"LocalFileDirectory"));
+
+    // Shown, Browse takes the checksum with the file.
+    w.tSettings().edit();
+    w.tSettings().setYesNo(u"ChecksumTagShow", true);
+    w.tSettings().post();
+    w.driveWizard([&](TfmItemWiz &wizard) {
+        w.prompts.expectOpen(chosen);
+        QTest::mouseClick(in<QAbstractButton>(wizard, "btnBrowse"), Qt::LeftButton);
+        QCOMPARE(in<QLineEdit>(wizard, "edtChecksum")->text(),
+                 QStringLiteral("88d4266fd4e6338d13b845fcf289579d209c897823b9217da3e161936f031589"));
+    });
+    w.click("btnNew");
+    QVERIFY(w.prompts.verifyAllUsed());
 }
 
 // Files dropped from a file manager become items, after the confirmation
@@ -580,10 +601,115 @@ void TestItemsTab::dropOntoGridAddsItems()
     w.prompts.expectConfirmRows(true);
     QVERIFY(drop({QUrl::fromLocalFile(first), QUrl::fromLocalFile(second)}));
     QVERIFY(w.prompts.verifyAllUsed());
-    QCOMPARE(w.shown(), (QStringList{"One", "app-1.0", "app-1.0"}));
+    QCOMPARE(w.shown(), (QStringList{"One", "app", "app"}));
     QCOMPARE(w.shown(6), (QStringList{"", "1.0", "1.0"}));
     QCOMPARE(w.tFiles().currentRow(), 2);
     QCOMPARE(w.grid()->currentIndex().row(), 2);
+}
+
+// Check Files on Server from the Items tab: each item's file in the upload
+// folder gives its row a mark and a hint; a link to another site, none.
+void TestItemsTab::checkFilesMarksTheGrid()
+{
+    FtpTestServer server;
+    QVERIFY2(server.start({"--hash"}), qPrintable(server.errorString()));
+    QVERIFY(QDir(server.filePath(QString())).mkpath("files"));
+    QVERIFY(testfiles::writeBytes(server.filePath("files/good.zip"), "abc"));
+    QVERIFY(testfiles::writeBytes(server.filePath("files/short.zip"), "ab"));
+    QVERIFY(testfiles::writeBytes(server.filePath("files/changed.zip"), "abd"));
+    QVERIFY(testfiles::writeBytes(server.filePath("files/vague.zip"), "abc"));
+    const QString abc = QString::fromLatin1(QCryptographicHash::hash("abc", QCryptographicHash::Sha256).toHex());
+
+    using Mark = wf::ItemTableModel::FileMark;
+    struct Row
+    {
+        const char *fileName;
+        const char *size;
+        bool full;
+        Mark mark;
+        const char *hint;
+    };
+    const QList<Row> rows = {
+        {"good.zip", "3", false, Mark::Present, "good.zip is on the server, of the item's size and SHA-256"},
+        {"gone.zip", "3", false, Mark::Missing, "gone.zip is not on the server"},
+        {"short.zip", "3", false, Mark::Differs, "short.zip has 2 Bytes on the server, the item says 3"},
+        {"changed.zip", "3", false, Mark::Differs, "changed.zip has the SHA-256 "},
+        {"vague.zip", "about 3", false, Mark::Unknown, "vague.zip is on the server, but it cannot be compared"},
+        {"https://elsewhere.example/x.zip", "3", true, Mark::None, ""},
+    };
+    Window w;
+    w.pointAt(server.host(), FtpTestServer::kUser, FtpTestServer::kPassword);
+    w.tSettings().edit();
+    w.tSettings().setText(u"Directory", "files");
+    w.tSettings().post();
+    for (int i = 0; i < rows.size(); ++i) {
+        w.add(rows.size() - i, QString::fromLatin1(rows.at(i).fileName));
+        w.tFiles().edit();
+        w.tFiles().setText(u"FileName", QString::fromLatin1(rows.at(i).fileName));
+        w.tFiles().setText(u"Size", QString::fromLatin1(rows.at(i).size));
+        // A Size that is no size and no Checksum: nothing to compare.
+        const bool vague = rows.at(i).mark == Mark::Unknown;
+        w.tFiles().setText(u"Checksum", rows.at(i).full || vague ? QString() : abc);
+        w.tFiles().setYesNo(u"Full", rows.at(i).full);
+        w.tFiles().post();
+    }
+    w.click("btnCheckFiles");
+    QVERIFY(w.prompts.verifyAllUsed());
+    const wf::ItemTableModel &model = *w.tab->model();
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const QModelIndex index = model.index(row, 0);
+        const QString fileName = w.tFiles().rowText(row, w.tFiles().field(u"FileName")).toString();
+        const auto expected = std::find_if(rows.cbegin(), rows.cend(),
+                                           [&](const Row &r) { return fileName == QLatin1String(r.fileName); });
+        QVERIFY(expected != rows.cend());
+        QCOMPARE(static_cast<Mark>(index.data(wf::ItemTableModel::FileMarkRole).toInt()), expected->mark);
+        const QString hint = index.data(Qt::ToolTipRole).toString();
+        QVERIFY2(*expected->hint ? hint.startsWith(QLatin1String(expected->hint)) : hint.isEmpty(), qPrintable(hint));
+    }
+    QVERIFY(w.session.lTrace().lines().contains(
+        "Checked 5 files in files on the server: 1 present, 1 missing, 1 of another size, 1 with another checksum, 1 "
+        "that cannot be compared"));
+    // Under a real display, the marks as the user sees them.
+    const QString shot = qEnvironmentVariable("WF_SCREENSHOT");
+    if (!shot.isEmpty()) {
+        w.window.resize(1100, 520);
+        QVERIFY(w.window.grab().save(shot));
+    }
+}
+
+// Another name typed into File / Link takes that file's Size and (the old
+// one having had one) Checksum; a name with no file clears both and says
+// why. The read-only Checksum takes no keyboard focus.
+void TestItemsTab::fileChangeRecomputesSizeAndChecksum()
+{
+    Window w;
+    QVERIFY(testfiles::writeBytes(w.dir.filePath("Files/one.zip"), "abc"));
+    QVERIFY(testfiles::writeBytes(w.dir.filePath("Files/two.zip"), "abcd"));
+    w.add(1, "One");
+    w.tFiles().edit();
+    w.tFiles().setText(u"FileName", "one.zip");
+    w.tFiles().setText(u"Size", "3");
+    w.tFiles().setText(u"Checksum", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    w.tFiles().post();
+    w.driveWizard([&](TfmItemWiz &wizard) {
+        auto *name = in<QLineEdit>(wizard, "edtFilename");
+        auto *size = in<QLineEdit>(wizard, "edtSize");
+        auto *checksum = in<QLineEdit>(wizard, "edtChecksum");
+        QCOMPARE(checksum->focusPolicy(), Qt::NoFocus);
+        name->setText("two.zip");
+        emit name->editingFinished();
+        QCOMPARE(size->text(), QStringLiteral("4"));
+        QCOMPARE(checksum->text(), QStringLiteral("88d4266fd4e6338d13b845fcf289579d209c897823b9217da3e161936f031589"));
+        name->setText("gone.zip");
+        emit name->editingFinished();
+        QCOMPARE(size->text(), QString());
+        QCOMPARE(checksum->text(), QString());
+        auto *note = in<QLabel>(wizard, "lblFileNote");
+        QVERIFY(!note->isHidden());
+        QVERIFY2(note->text().startsWith("Size and Checksum cleared: there is no file "), qPrintable(note->text()));
+    });
+    w.click("btnEdit");
+    QVERIFY(w.prompts.verifyAllUsed());
 }
 
 QTEST_MAIN(TestItemsTab)

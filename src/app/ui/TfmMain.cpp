@@ -151,7 +151,11 @@ void TfmMain::buildMenus()
     QAction *addFromFiles =
         items->addAction(QStringLiteral("Add from &Files..."), this, &TfmMain::addFromFilesTriggered);
     addFromFiles->setObjectName(QStringLiteral("mnuAddFromFiles"));
-    m_busyDisabledActions << addFromFiles;
+    QAction *checkFiles =
+        items->addAction(QStringLiteral("&Check Files on Server"), this, &TfmMain::mnuCheckFilesClick);
+    checkFiles->setObjectName(QStringLiteral("mnuCheckFiles"));
+    checkFiles->setToolTip(QStringLiteral("Look in the upload folder for each item's file"));
+    m_busyDisabledActions << addFromFiles << checkFiles;
 
     QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
     QAction *guide =
@@ -281,6 +285,12 @@ void TfmMain::publishTriggered()
         pageEditor()->setPageText(m_session.pageText());
         pageEditor()->markChanges(changes);
     });
+}
+
+void TfmMain::mnuCheckFilesClick()
+{
+    m_mainTabs->setCurrentWidget(m_itemsTab);
+    m_itemsTab->btnCheckFilesClick();
 }
 
 void TfmMain::addFromFilesTriggered()

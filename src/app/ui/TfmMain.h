@@ -53,6 +53,7 @@ public:
     void publishTriggered();
     // Items > "Add from Files...": the Items tab's command.
     void addFromFilesTriggered();
+    void mnuCheckFilesClick();
     void restoreTriggered();
     void saveLogClicked();
     void printLogClicked();

@@ -1,13 +1,36 @@
 #include "items/ui/ItemRecordDelegate.h"
 
+#include "items/ItemTableModel.h"
+
 #include <QApplication>
 #include <QPainter>
+
+#include <algorithm>
 
 namespace wf {
 
 namespace {
 
 constexpr int kTextMargin = 2;
+constexpr int kDetailsBand = 3;
+
+// The colour of each mark of Check Files on Server, by ItemTableModel::FileMark.
+QColor markColor(int mark)
+{
+    switch (static_cast<ItemTableModel::FileMark>(mark)) {
+    case ItemTableModel::FileMark::Present:
+        return QColor(0x2E, 0x9E, 0x3E);
+    case ItemTableModel::FileMark::Missing:
+        return QColor(0xD0, 0x20, 0x20);
+    case ItemTableModel::FileMark::Differs:
+        return QColor(0xE8, 0x80, 0x00);
+    case ItemTableModel::FileMark::Unknown:
+        return QColor(0x90, 0x90, 0x90);
+    case ItemTableModel::FileMark::None:
+        break;
+    }
+    return QColor();
+}
 
 } // namespace
 
@@ -61,7 +84,29 @@ void ItemRecordDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         }
         painter->setClipping(false);
     }
+    paintFileMark(painter, record, index);
     painter->restore();
+}
+
+void ItemRecordDelegate::paintFileMark(QPainter *painter, const QRect &record, const QModelIndex &index) const
+{
+    const QColor color = markColor(index.data(ItemTableModel::FileMarkRole).toInt());
+    if (!color.isValid())
+        return;
+    // A dot in the top right corner of the Details band, where the Size and
+    // Checksum it stands for are; the grid's hint says why.
+    QRect band;
+    const QList<GridColumn> &columns = BandLayout::columns();
+    for (int c = 0; c < columns.size(); ++c) {
+        if (columns.at(c).band == kDetailsBand)
+            band = band.united(m_layout.cellRect(c));
+    }
+    const int side = std::max(6, m_layout.rowHeight() - 6);
+    const QRect dot(band.right() - side - 2, band.top() + 3, side, side);
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(color.darker(140));
+    painter->setBrush(color);
+    painter->drawEllipse(dot.translated(record.topLeft()));
 }
 
 void ItemRecordDelegate::paintCheckBox(QPainter *painter, const QStyleOptionViewItem &option, const QRect &cell,

@@ -12,7 +12,10 @@ namespace wf {
 // edge (the notes wrapped over the record's three rows), "Full" as a check
 // box. Records alternate between two yellows; the current record is drawn in
 // the highlight colours. Painting a record reads only that record's values,
-// so scrolling costs the same with ten items or a hundred thousand.
+// so scrolling costs the same with ten items or a hundred thousand. The mark
+// of the last look at the item's file on the server (FileMarkRole) is a dot
+// in the Details band: green present, red missing, orange of another size
+// or checksum, grey not comparable.
 class ItemRecordDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -32,6 +35,7 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
 private:
+    void paintFileMark(QPainter *painter, const QRect &record, const QModelIndex &index) const;
     void paintCheckBox(QPainter *painter, const QStyleOptionViewItem &option, const QRect &cell, bool checked) const;
 
     BandLayout m_layout{16};

@@ -90,6 +90,12 @@ ItemWizPage::ItemWizPage(ItemWizard &wizard, UserPrompts &prompts, QWidget *pare
     btnBrowse->setObjectName(QStringLiteral("btnBrowse"));
     btnBrowse->setAutoDefault(false);
     m_checksumEdit->setReadOnly(true);
+    // Nothing to type there: Tab passes it by.
+    m_checksumEdit->setFocusPolicy(Qt::NoFocus);
+    m_lblFileNote = new QLabel(this);
+    m_lblFileNote->setObjectName(QStringLiteral("lblFileNote"));
+    m_lblFileNote->setWordWrap(true);
+    m_lblFileNote->hide();
     m_checksumEdit->setPlaceholderText(QStringLiteral("SHA-256 of the file"));
     auto *btnCompute = new QPushButton(QStringLiteral("Compute"), this);
     btnCompute->setObjectName(QStringLiteral("btnCompute"));
@@ -138,6 +144,7 @@ ItemWizPage::ItemWizPage(ItemWizard &wizard, UserPrompts &prompts, QWidget *pare
     addRow(fieldLabel(QStringLiteral("File / Link"), QStyle::SP_FileLinkIcon, m_fileNameEdit), fileRow);
     // The check box's long hint takes the whole width, labels' column included.
     grid->addWidget(m_fullPathCheck, row++, 0, 1, 2);
+    grid->addWidget(m_lblFileNote, row++, 1);
     addRow(fieldLabel(QStringLiteral("Size"), QStyle::SP_DriveHDIcon, m_sizeEdit), single(m_sizeEdit));
     auto *checksumRow = new QHBoxLayout;
     checksumRow->setSpacing(gap);
@@ -149,16 +156,16 @@ ItemWizPage::ItemWizPage(ItemWizard &wizard, UserPrompts &prompts, QWidget *pare
     // Tab goes through the fields in the order they are usually filled in,
     // from the Title, which the wizard opens in; the notes' Editor and
     // Preview tabs are reached by their accelerators (Alt+E, Alt+P).
-    const QList<QWidget *> tabOrder = {m_titleEdit,  m_versionEdit,  m_dateEdit,        m_sectionEdit,
-                                       m_orderEdit,  m_fileNameEdit, btnBrowse,         m_fullPathCheck,
-                                       m_sizeEdit,   m_checksumEdit, btnCompute,        m_notesEdit,
-                                       m_boldButton, m_italicButton, m_underscoreButton};
+    const QList<QWidget *> tabOrder = {m_titleEdit,    m_versionEdit, m_dateEdit,      m_sectionEdit,     m_orderEdit,
+                                       m_fileNameEdit, btnBrowse,     m_fullPathCheck, m_sizeEdit,        btnCompute,
+                                       m_notesEdit,    m_boldButton,  m_italicButton,  m_underscoreButton};
     for (qsizetype i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder.at(i - 1), tabOrder.at(i));
 
     connect(m_titleEdit, &QLineEdit::textChanged, this, &ItemWizPage::edtTitleChange);
     connect(m_sectionEdit, &QLineEdit::textChanged, this, &ItemWizPage::edtTitleChange);
     connect(btnBrowse, &QPushButton::clicked, this, &ItemWizPage::browseClicked);
+    connect(m_fileNameEdit, &QLineEdit::editingFinished, this, &ItemWizPage::edtFilenameExit);
     connect(btnCompute, &QPushButton::clicked, this, &ItemWizPage::computeClicked);
 }
 
@@ -275,6 +282,8 @@ void ItemWizPage::showValues(const ItemPage &page)
     m_versionEdit->setText(page.version);
     m_sectionEdit->setText(page.section);
     m_checksumEdit->setText(page.checksum);
+    m_examinedName = page.fileName;
+    m_lblFileNote->hide();
 }
 
 QString ItemWizPage::notes() const
@@ -306,11 +315,50 @@ void ItemWizPage::browseClicked()
         if (!file)
             return;
         m_fileNameEdit->setText(file->fileName);
+        m_examinedName = file->fileName;
+        m_lblFileNote->hide();
         m_sizeEdit->setText(file->size);
         m_dateEdit->setText(file->date);
         // The old checksum was another file's.
         m_checksumEdit->clear();
-        computeChecksum(file->path);
+        if (m_wizard.checksumOnBrowse())
+            computeChecksum(file->path);
+    });
+}
+
+void ItemWizPage::edtFilenameExit()
+{
+    const QString name = m_fileNameEdit->text().trimmed();
+    if (name == m_examinedName)
+        return;
+    m_examinedName = name;
+    m_lblFileNote->hide();
+    // A link to another site has no file here to measure.
+    if (m_fullPathCheck->isChecked() || name.isEmpty())
+        return;
+    runCommand(m_prompts, [this, name] {
+        const bool hadChecksum = !m_checksumEdit->text().isEmpty();
+        // The Size and Checksum were the old file's.
+        m_sizeEdit->clear();
+        m_checksumEdit->clear();
+        const QString path = m_wizard.localFileOf(name);
+        std::optional<BrowsedFile> file;
+        QString why;
+        try {
+            file = ItemWizard::examineFile(path);
+            if (!file)
+                why = QStringLiteral("there is no file %1").arg(QDir::toNativeSeparators(path));
+        } catch (const Error &e) {
+            why = e.message();
+        }
+        if (!file) {
+            m_lblFileNote->setText(QStringLiteral("Size and Checksum cleared: %1").arg(why));
+            m_lblFileNote->show();
+            return;
+        }
+        m_sizeEdit->setText(file->size);
+        if (m_wizard.checksumOnBrowse() || hadChecksum)
+            computeChecksum(file->path);
     });
 }
 

@@ -7,6 +7,7 @@
 #include <QWizardPage>
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QSpinBox;
@@ -48,6 +49,10 @@ public:
     bool FirstpageCompleted() const;
     void edtTitleChange();
     void browseClicked();
+    // File / Link left with another name: the Size and Checksum are taken
+    // from that file of the local folder, or cleared, with a note under
+    // the field that says why, when it cannot be read.
+    void edtFilenameExit();
     // Computes the SHA-256 of the file that File / Link names (see
     // ItemWizard::localFileOf()) into Checksum; a large file with a
     // progress box whose Cancel stops it.
@@ -83,6 +88,9 @@ private:
     QCheckBox *m_fullPathCheck;
     QLineEdit *m_sizeEdit;
     QLineEdit *m_checksumEdit;
+    QLabel *m_lblFileNote = nullptr;
+    // The File / Link whose file the Size and Checksum describe.
+    QString m_examinedName;
     FileHasher *m_hasher;
 };
 

@@ -6,8 +6,10 @@
 #include "items/ui/ItemGrid.h"
 #include "items/ui/TfmItemWiz.h"
 #include "model/DataTable.h"
+#include "model/Fields.h"
 #include "ui/FieldBinder.h"
 #include "ui/LazyPage.h"
+#include "upload/ServerFiles.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -21,7 +23,8 @@ namespace wf {
 ItemsTab::ItemsTab(Session &session, FieldBinder &settingsBinder, QWidget *parent)
     : QWidget(parent), m_session(session),
       m_showItemWizard([this](bool editing, DataTable &tFiles, const QString &startFolder) {
-          ShowItemWizard(editing, tFiles, startFolder, m_session.prompts(), window());
+          ShowItemWizard(editing, tFiles, startFolder, m_session.prompts(), window(),
+                         m_session.tSettings().yesNo(setting::ChecksumTagShow));
       })
 {
     setObjectName(QStringLiteral("tsItems"));
@@ -34,6 +37,7 @@ ItemsTab::ItemsTab(Session &session, FieldBinder &settingsBinder, QWidget *paren
     layout->addWidget(buildToolBar(settingsBinder));
     layout->addWidget(m_gridPage, 1);
     connect(&m_session, &Session::sortDirectionApplied, this, &ItemsTab::showSortDirection);
+    connect(&m_session, &Session::serverFilesChecked, this, &ItemsTab::showFileMarks);
 }
 
 ItemsTab::~ItemsTab() = default;
@@ -66,6 +70,7 @@ QWidget *ItemsTab::buildGrid(QWidget *page)
     connect(m_itemGrid, &ItemGrid::insertKeyPressed, this, &ItemsTab::newClicked);
     connect(m_itemGrid, &ItemGrid::filesDropped, this, &ItemsTab::addFiles);
     m_itemGrid->showRecord(tFiles.currentRow());
+    showFileMarks();
     return m_itemGrid;
 }
 
@@ -86,6 +91,9 @@ QWidget *ItemsTab::buildToolBar(FieldBinder &settingsBinder)
     QPushButton *btnAddFromFiles = button("btnAddFromFiles", "Add f&rom Files...");
     btnAddFromFiles->setToolTip(QStringLiteral("Add an item for each of several files; files can also be dropped on "
                                                "the list"));
+    QPushButton *btnCheckFiles = button("btnCheckFiles", "Chec&k Files on Server");
+    btnCheckFiles->setToolTip(QStringLiteral("Look in the upload folder for each item's file and mark the items whose "
+                                             "file is missing or differs"));
     m_ascendingButton = new QRadioButton(QStringLiteral("Ascending"), bar);
     m_ascendingButton->setObjectName(QStringLiteral("rbAscend"));
     m_descendingButton = new QRadioButton(QStringLiteral("Descending"), bar);
@@ -106,6 +114,7 @@ QWidget *ItemsTab::buildToolBar(FieldBinder &settingsBinder)
     commands->addWidget(btnEdit);
     commands->addWidget(btnDelete);
     commands->addWidget(btnAddFromFiles);
+    commands->addWidget(btnCheckFiles);
     commands->addStretch(1);
     rows->addLayout(commands);
     auto *row = new QHBoxLayout;
@@ -121,6 +130,7 @@ QWidget *ItemsTab::buildToolBar(FieldBinder &settingsBinder)
     connect(btnEdit, &QPushButton::clicked, this, &ItemsTab::editClicked);
     connect(btnDelete, &QPushButton::clicked, this, &ItemsTab::deleteClicked);
     connect(btnAddFromFiles, &QPushButton::clicked, this, &ItemsTab::addFromFilesClicked);
+    connect(btnCheckFiles, &QPushButton::clicked, this, &ItemsTab::btnCheckFilesClick);
     // Only a change of the checked button counts: clicking the radio button
     // that is already checked does nothing.
     connect(m_ascendingButton, &QRadioButton::toggled, this, [this](bool checked) {
@@ -167,6 +177,38 @@ void ItemsTab::deleteClicked()
 void ItemsTab::addFromFilesClicked()
 {
     run([this] { m_session.addItemsFromFiles(); });
+}
+
+void ItemsTab::btnCheckFilesClick()
+{
+    run([this] { m_session.checkFilesOnServer(); });
+}
+
+void ItemsTab::showFileMarks()
+{
+    if (!m_model)
+        return;
+    using Mark = ItemTableModel::FileMark;
+    QHash<QString, ItemTableModel::FileMarkOf> marks;
+    for (const ServerFileCheck &check : m_session.serverFileChecks()) {
+        Mark mark = Mark::Unknown;
+        switch (check.state) {
+        case ServerFileState::Present:
+            mark = Mark::Present;
+            break;
+        case ServerFileState::Missing:
+            mark = Mark::Missing;
+            break;
+        case ServerFileState::OtherSize:
+        case ServerFileState::OtherChecksum:
+            mark = Mark::Differs;
+            break;
+        case ServerFileState::Unknown:
+            break;
+        }
+        marks.insert(check.fileName, {mark, check.fileName + QLatin1Char(' ') + check.reason});
+    }
+    m_model->setFileMarks(std::move(marks));
 }
 
 void ItemsTab::addFiles(const QStringList &paths)

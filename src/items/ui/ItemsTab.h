@@ -21,6 +21,8 @@ class Session;
 // direction; any failure is shown in the error box. New, Edit and Delete
 // answer Alt+N, Alt+E and Alt+D, and in the grid Insert, Enter and Delete;
 // "Add from Files..." Alt+R. Files dropped on the grid are added as items.
+// "Check Files on Server" (Alt+K) marks each row by what the upload folder
+// holds of its file.
 class ItemsTab : public QWidget
 {
     Q_OBJECT
@@ -42,6 +44,8 @@ public:
     void editClicked();
     void deleteClicked();
     void addFromFilesClicked();
+    // "Check Files on Server": the grid marks each item's file by the result.
+    void btnCheckFilesClick();
     // Adds the files of `paths` as items (a drop on the grid).
     void addFiles(const QStringList &paths);
     void ascendingClicked();
@@ -52,6 +56,8 @@ private:
     QWidget *buildGrid(QWidget *page);
     QWidget *buildToolBar(FieldBinder &settingsBinder);
     void showSortDirection(bool descending);
+    // Hands the Session's last Check Files on Server to the grid's marks.
+    void showFileMarks();
     bool run(const std::function<void()> &command);
 
     Session &m_session;

@@ -9,10 +9,11 @@
 namespace wf {
 
 TfmItemWiz::TfmItemWiz(bool editing, DataTable &tFiles, const QString &startFolder, UserPrompts &prompts,
-                       QWidget *parent)
+                       QWidget *parent, bool checksumOnBrowse)
     : QWizard(parent), m_itemWizard(tFiles, editing, startFolder), m_prompts(prompts),
       m_firstpage(new ItemWizPage(m_itemWizard, prompts, this))
 {
+    m_itemWizard.setChecksumOnBrowse(checksumOnBrowse);
     setObjectName(QStringLiteral("fmItemWiz"));
     setWindowTitle(QStringLiteral("Item Wizard"));
     setModal(true);
@@ -58,9 +59,10 @@ void TfmItemWiz::ItemWizCompleted()
         QWizard::accept();
 }
 
-int ShowItemWizard(bool editing, DataTable &tFiles, const QString &startFolder, UserPrompts &prompts, QWidget *parent)
+int ShowItemWizard(bool editing, DataTable &tFiles, const QString &startFolder, UserPrompts &prompts, QWidget *parent,
+                   bool checksumOnBrowse)
 {
-    TfmItemWiz wizard(editing, tFiles, startFolder, prompts, parent);
+    TfmItemWiz wizard(editing, tFiles, startFolder, prompts, parent, checksumOnBrowse);
     return wizard.exec();
 }
 

@@ -25,9 +25,10 @@ class TfmItemWiz : public QWizard
     Q_OBJECT
 
 public:
-    // `tFiles` and `prompts` must outlive the wizard.
+    // `tFiles` and `prompts` must outlive the wizard. `checksumOnBrowse`:
+    // see ItemWizard::checksumOnBrowse().
     TfmItemWiz(bool editing, DataTable &tFiles, const QString &startFolder, UserPrompts &prompts,
-               QWidget *parent = nullptr);
+               QWidget *parent = nullptr, bool checksumOnBrowse = false);
     ~TfmItemWiz() override;
 
     ItemWizPage *firstpage() const { return m_firstpage; }
@@ -48,6 +49,6 @@ private:
 // current item of `tFiles`, with the file browser starting in `startFolder`;
 // returns the dialog's result once it has closed and been destroyed.
 int ShowItemWizard(bool editing, DataTable &tFiles, const QString &startFolder, UserPrompts &prompts,
-                   QWidget *parent = nullptr);
+                   QWidget *parent = nullptr, bool checksumOnBrowse = false);
 
 } // namespace wf
