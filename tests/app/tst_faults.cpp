@@ -499,6 +499,10 @@ private slots:
         QCOMPARE(readBytes(server.filePath("Files.html")), kPage);
         s.logOff();
 
+        // The checksums of Add from Files are taken while the Setup shows them.
+        s.tSettings().edit();
+        s.tSettings().setYesNo(u"ChecksumTagShow", true);
+        s.tSettings().post();
         const QDir local(s.tSettings().text(u"LocalFileDirectory"));
         QVERIFY(testfiles::writeBytes(local.filePath("tool-1.0.zip"), "abc"));
         QVERIFY(testfiles::writeBytes(local.filePath("tool-2.0.zip"), "abc"));
