@@ -9,6 +9,7 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -19,6 +20,7 @@ namespace wf {
 namespace {
 
 constexpr char kLinkPanel[] = "File / Link Setup";
+constexpr char kFeedPanel[] = "Release Feed";
 
 } // namespace
 
@@ -41,16 +43,27 @@ const QList<SettingsTab::Entry> &SettingsTab::entries()
         {"FTP Setup", "Password", setting::FTPPassword, Control::Password, ""},
         {"FTP Setup", "Host", setting::FTPHost, Control::Editor, kHostFieldHint},
         {"FTP Setup", "Passive Mode", setting::FTPPassive, Control::CheckBox, ""},
+        {kFeedPanel, "Feed File", setting::FeedFile, Control::Editor,
+         "An Atom feed of the items, written beside the page by Change File and sent with it (empty: no feed)"},
+        {kFeedPanel, "Title", setting::FeedTitle, Control::Editor,
+         "The title feed readers list the feed under (empty: the Setup's name)"},
+        {kFeedPanel, "Public URL", setting::PublicURL, Control::Editor,
+         "The page's public address: the feed links to it, and its relative links are read against it"},
+        {kFeedPanel, "Link in the page's head", setting::FeedLinkInHead, Control::CheckBox,
+         "Change File puts a <link rel=\"alternate\" type=\"application/atom+xml\"> line in the page's <head>"},
     };
     return list;
 }
 
 SettingsTab::SettingsTab(FieldBinder &binder, QWidget *parent) : QWidget(parent)
 {
-    // "Web File Setup" across the top, the two smaller panels side by side
-    // below it; a scroll area keeps everything reachable in a small window.
+    // "Web File Setup" across the top with "Release Feed" beside it, the two
+    // other panels side by side below them; a scroll area keeps everything
+    // reachable in a small window.
     auto *content = new QWidget;
     auto *grid = new QGridLayout(content);
+    auto *top = new QHBoxLayout;
+    grid->addLayout(top, 0, 0, 1, 2);
     QGroupBox *panel = nullptr;
     QFormLayout *form = nullptr;
     int panels = 0;
@@ -66,7 +79,9 @@ SettingsTab::SettingsTab(FieldBinder &binder, QWidget *parent) : QWidget(parent)
             if (panelTitle == QLatin1String(kLinkPanel))
                 form->setRowWrapPolicy(QFormLayout::WrapAllRows);
             if (panels == 0)
-                grid->addWidget(panel, 0, 0, 1, 2);
+                top->addWidget(panel, 2);
+            else if (panelTitle == QLatin1String(kFeedPanel))
+                top->addWidget(panel, 1);
             else
                 grid->addWidget(panel, 1, panels - 1);
             ++panels;
@@ -77,7 +92,8 @@ SettingsTab::SettingsTab(FieldBinder &binder, QWidget *parent) : QWidget(parent)
             auto *check = new QCheckBox(QString::fromLatin1(e.label), panel);
             check->setObjectName(QStringLiteral("cb") + field.toString());
             binder.bind(check, field);
-            if (form->rowWrapPolicy() == QFormLayout::WrapAllRows)
+            // The feed's panel is narrow: its check box takes the whole row.
+            if (form->rowWrapPolicy() == QFormLayout::WrapAllRows || panelTitle == QLatin1String(kFeedPanel))
                 form->addRow(check);
             else
                 form->addRow(QString(), check);
