@@ -59,12 +59,19 @@ void PageTransfer::tidyServerFolder()
         return;
     FtpClient &ftp = m_context.ftpGet;
     SessionLog &log = m_context.lTrace;
-    try {
-        if (tidyAfterInterruptedSends(ftp, page, m_context.lFiles.stringList(), m_context.host.now(), log))
-            relist(ftp, m_context.lFiles);
-    } catch (const Error &e) {
-        log.AddStatusLine(QStringLiteral("Warning: ") + e.message());
-        warn(m_context.prompts, e.message());
+    // The release feed is sent beside the page the same way.
+    QStringList names{page};
+    const QString feed = m_context.tSettings.text(setting::FeedFile);
+    if (!feed.isEmpty() && feedNameProblem(feed, page).isEmpty())
+        names << feed;
+    for (const QString &name : std::as_const(names)) {
+        try {
+            if (tidyAfterInterruptedSends(ftp, name, m_context.lFiles.stringList(), m_context.host.now(), log))
+                relist(ftp, m_context.lFiles);
+        } catch (const Error &e) {
+            log.AddStatusLine(QStringLiteral("Warning: ") + e.message());
+            warn(m_context.prompts, e.message());
+        }
     }
 }
 
@@ -121,8 +128,13 @@ std::optional<MergedPage> PageTransfer::changeFile()
     }
     const QString feed = feedName();
     MergedPage merged = ChangeFile(m_context.programFolder, m_context.tSettings, m_context.tFiles, m_context.lTrace);
-    if (!feed.isEmpty() && m_context.tSettings.yesNo(setting::FeedLinkInHead))
-        linkFeedInHead(feed);
+    if (!feed.isEmpty() && m_context.tSettings.yesNo(setting::FeedLinkInHead)) {
+        const std::optional<QString> added = linkFeedInHead(feed);
+        // A page whose list stayed as it was has changed all the same: a
+        // Publish that sends only changed pages sends it.
+        if (added && merged.changes.isEmpty())
+            merged.changes = LineDiff::compare(QStringList(), QStringList{*added});
+    }
     keepRecord([](const PageRecord &record) { record.wrote(); });
     if (!feed.isEmpty())
         writeFeed(feed);
@@ -270,14 +282,14 @@ bool PageTransfer::sendFile(bool *pageSent)
     }
     PostPendingEdits(settings, m_context.tFiles);
     const QString page = settings.text(setting::Filename);
+    // A feed name that cannot be is refused before the page is sent.
+    const QString feed = page.isEmpty() ? QString() : feedName();
     if (!page.isEmpty() && !sendPage(page))
         return false;
     if (pageSent)
         *pageSent = !page.isEmpty();
-    if (!page.isEmpty()) {
-        if (const QString feed = feedName(); !feed.isEmpty())
-            sendFeed(feed);
-    }
+    if (!feed.isEmpty())
+        sendFeed(feed);
     if (settings.yesNo(setting::FileOnServer))
         replaceOnServer(m_context.ftpGet, m_context.host.itemsFilePath(name), name + QStringLiteral(".wfi"),
                         m_context.lTrace);
@@ -408,7 +420,7 @@ static QString feedTitleOf(const CommandContext &context)
     return title.isEmpty() ? context.host.currentSetupName() : title;
 }
 
-void PageTransfer::linkFeedInHead(const QString &feed)
+std::optional<QString> PageTransfer::linkFeedInHead(const QString &feed)
 {
     const QString page = m_context.tSettings.text(setting::Filename);
     const QString path = pagePathIn(m_context.programFolder, page);
@@ -423,11 +435,11 @@ void PageTransfer::linkFeedInHead(const QString &feed)
     const QString href = QDir(QFileInfo(page).path()).relativeFilePath(feed);
     switch (addFeedLink(bytes, feedTitleOf(m_context), href)) {
     case FeedLink::Present:
-        return;
+        return std::nullopt;
     case FeedLink::NoHead:
         m_context.lTrace.AddStatusLine(
             QStringLiteral("The page has no <head>: no link to the feed %1 was added to it").arg(feed));
-        return;
+        return std::nullopt;
     case FeedLink::Added:
         break;
     }
@@ -437,6 +449,7 @@ void PageTransfer::linkFeedInHead(const QString &feed)
         throw Error(QStringLiteral("Cannot create file %1: %2").arg(QDir::toNativeSeparators(path), e.message()));
     }
     m_context.lTrace.AddStatusLine(QStringLiteral("The page's head now links to the feed %1").arg(feed));
+    return QStringLiteral("<link rel=\"alternate\" type=\"application/atom+xml\" href=\"%1\" />").arg(href);
 }
 
 void PageTransfer::writeFeed(const QString &feed)

@@ -113,8 +113,9 @@ private:
     // names none.
     QString feedName() const;
     // Change File's part for the feed: the link in the page's head, when
-    // asked (FeedLinkInHead), and the feed written from the items.
-    void linkFeedInHead(const QString &feed);
+    // asked (FeedLinkInHead), and the feed written from the items. The link
+    // line (with the title left out) when one was added to the page.
+    std::optional<QString> linkFeedInHead(const QString &feed);
     void writeFeed(const QString &feed);
     // Send File's part: the feed beside the page, sent as the page is. The
     // page has been sent; a feed that is not fails the command all the same.

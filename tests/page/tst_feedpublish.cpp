@@ -156,6 +156,35 @@ private slots:
         s->session.logOff();
     }
 
+    // A page that carries the list already is sent by a Publish of changed
+    // pages only (publish --all) once the box adds the link to its head.
+    void linkAloneIsAChange()
+    {
+        const std::unique_ptr<SessionOnServer> s = setup(QStringLiteral("releases.xml"));
+        QVERIFY(s->session.publish(true));
+        bool sent = true;
+        QVERIFY(s->session.publish(true, nullptr, &sent));
+        QVERIFY(!sent);
+        s->session.tSettings().edit();
+        s->session.tSettings().setYesNo(u"FeedLinkInHead", true);
+        s->session.tSettings().post();
+        QVERIFY(s->session.publish(true, nullptr, &sent));
+        QVERIFY(sent);
+        QCOMPARE(testfiles::readBytes(m_server.filePath("Files.html")).count(kLinkLine), 1);
+    }
+
+    // A send of the feed stopped between its two renames left the feed
+    // moved aside: Log On puts it back, as it does for the page.
+    void logOnPutsBackAFeedMovedAside()
+    {
+        const std::unique_ptr<SessionOnServer> s = setup(QStringLiteral("releases.xml"));
+        QVERIFY(testfiles::writeBytes(m_server.filePath(".releases.xml.wrenfold-old"), "old feed"));
+        QVERIFY(s->session.logOn());
+        QCOMPARE(testfiles::readBytes(m_server.filePath("releases.xml")), QByteArray("old feed"));
+        QVERIFY(!QFileInfo::exists(m_server.filePath(".releases.xml.wrenfold-old")));
+        s->session.logOff();
+    }
+
     void headLink_data()
     {
         QTest::addColumn<bool>("asked");
