@@ -118,23 +118,28 @@ SettingsTab::SettingsTab(FieldBinder &binder, QWidget *parent) : QWidget(parent)
                 forms->setFont(small);
                 form->addRow(QString(), forms);
             }
-            if (field == setting::Filename) {
+            if (field == setting::Filename || field == setting::FeedFile) {
                 // A name that would lead out of the Wrenfold folder is said
                 // at once, in red, below the field; every command refuses it.
                 auto *problem = new QLabel(panel);
-                problem->setObjectName(QStringLiteral("lblFilenameProblem"));
+                problem->setObjectName(QStringLiteral("lbl") + field.toString() + QStringLiteral("Problem"));
                 problem->setWordWrap(true);
                 problem->setStyleSheet(QStringLiteral("color: #b00020;"));
                 // It follows the Setup's value, which typing, another Setup
                 // and a reload all change (the editor follows it too, quietly).
+                // The feed's name is checked against the page's.
                 DataTable &table = binder.table();
                 const int fieldIndex = table.field(field);
-                const auto show = [problem, &table, fieldIndex] {
-                    problem->setText(pageNameProblem(DataTable::textOf(table.value(fieldIndex))));
+                const int pageIndex = table.field(setting::Filename);
+                const bool feed = field == setting::FeedFile;
+                const auto show = [problem, &table, fieldIndex, pageIndex, feed] {
+                    const QString name = DataTable::textOf(table.value(fieldIndex));
+                    problem->setText(feed ? feedNameProblem(name, DataTable::textOf(table.value(pageIndex)))
+                                          : pageNameProblem(name));
                     problem->setVisible(!problem->text().isEmpty());
                 };
-                connect(&table, &DataTable::valueChanged, problem, [show, fieldIndex](int changed) {
-                    if (changed < 0 || changed == fieldIndex)
+                connect(&table, &DataTable::valueChanged, problem, [show, fieldIndex, pageIndex](int changed) {
+                    if (changed < 0 || changed == fieldIndex || changed == pageIndex)
                         show();
                 });
                 connect(&table, &DataTable::resetDone, problem, show);
