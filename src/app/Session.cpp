@@ -139,6 +139,33 @@ void Session::saveSetupAs()
     m_setup->saveSetupAs();
 }
 
+bool Session::createSetup(const QString &name)
+{
+    const CommandScope command(*this);
+    return m_setup->createSetup(name);
+}
+
+bool Session::changeSettings(const QList<SettingChange> &changes)
+{
+    const CommandScope command(*this);
+    DataTable &settings = m_setup->tSettings();
+    PostPendingEdits(settings, m_setup->tFiles());
+    if (const QStringList problems = settingChangeProblems(changes, settings); !problems.isEmpty())
+        throw Error(problems.join(QLatin1Char('\n')));
+    applySettingChanges(changes, settings);
+    QStringList names;
+    for (const SettingChange &change : changes) {
+        const QString name = fields::findSetting(change.field)->name.toString();
+        if (!names.contains(name))
+            names << name;
+    }
+    if (!m_setup->saveFiles())
+        return false;
+    m_trace->addStatusLine(QStringLiteral("Settings of Setup %1 saved: %2")
+                               .arg(m_setup->currentSetupName(), names.join(QStringLiteral(", "))));
+    return true;
+}
+
 // --- the server -----------------------------------------------------------
 
 bool Session::logOn()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Release.h"
+#include "app/SettingChanges.h"
 #include "app/SetupDocument.h"
 #include "base/UserPrompts.h"
 #include "command/CommandContext.h"
@@ -131,6 +132,16 @@ public:
     void openSetup();
     bool saveSetup();
     void saveSetupAs();
+    // wrenfold-cli new NAME: the Setup `name` with the defaults of a new
+    // Setup, put in force and its two files written (see
+    // SetupDocument::createSetup()). False when a file could not be written.
+    bool createSetup(const QString &name);
+    // wrenfold-cli set: makes `changes` to the settings of the Setup in force
+    // and writes its files, as the Settings tab and Save do. When any value
+    // is refused (see settingChangeProblems()), throws wf::Error with one
+    // line per refused value and changes nothing. False when a file could
+    // not be written.
+    bool changeSettings(const QList<SettingChange> &changes);
 
     // --- the page ---
     // Merges the generated list into the local page and writes it back; adds

@@ -459,6 +459,11 @@ void SetupDocument::newSetup()
     if (name.isEmpty())
         return;
     keepLock(lockSetup(name));
+    putNewSetupInForce(name);
+}
+
+void SetupDocument::putNewSetupInForce(const QString &name)
+{
     SetDefaultSettings(*m_settings, m_programFolder);
     m_files->clear();
     setCurrentSetupName(name);
@@ -469,6 +474,28 @@ void SetupDocument::newSetup()
     noteSettingsMatchFile();
     noteItemsMatchFile();
     emit setupChanged();
+}
+
+bool SetupDocument::createSetup(const QString &name)
+{
+    if (name.isEmpty())
+        throw Error(QStringLiteral("A Setup's name cannot be blank"));
+    if (const QString problem = setupNameProblem(name); !problem.isEmpty())
+        throw Error(QStringLiteral("There can be no Setup \"%1\": %2").arg(name, problem));
+    // Its lock first, so that no other Wrenfold makes it meanwhile.
+    std::unique_ptr<SetupLock> lock = lockSetup(name);
+    for (const QString &path : {setupFilePath(name), itemsFilePath(name)}) {
+        if (entryExists(path))
+            throw Error(QStringLiteral("The Setup \"%1\" exists already (%2): new makes only a Setup that is not "
+                                       "there yet, set changes the settings of one")
+                            .arg(name, QDir::toNativeSeparators(path)));
+    }
+    keepLock(std::move(lock));
+    putNewSetupInForce(name);
+    if (!saveFiles())
+        return false;
+    m_trace.addStatusLine(QStringLiteral("Setup %1 made with the defaults").arg(name));
+    return true;
 }
 
 void SetupDocument::openSetup()

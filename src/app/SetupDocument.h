@@ -139,6 +139,13 @@ public:
     // The check behind the new-setup dialog's OK button; true closes the dialog.
     bool acceptNewSetupName(const QString &name);
     void openSetup();
+    // New without its dialog (wrenfold-cli new): the Setup `name` with the
+    // defaults, as New puts it in force, and its two files written as Save
+    // writes them. Throws wf::Error, changing nothing, for a name that cannot
+    // be a Setup's (the dialog's checks) and for a Setup whose setup file or
+    // items file is there already: nothing is overwritten. False when a file
+    // could not be written.
+    bool createSetup(const QString &name);
     // False when a file could not be written (the warning has been shown), or
     // when the items file was left as another program changed it (see
     // saveItemsFile()); then no success is claimed.
@@ -194,6 +201,8 @@ private:
     // Refuses a Setup name that would write outside the ProgramFolder.
     bool isSafeSetupName(const QString &name);
     bool saveBothFiles();
+    // The Setup `name` with the defaults of a new Setup, in force.
+    void putNewSetupInForce(const QString &name);
     bool confirmReplacingItems(const QString &path);
     // Before another Setup is put in force: when this one holds changes not
     // yet written, asks "Save the changes to Setup X?" and writes them on

@@ -85,6 +85,23 @@ QString pageNameProblem(const QString &fileName)
     return QString();
 }
 
+QString feedNameProblem(const QString &feed, const QString &page)
+{
+    if (feed.isEmpty())
+        return QString();
+    const QString shown = QStringLiteral("The FeedFile \"%1\"").arg(feed);
+    const QStringList parts = QString(feed).replace(QLatin1Char('\\'), QLatin1Char('/')).split(QLatin1Char('/'));
+    if (isOwnFile(parts))
+        return shown + QStringLiteral(" names one of Wrenfold's own files: give the feed a name of its own, such as "
+                                      "releases.xml");
+    if (QString problem = pageNameProblem(feed); !problem.isEmpty())
+        return problem.replace(0, QStringLiteral("The Filename").size(), QStringLiteral("The FeedFile"));
+    if (QDir::cleanPath(QString(feed).replace(QLatin1Char('\\'), QLatin1Char('/'))) ==
+        QDir::cleanPath(QString(page).replace(QLatin1Char('\\'), QLatin1Char('/'))))
+        return shown + QStringLiteral(" is the page itself: give the feed a name of its own, such as releases.xml");
+    return QString();
+}
+
 QString pagePathIn(const QString &folder, const QString &fileName)
 {
     const QString problem = pageNameProblem(fileName);

@@ -22,6 +22,11 @@ QString setupNameProblem(const QString &name);
 // "pages/index.html").
 QString pageNameProblem(const QString &fileName);
 
+// Why `feed`, the Setup's FeedFile, cannot name the release feed beside
+// the page `page`: the same checks as pageNameProblem(), and not the page
+// itself. Empty when it can, and when `feed` is empty (no feed).
+QString feedNameProblem(const QString &feed, const QString &page);
+
 // `folder` + `fileName` (the local page), once pageNameProblem() has nothing
 // against it, no part of the path below `folder` is a symbolic link, and
 // what stands there, if anything, is a regular file (see RegularFile.h).

@@ -3,9 +3,14 @@
 #include "app/Session.h"
 #include "base/CommandErrors.h"
 #include "base/ControlText.h"
+#include "base/Error.h"
+#include "base/FolderPaths.h"
+#include "base/SecretText.h"
 #include "cli/CommandOutput.h"
+#include "cli/SecretInput.h"
 #include "command/FtpCommands.h"
 #include "log/SessionLog.h"
+#include "model/Fields.h"
 #include "page/LineDiff.h"
 
 #include <QFileInfo>
@@ -268,6 +273,54 @@ bool checkSetup(Session &session, const CommandOptions &options, QString &outcom
     return checked && current;
 }
 
+// set: FIELD=VALUE, or FTPPassword alone (read from standard input). The
+// password is never taken from the command line, where other users see it
+// (the process list) and the shell keeps it (its history).
+QString settingArgumentProblem(const QString &argument)
+{
+    const qsizetype equals = argument.indexOf(QLatin1Char('='));
+    const QString field = equals < 0 ? argument : argument.left(equals);
+    const bool password = QStringView(field).compare(setting::FTPPassword, Qt::CaseInsensitive) == 0;
+    if (password && equals >= 0)
+        return QStringLiteral("set does not take FTPPassword=... on the command line, where other users and the "
+                              "shell's history see it: give set FTPPassword alone and type the password, or send "
+                              "it to standard input");
+    if (password)
+        return QString();
+    if (equals < 0)
+        return QStringLiteral("set takes FIELD=VALUE, not \"%1\" (set FTPPassword alone reads the password from "
+                              "standard input)")
+            .arg(argument);
+    if (!fields::findSetting(field))
+        return QStringLiteral("set: there is no setting \"%1\" (show prints their names)").arg(field);
+    return QString();
+}
+
+// set FIELD=VALUE...: see Session::changeSettings(). Each refused value is
+// one line of the error.
+bool setSettings(Session &session, const CommandOptions &options, CommandOutput &)
+{
+    QList<SettingChange> changes;
+    for (const QString &argument : options.arguments) {
+        const qsizetype equals = argument.indexOf(QLatin1Char('='));
+        if (equals >= 0) {
+            changes.append({argument.left(equals), argument.mid(equals + 1)});
+            continue;
+        }
+        std::optional<QString> password = readSecretLine(
+            QStringLiteral("FTP password of Setup %1: ").arg(escapedControls(session.currentSetupName())));
+        if (!password)
+            throw Error(QStringLiteral("set FTPPassword: standard input ended before a line of it: no password was "
+                                       "read, and nothing was changed"));
+        changes.append({setting::FTPPassword.toString(), *password});
+        wipe(*password);
+    }
+    const bool saved = session.changeSettings(changes);
+    for (SettingChange &change : changes)
+        wipe(change.value);
+    return saved;
+}
+
 using Run = CommandDeclaration::Run;
 
 Run printing(void (*f)(Session &, CommandOutput &))
@@ -298,6 +351,8 @@ const ArgumentsDeclaration kFilesAnywhere{"FILE", "file name", 1, INT_MAX, nullp
 const ArgumentsDeclaration kLocalFiles{"FILE", "file name", 1, INT_MAX, pathProblem};
 const ArgumentsDeclaration kBackup{"N", "backup", 0, 1, backupProblem};
 const ArgumentsDeclaration kCommandName{"COMMAND", "command", 0, 1, nullptr};
+const ArgumentsDeclaration kSettings{"FIELD=VALUE", "setting", 1, INT_MAX, settingArgumentProblem};
+const ArgumentsDeclaration kSetupName{"NAME", "Setup name", 1, 1, setupNameProblem};
 
 } // namespace
 
@@ -344,6 +399,29 @@ const QList<CommandDeclaration> &commandDeclarations()
          Writes::No,
          {{"show", "print the Setup's settings as FIELD=VALUE (the password masked)"}},
          printing(show),
+         {}},
+        {"set",
+         kSettings,
+         {},
+         {},
+         Writes::Yes,
+         {{"set FIELD=VALUE...", "change settings of the Setup (the fields show prints) with the\n"
+                                 "checks of the Settings tab, then save it; nothing is saved when\n"
+                                 "any value is refused"},
+          {"set FTPPassword", "read the FTP password from standard input (asked without echo\n"
+                              "on a terminal); it is never taken from the command line"}},
+         setSettings,
+         {}},
+        {"new",
+         kSetupName,
+         {},
+         {},
+         Writes::Yes,
+         {{"new NAME", "make the Setup NAME with the defaults of a new Setup and write\n"
+                       "its files; an existing Setup is refused"}},
+         [](Session &s, const CommandOptions &options, CommandOutput &) {
+             return s.createSetup(options.arguments.first());
+         },
          {}},
         {"get",
          kNoArguments,

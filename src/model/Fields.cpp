@@ -65,6 +65,11 @@ const QList<SettingField> &fields::settings()
             {setting::ChecksumTagStart, Text, 100, WhenNotDefault, Tag, 25, {}, QStringLiteral("SHA-256: ")},
             {setting::ChecksumTagEnd, Text, 100, WhenNotDefault, Tag, 26, {}, br},
             {setting::ChecksumTagShow, YesNo, 0, WhenNotDefault, Tag, 27, {}, false},
+            // The release feed: written beside the page when FeedFile names it.
+            {setting::FeedFile, Text, 60, WhenNotDefault, LinkFile, 11, {}, QString()},
+            {setting::FeedTitle, Text, 100, WhenNotDefault, LinkFile, 12, {}, QString()},
+            {setting::PublicURL, Text, 120, WhenNotDefault, LinkFile, 13, {}, QString()},
+            {setting::FeedLinkInHead, YesNo, 0, WhenNotDefault, LinkFile, 14, {}, false},
         };
     }();
     return list;

@@ -172,6 +172,13 @@ inline constexpr QStringView FileURLPrefix = u"FileURLPrefix";
 inline constexpr QStringView ChecksumTagStart = u"ChecksumTagStart";
 inline constexpr QStringView ChecksumTagEnd = u"ChecksumTagEnd";
 inline constexpr QStringView ChecksumTagShow = u"ChecksumTagShow";
+// The release feed's file (beside the page, in the folder and on the
+// server), its title, the page's public address, and whether the page's
+// head links to the feed.
+inline constexpr QStringView FeedFile = u"FeedFile";
+inline constexpr QStringView FeedTitle = u"FeedTitle";
+inline constexpr QStringView PublicURL = u"PublicURL";
+inline constexpr QStringView FeedLinkInHead = u"FeedLinkInHead";
 } // namespace setting
 
 namespace item {

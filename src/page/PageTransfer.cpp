@@ -17,6 +17,7 @@
 #include "page/PageMerge.h"
 #include "page/PageRecord.h"
 #include "page/PageVerify.h"
+#include "page/ReleaseFeed.h"
 #include "page/ServerLeftovers.h"
 
 #include <QDir>
@@ -58,12 +59,19 @@ void PageTransfer::tidyServerFolder()
         return;
     FtpClient &ftp = m_context.ftpGet;
     SessionLog &log = m_context.lTrace;
-    try {
-        if (tidyAfterInterruptedSends(ftp, page, m_context.lFiles.stringList(), m_context.host.now(), log))
-            relist(ftp, m_context.lFiles);
-    } catch (const Error &e) {
-        log.addStatusLine(QStringLiteral("Warning: ") + e.message());
-        warn(m_context.prompts, e.message());
+    // The release feed is sent beside the page the same way.
+    QStringList names{page};
+    const QString feed = m_context.tSettings.text(setting::FeedFile);
+    if (!feed.isEmpty() && feedNameProblem(feed, page).isEmpty())
+        names << feed;
+    for (const QString &name : std::as_const(names)) {
+        try {
+            if (tidyAfterInterruptedSends(ftp, name, m_context.lFiles.stringList(), m_context.host.now(), log))
+                relist(ftp, m_context.lFiles);
+        } catch (const Error &e) {
+            log.addStatusLine(QStringLiteral("Warning: ") + e.message());
+            warn(m_context.prompts, e.message());
+        }
     }
 }
 
@@ -118,8 +126,18 @@ std::optional<MergedPage> PageTransfer::changeFile()
         if (!goAhead(doubt->question, QStringLiteral("Not changed: the local page stays as it is")))
             return std::nullopt;
     }
+    const QString feed = feedName();
     MergedPage merged = ChangeFile(m_context.programFolder, m_context.tSettings, m_context.tFiles, m_context.lTrace);
+    if (!feed.isEmpty() && m_context.tSettings.yesNo(setting::FeedLinkInHead)) {
+        const std::optional<QString> added = linkFeedInHead(feed);
+        // A page whose list stayed as it was has changed all the same: a
+        // Publish that sends only changed pages sends it.
+        if (added && merged.changes.isEmpty())
+            merged.changes = LineDiff::compare(QStringList(), QStringList{*added});
+    }
     keepRecord([](const PageRecord &record) { record.wrote(); });
+    if (!feed.isEmpty())
+        writeFeed(feed);
     return merged;
 }
 
@@ -264,10 +282,14 @@ bool PageTransfer::sendFile(bool *pageSent)
     }
     PostPendingEdits(settings, m_context.tFiles);
     const QString page = settings.text(setting::Filename);
+    // A feed name that cannot be is refused before the page is sent.
+    const QString feed = page.isEmpty() ? QString() : feedName();
     if (!page.isEmpty() && !sendPage(page))
         return false;
     if (pageSent)
         *pageSent = !page.isEmpty();
+    if (!feed.isEmpty())
+        sendFeed(feed);
     if (settings.yesNo(setting::FileOnServer))
         replaceOnServer(m_context.ftpGet, m_context.host.itemsFilePath(name), name + QStringLiteral(".wfi"),
                         m_context.lTrace);
@@ -378,6 +400,99 @@ bool PageTransfer::confirmBackupsKept(const QString &page)
 {
     const QString problems = settleBackups(page);
     return problems.isEmpty() || sendAnyway(problems + QStringLiteral(". Send anyway?"));
+}
+
+QString PageTransfer::feedName() const
+{
+    const QString feed = m_context.tSettings.text(setting::FeedFile);
+    if (feed.isEmpty())
+        return feed;
+    if (const QString problem = feedNameProblem(feed, m_context.tSettings.text(setting::Filename)); !problem.isEmpty())
+        throw Error(problem);
+    return feed;
+}
+
+// The title a feed reader lists the feed under: FeedTitle, else the
+// Setup's name.
+static QString feedTitleOf(const CommandContext &context)
+{
+    const QString title = context.tSettings.text(setting::FeedTitle);
+    return title.isEmpty() ? context.host.currentSetupName() : title;
+}
+
+std::optional<QString> PageTransfer::linkFeedInHead(const QString &feed)
+{
+    const QString page = m_context.tSettings.text(setting::Filename);
+    const QString path = pagePathIn(m_context.programFolder, page);
+    QFile file;
+    if (const QString problem = openRegularFile(file, path); !problem.isEmpty())
+        throw Error(QStringLiteral("Cannot read %1: %2").arg(QDir::toNativeSeparators(path), problem));
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw Error(QStringLiteral("Cannot read %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+    file.close();
+    // The address of the feed from the page: both stand in one folder.
+    const QString href = QDir(QFileInfo(page).path()).relativeFilePath(feed);
+    switch (addFeedLink(bytes, feedTitleOf(m_context), href)) {
+    case FeedLink::Present:
+        return std::nullopt;
+    case FeedLink::NoHead:
+        m_context.lTrace.addStatusLine(
+            QStringLiteral("The page has no <head>: no link to the feed %1 was added to it").arg(feed));
+        return std::nullopt;
+    case FeedLink::Added:
+        break;
+    }
+    try {
+        saveWholeFile(path, bytes);
+    } catch (const Error &e) {
+        throw Error(QStringLiteral("Cannot create file %1: %2").arg(QDir::toNativeSeparators(path), e.message()));
+    }
+    m_context.lTrace.addStatusLine(QStringLiteral("The page's head now links to the feed %1").arg(feed));
+    return QStringLiteral("<link rel=\"alternate\" type=\"application/atom+xml\" href=\"%1\" />").arg(href);
+}
+
+void PageTransfer::writeFeed(const QString &feed)
+{
+    const DataTable &settings = m_context.tSettings;
+    ReleaseFeedSettings about;
+    about.title = feedTitleOf(m_context);
+    about.pageUrl = settings.text(setting::PublicURL);
+    about.linkPrefix = settings.text(setting::FileURLPrefix);
+    about.locale = QLocale::system();
+    const QByteArray bytes = writeReleaseFeed(m_context.tFiles, about);
+    const QString path = pagePathIn(m_context.programFolder, feed);
+    // The same items give the same bytes: a feed that carries them already
+    // is left as it is.
+    QFile old;
+    if (openRegularFile(old, path).isEmpty() && old.size() == bytes.size() && old.readAll() == bytes) {
+        m_context.lTrace.addStatusLine(QStringLiteral("The feed %1 carries the items already").arg(feed));
+        return;
+    }
+    old.close();
+    try {
+        if (const QString folder = QFileInfo(path).absolutePath(); !QDir().mkpath(folder))
+            throw Error(QStringLiteral("cannot create the folder %1").arg(QDir::toNativeSeparators(folder)));
+        saveWholeFile(path, bytes);
+    } catch (const Error &e) {
+        throw Error(QStringLiteral("Cannot create file %1: %2").arg(QDir::toNativeSeparators(path), e.message()));
+    }
+    m_context.lTrace.addStatusLine(QStringLiteral("Feed written: %1").arg(feed));
+}
+
+void PageTransfer::sendFeed(const QString &feed)
+{
+    try {
+        const QString local = pagePathIn(m_context.programFolder, feed);
+        if (!entryExists(local))
+            throw Error(QStringLiteral("there is no local feed %1: Change File writes it").arg(feed));
+        replaceOnServer(m_context.ftpGet, local, feed, m_context.lTrace);
+    } catch (const Error &e) {
+        const QString problem = QStringLiteral("The page is sent, the feed %1 is not: %2").arg(feed, e.message());
+        m_context.lTrace.addStatusLine(QStringLiteral("Warning: ") + problem);
+        throw Error(problem);
+    }
+    m_context.lTrace.addStatusLine(QStringLiteral("Feed sent: %1").arg(feed));
 }
 
 bool PageTransfer::verifyIfAsked()

@@ -108,6 +108,18 @@ private:
     bool restore(const PageBackup &backup);
     // Throws "Not logged on: ..." when the page's client is not logged on.
     void requireLoggedOnToRestore();
+    // The release feed (FeedFile, beside the page): its name, once found
+    // sound as the page's is and not the page's own; empty when the Setup
+    // names none.
+    QString feedName() const;
+    // Change File's part for the feed: the link in the page's head, when
+    // asked (FeedLinkInHead), and the feed written from the items. The link
+    // line (with the title left out) when one was added to the page.
+    std::optional<QString> linkFeedInHead(const QString &feed);
+    void writeFeed(const QString &feed);
+    // Send File's part: the feed beside the page, sent as the page is. The
+    // page has been sent; a feed that is not fails the command all the same.
+    void sendFeed(const QString &feed);
     bool verifyIfAsked();
     // Fetches the page at URL over HTTP(S) and tells whether the lines
     // between its markers are those of the local page: a status line, and a

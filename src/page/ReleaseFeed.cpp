@@ -255,4 +255,68 @@ QByteArray writeReleaseFeed(const DataTable &tFiles, const ReleaseFeedSettings &
     return bytes;
 }
 
+namespace {
+
+// `text` as an attribute's value that reads the same in every charset.
+QByteArray attributeText(QStringView text)
+{
+    QByteArray out;
+    for (const char32_t c : xmlText(text).toUcs4()) {
+        switch (c) {
+        case U'&':
+            out += "&amp;";
+            break;
+        case U'<':
+            out += "&lt;";
+            break;
+        case U'>':
+            out += "&gt;";
+            break;
+        case U'"':
+            out += "&quot;";
+            break;
+        default:
+            if (c < 0x80)
+                out += char(c);
+            else
+                out += "&#" + QByteArray::number(uint(c)) + ';';
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+FeedLink addFeedLink(QByteArray &page, const QString &title, const QString &href)
+{
+    static const QRegularExpression headEnd(QStringLiteral("</head\\s*>"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression atomLink(QStringLiteral("<link\\b[^>]*application/atom\\+xml[^>]*>"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression alternate(QStringLiteral("\\brel\\s*=\\s*[\"']?alternate\\b"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    // The markup is ASCII in every charset a page may have: it is looked
+    // for in the bytes read as Latin-1, whose offsets are the bytes'.
+    const QString text = QString::fromLatin1(page);
+    const QRegularExpressionMatch end = headEnd.match(text);
+    if (!end.hasMatch())
+        return FeedLink::NoHead;
+    const QStringView head = QStringView(text).first(end.capturedStart());
+    for (QRegularExpressionMatchIterator links = atomLink.globalMatch(head); links.hasNext();) {
+        if (alternate.match(links.next().captured()).hasMatch())
+            return FeedLink::Present;
+    }
+    qsizetype lineStart = end.capturedStart();
+    while (lineStart > 0 && (page.at(lineStart - 1) == ' ' || page.at(lineStart - 1) == '\t'))
+        --lineStart;
+    const bool ownLine = lineStart == 0 || page.at(lineStart - 1) == '\n' || page.at(lineStart - 1) == '\r';
+    const QByteArray eol = page.contains("\r\n") ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\n");
+    const QByteArray line = "<link rel=\"alternate\" type=\"application/atom+xml\" title=\"" + attributeText(title) +
+                            "\" href=\"" + attributeText(href) + "\" />";
+    if (ownLine)
+        page.insert(lineStart, line + eol);
+    else
+        page.insert(end.capturedStart(), eol + line + eol);
+    return FeedLink::Added;
+}
+
 } // namespace wf

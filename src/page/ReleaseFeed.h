@@ -58,4 +58,22 @@ std::optional<QDate> newestItemDate(const DataTable &tFiles, const QLocale &loca
 // control characters) are left out.
 QByteArray writeReleaseFeed(const DataTable &tFiles, const ReleaseFeedSettings &settings);
 
+// What addFeedLink() found in the page's head.
+enum class FeedLink {
+    Added,   // the link line was put before </head>
+    Present, // the head links to an Atom feed already: the page is left as it is
+    NoHead,  // the page has no </head>: the page is left as it is
+};
+
+// Makes sure the <head> of `page` (its bytes, in any of the page's
+// charsets) holds one line `<link rel="alternate"
+// type="application/atom+xml" title="TITLE" href="HREF" />`: it is put on
+// a line of its own before the line of </head> (or right before </head>
+// when other text stands before it on its line), with the page's own line
+// ending. A head that holds an alternate link of that type already is left
+// as it is, whatever its title and address. Characters beyond ASCII in the
+// title and the address are written as character references, so that the
+// line reads the same in every charset.
+FeedLink addFeedLink(QByteArray &page, const QString &title, const QString &href);
+
 } // namespace wf

@@ -202,6 +202,18 @@ void TestMainWindow::typedSettingIsSaved()
     QCOMPARE(filename->text(), QStringLiteral("/etc/hostname"));
     QVERIFY(problem->isVisible());
     QVERIFY2(problem->text().contains("is a full path"), qPrintable(problem->text()));
+
+    // The feed's name is checked the same way, and against the page's.
+    auto *feed = w.find<QLineEdit>("edtFeedFile");
+    auto *feedProblem = w.find<QLabel>("lblFeedFileProblem");
+    QVERIFY(feed && feedProblem);
+    QVERIFY(!feedProblem->isVisible());
+    QTest::keyClicks(feed, "index.html");
+    QVERIFY(!feedProblem->isVisible());
+    filename->selectAll();
+    QTest::keyClicks(filename, "index.html");
+    QVERIFY(feedProblem->isVisible());
+    QVERIFY2(feedProblem->text().contains("is the page itself"), qPrintable(feedProblem->text()));
 }
 
 void TestMainWindow::tagToggleReachesTheList()

@@ -364,7 +364,7 @@ void TestCli::helpNamesEveryCommandAndOption()
             qPrintable(option));
     // The writers named as holding the lock are the table's.
     QVERIFY(QString(help.out).replace('\n', ' ').contains(
-        "(change, save, get, send, publish, release, restore N) holds the Setup's lock"));
+        "(change, save, set, new, get, send, publish, release, restore N) holds the Setup's lock"));
 
     // A command's help names the options it takes, and no other.
     const Run release = runCli({"help", "release"});

@@ -9,6 +9,7 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -19,6 +20,7 @@ namespace wf {
 namespace {
 
 constexpr char kLinkPanel[] = "File / Link Setup";
+constexpr char kFeedPanel[] = "Release Feed";
 
 } // namespace
 
@@ -41,16 +43,27 @@ const QList<SettingsTab::Entry> &SettingsTab::entries()
         {"FTP Setup", "Password", setting::FTPPassword, Control::Password, ""},
         {"FTP Setup", "Host", setting::FTPHost, Control::Editor, kHostFieldHint},
         {"FTP Setup", "Passive Mode", setting::FTPPassive, Control::CheckBox, ""},
+        {kFeedPanel, "Feed File", setting::FeedFile, Control::Editor,
+         "An Atom feed of the items, written beside the page by Change File and sent with it (empty: no feed)"},
+        {kFeedPanel, "Title", setting::FeedTitle, Control::Editor,
+         "The title feed readers list the feed under (empty: the Setup's name)"},
+        {kFeedPanel, "Public URL", setting::PublicURL, Control::Editor,
+         "The page's public address: the feed links to it, and its relative links are read against it"},
+        {kFeedPanel, "Link in the page's head", setting::FeedLinkInHead, Control::CheckBox,
+         "Change File puts a <link rel=\"alternate\" type=\"application/atom+xml\"> line in the page's <head>"},
     };
     return list;
 }
 
 SettingsTab::SettingsTab(FieldBinder &binder, QWidget *parent) : QWidget(parent)
 {
-    // "Web File Setup" across the top, the two smaller panels side by side
-    // below it; a scroll area keeps everything reachable in a small window.
+    // "Web File Setup" across the top with "Release Feed" beside it, the two
+    // other panels side by side below them; a scroll area keeps everything
+    // reachable in a small window.
     auto *content = new QWidget;
     auto *grid = new QGridLayout(content);
+    auto *top = new QHBoxLayout;
+    grid->addLayout(top, 0, 0, 1, 2);
     QGroupBox *panel = nullptr;
     QFormLayout *form = nullptr;
     int panels = 0;
@@ -66,7 +79,9 @@ SettingsTab::SettingsTab(FieldBinder &binder, QWidget *parent) : QWidget(parent)
             if (panelTitle == QLatin1String(kLinkPanel))
                 form->setRowWrapPolicy(QFormLayout::WrapAllRows);
             if (panels == 0)
-                grid->addWidget(panel, 0, 0, 1, 2);
+                top->addWidget(panel, 2);
+            else if (panelTitle == QLatin1String(kFeedPanel))
+                top->addWidget(panel, 1);
             else
                 grid->addWidget(panel, 1, panels - 1);
             ++panels;
@@ -77,7 +92,8 @@ SettingsTab::SettingsTab(FieldBinder &binder, QWidget *parent) : QWidget(parent)
             auto *check = new QCheckBox(QString::fromLatin1(e.label), panel);
             check->setObjectName(QStringLiteral("cb") + field.toString());
             binder.bind(check, field);
-            if (form->rowWrapPolicy() == QFormLayout::WrapAllRows)
+            // The feed's panel is narrow: its check box takes the whole row.
+            if (form->rowWrapPolicy() == QFormLayout::WrapAllRows || panelTitle == QLatin1String(kFeedPanel))
                 form->addRow(check);
             else
                 form->addRow(QString(), check);
@@ -102,23 +118,28 @@ SettingsTab::SettingsTab(FieldBinder &binder, QWidget *parent) : QWidget(parent)
                 forms->setFont(small);
                 form->addRow(QString(), forms);
             }
-            if (field == setting::Filename) {
+            if (field == setting::Filename || field == setting::FeedFile) {
                 // A name that would lead out of the Wrenfold folder is said
                 // at once, in red, below the field; every command refuses it.
                 auto *problem = new QLabel(panel);
-                problem->setObjectName(QStringLiteral("lblFilenameProblem"));
+                problem->setObjectName(QStringLiteral("lbl") + field.toString() + QStringLiteral("Problem"));
                 problem->setWordWrap(true);
                 problem->setStyleSheet(QStringLiteral("color: #b00020;"));
                 // It follows the Setup's value, which typing, another Setup
                 // and a reload all change (the editor follows it too, quietly).
+                // The feed's name is checked against the page's.
                 DataTable &table = binder.table();
                 const int fieldIndex = table.field(field);
-                const auto show = [problem, &table, fieldIndex] {
-                    problem->setText(pageNameProblem(DataTable::textOf(table.value(fieldIndex))));
+                const int pageIndex = table.field(setting::Filename);
+                const bool feed = field == setting::FeedFile;
+                const auto show = [problem, &table, fieldIndex, pageIndex, feed] {
+                    const QString name = DataTable::textOf(table.value(fieldIndex));
+                    problem->setText(feed ? feedNameProblem(name, DataTable::textOf(table.value(pageIndex)))
+                                          : pageNameProblem(name));
                     problem->setVisible(!problem->text().isEmpty());
                 };
-                connect(&table, &DataTable::valueChanged, problem, [show, fieldIndex](int changed) {
-                    if (changed < 0 || changed == fieldIndex)
+                connect(&table, &DataTable::valueChanged, problem, [show, fieldIndex, pageIndex](int changed) {
+                    if (changed < 0 || changed == fieldIndex || changed == pageIndex)
                         show();
                 });
                 connect(&table, &DataTable::resetDone, problem, show);
