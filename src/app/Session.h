@@ -133,7 +133,7 @@ public:
 
     // --- the page ---
     // Merges the generated list into the local page and writes it back; adds
-    // the status line "n lines added, m removed". Returns how the page's
+    // the status line "INFO: Change File: n lines added, m removed". Returns how the page's
     // lines changed; nothing when the user chose not to change a page that
     // another Setup with the same Filename (or another program) wrote last.
     std::optional<LineDiff> changeFile();

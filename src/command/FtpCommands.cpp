@@ -7,6 +7,7 @@
 #include "model/DataTable.h"
 #include "model/SetupDefaults.h"
 #include "net/FtpClient.h"
+#include "net/ServerAddress.h"
 
 #include <QStringListModel>
 
@@ -29,6 +30,24 @@ private:
 
 } // namespace
 
+QString loggedOnSummary(const QString &hostField, const QString &user)
+{
+    const ServerAddress server = ServerAddress::parse(hostField);
+    QString transport;
+    switch (server.transport()) {
+    case Transport::Ftp:
+        transport = QStringLiteral("plain FTP, not encrypted");
+        break;
+    case Transport::FtpTls:
+        transport = QStringLiteral("FTP over TLS, encrypted");
+        break;
+    case Transport::Sftp:
+        transport = QStringLiteral("SFTP, encrypted");
+        break;
+    }
+    return QStringLiteral("INFO: Logged on to %1 as %2 (%3)").arg(server.hostAndPort(), user, transport);
+}
+
 void relist(FtpClient &ftp, QStringListModel &listing)
 {
     listing.setStringList({});
@@ -46,6 +65,8 @@ void logOffAfterFailure(SessionLog &log, const std::function<void()> &logOff)
 
 bool logOnAndList(const CommandContext &context, FtpClient &ftp, const QString &directory, QStringListModel &listing)
 {
+    // The summary goes where the client's own status lines go.
+    SessionLog &log = &ftp == &context.ftpSend ? context.lFTPTrace : context.lTrace;
     DataTable &settings = context.tSettings;
     PostPendingEdits(settings, context.tFiles);
     const BusyCursor busy(context.prompts);
@@ -58,6 +79,7 @@ bool logOnAndList(const CommandContext &context, FtpClient &ftp, const QString &
         ftp.logOn(logOn);
         ftp.setWorkingDirectory(directory.isEmpty() ? QStringLiteral("/") : directory);
         relist(ftp, listing);
+        log.AddStatusLine(loggedOnSummary(logOn.host, logOn.user));
         return true;
     } catch (const Error &e) {
         context.lTrace.AddStatusLine(QStringLiteral("EXCEPTION: ") + e.message());

@@ -1,5 +1,7 @@
 #include "net/TransferMeter.h"
 
+#include <algorithm>
+
 #include <QStringList>
 
 namespace wf {
@@ -97,6 +99,13 @@ QString readableDuration(qint64 seconds)
     if (seconds < 3600)
         return QStringLiteral("%1 min %2 s").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
     return QStringLiteral("%1 h %2 min").arg(seconds / 3600).arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString readableElapsed(qint64 ms)
+{
+    if (ms < 9950)
+        return QStringLiteral("%1 s").arg(double(std::max<qint64>(ms, 0)) / 1000, 0, 'f', 1);
+    return readableDuration((ms + 500) / 1000);
 }
 
 } // namespace wf

@@ -53,4 +53,8 @@ QString readableSize(qint64 bytes);
 // A duration for people: "45 s", "3 min 05 s", "2 h 10 min".
 QString readableDuration(qint64 seconds);
 
+// How long a step took, for its summary line: tenths of a second below ten
+// seconds ("0.4 s", "7.5 s"), else as readableDuration() ("27 s").
+QString readableElapsed(qint64 ms);
+
 } // namespace wf

@@ -13,7 +13,7 @@ std::optional<LineDiff> PublishSteps::changeFile()
     std::optional<MergedPage> merged = m_page.changeFile();
     if (!merged)
         return std::nullopt;
-    m_trace.AddStatusLine(merged->changes.summary());
+    m_trace.AddStatusLine(QStringLiteral("INFO: Change File: ") + merged->changes.summary());
     return std::move(merged->changes);
 }
 

@@ -52,8 +52,8 @@ public:
     // runs the commands.
     PublishSteps(PageTransfer &page, SessionLog &lTrace) : m_page(page), m_trace(lTrace) {}
 
-    // Change File, then its summary line "n lines added, m removed" in
-    // lTrace. Nothing, and no summary, when the user chose not to change the
+    // Change File, then its summary line "INFO: Change File: n lines added,
+    // m removed" in lTrace. Nothing, and no summary, when the user chose not to change the
     // page (see PageTransfer::changeFile()).
     std::optional<LineDiff> changeFile();
 

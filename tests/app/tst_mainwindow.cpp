@@ -231,7 +231,7 @@ void TestMainWindow::changeFileFromActionsTab()
              QStringLiteral("<html>\r\n<!-- LINKSTART -->\r\n<!-- LINKEND -->\r\n</html>\r\n"));
     QCOMPARE(w.session.lTrace().lines(),
              (QStringList{"Start Line found at : 2", "End Line found at : 4", "Line : 3 deleted.",
-                          "File change completed.: ", "0 lines added, 1 removed"}));
+                          "File change completed.: ", "INFO: Change File: 0 lines added, 1 removed"}));
 
     // A missing page is shown in the error box.
     QFile::remove(w.dir.filePath("Files.html"));
@@ -270,11 +270,12 @@ void TestMainWindow::changeFileMarksWhatChanged()
     QCOMPARE(marked(wf::PageEditor::kAddedMarker), addedLines);
     QCOMPARE(marked(wf::PageEditor::kAddedLineMarker), addedLines);
     QCOMPARE(marked(wf::PageEditor::kRemovedMarker), QList<int>{2});
-    QCOMPARE(w.session.lTrace().lines().last(), QStringLiteral("%1 lines added, 1 removed").arg(added));
+    QCOMPARE(w.session.lTrace().lines().last(),
+             QStringLiteral("INFO: Change File: %1 lines added, 1 removed").arg(added));
 
     // The same merge again changes nothing, and the marks go.
     w.window.actions()->button(QStringLiteral("btnChangeFile"))->click();
-    QCOMPARE(w.session.lTrace().lines().last(), QStringLiteral("0 lines added, 0 removed"));
+    QCOMPARE(w.session.lTrace().lines().last(), QStringLiteral("INFO: Change File: 0 lines added, 0 removed"));
     QCOMPARE(editor->markerFindNext(0, ~0), -1);
 }
 

@@ -143,6 +143,66 @@ private slots:
         s.logOff();
     }
 
+    // The page's road as a person reads it in the status list: every line
+    // the steps prescribe, in order and exactly, and after each step its
+    // summary line. The trail of the server and libcurl's notes are left out
+    // but for the log-on's user and the log-off; a summary's time is masked.
+    void goldenLogOfThePageRoad()
+    {
+        const QByteArray page = "<html>\r\n<!-- LINKSTART -->\r\nold\r\n<!-- LINKEND -->\r\n</html>\r\n";
+        QVERIFY(testfiles::writeBytes(m_server.filePath("Files.html"), page));
+        wf::Session &s = session();
+        s.setSendEvenIfChanged(false); // the page is the Setup's own: nothing to ask
+        s.tFiles().insert();
+        s.tFiles().setText(u"Title", QStringLiteral("Alpha"));
+        s.tFiles().post();
+
+        QVERIFY(s.logOn());
+        s.getFile();
+        QVERIFY(s.changeFile());
+        const qint64 sent = QFileInfo(local("Files.html")).size();
+        QVERIFY(s.sendFile());
+        s.logOff();
+
+        static const QRegularExpression time(QStringLiteral(" in [0-9.]+ s"));
+        QStringList shown;
+        for (const QString &line : withPartNamesMasked(s.lTrace().lines())) {
+            const bool trail = line.startsWith("CLIENT: ") || line.startsWith("SERVER: ") || line.startsWith("INFO: ");
+            const bool summary = line.startsWith("INFO: Logged on") || line.startsWith("INFO: Fetched") ||
+                                 line.startsWith("INFO: Change File") || line.startsWith("INFO: Sent");
+            if (!trail || summary || line == "CLIENT: USER wren" || line == "CLIENT: QUIT")
+                shown << QString(line).replace(time, " in * s");
+        }
+        const qsizetype added = QString::fromLatin1(testfiles::readBytes(local("Files.html"))).count("\r\n") - 4;
+        QCOMPARE(shown,
+                 (QStringList{
+                     "CLIENT: USER wren",
+                     "INFO: Logged on to " + m_server.host() + " as wren (plain FTP, not encrypted)",
+                     "TRANSFER BEGIN.",
+                     QStringLiteral("TRANSFER: %1 Bytes").arg(page.size()),
+                     "TRANSFER END.",
+                     "Backup kept as " + backupName(1, kNow),
+                     "Finished download",
+                     QStringLiteral("INFO: Fetched Files.html: %1 Bytes in * s").arg(page.size()),
+                     "Start Line found at : 2",
+                     "End Line found at : 4",
+                     "Line : 3 deleted.",
+                     "File change completed.: ",
+                     QStringLiteral("INFO: Change File: %1 lines added, 1 removed").arg(added),
+                     "Compared by size and time (the server tells no hash): the page on the server is the "
+                     "one last fetched or sent",
+                     "Sending Files.html as .Files.html.*.wrenfold-part",
+                     "TRANSFER BEGIN.",
+                     QStringLiteral("TRANSFER: %1 Bytes").arg(sent),
+                     "TRANSFER END.",
+                     QStringLiteral("Size on the server: %1 Bytes, as sent").arg(sent),
+                     "Renamed .Files.html.*.wrenfold-part to Files.html",
+                     "Finished upload",
+                     QStringLiteral("INFO: Sent Files.html: %1 Bytes in * s; the live page is the new one").arg(sent),
+                     "CLIENT: QUIT",
+                 }));
+    }
+
     // Throttled, so that a transfer reports its count many times while the
     // server's replies and libcurl's notes come in between: each transfer
     // still leaves exactly one count line, with the file's size, and every
@@ -201,7 +261,7 @@ private slots:
         QCOMPARE(countLines(s.lFTPTrace()), (QStringList{QStringLiteral("TRANSFER: %1 Bytes").arg(first.size()),
                                                          QStringLiteral("TRANSFER: %1 Bytes").arg(second.size())}));
         const auto trailOf = [](const wf::SessionLog &log) {
-            return log.lines().filter(QRegularExpression("^(CLIENT|SERVER|INFO): "));
+            return withoutSummaries(log.lines().filter(QRegularExpression("^(CLIENT|SERVER|INFO): ")));
         };
         QCOMPARE(trailOf(s.lTrace()), reported);
         QCOMPARE(trailOf(s.lFTPTrace()), reportedUpload);
@@ -313,7 +373,13 @@ private slots:
             withPartNamesMasked(s.lFTPTrace().lines().filter(QRegularExpression("^CLIENT: STOR ")));
         QCOMPARE(stored, (QStringList{"CLIENT: STOR .d.zip.*.wrenfold-part", "CLIENT: STOR .b.zip.*.wrenfold-part",
                                       "CLIENT: STOR .a.zip.*.wrenfold-part"}));
-        QCOMPARE(s.lTrace().lines().last(), QStringLiteral("Finished upload"));
+        // The Main tab's line stays as it is; the summary after it names the files.
+        const QStringList ending = s.lTrace().lines().mid(s.lTrace().count() - 2);
+        QCOMPARE(ending.first(), QStringLiteral("Finished upload"));
+        QVERIFY2(QRegularExpression(R"(^INFO: Uploaded 3 files \(d\.zip, b\.zip, a\.zip\): 15 Bytes in [0-9.]+ s$)")
+                     .match(ending.last())
+                     .hasMatch(),
+                 qPrintable(ending.last()));
         QCOMPARE(s.lbSentFiles().stringList().size(), 3);
 
         // A failure in the middle: the files before it stay, none after it is tried.
