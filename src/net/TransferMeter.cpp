@@ -58,7 +58,9 @@ qint64 TransferMeter::bytesPerSecond() const
 qint64 TransferMeter::secondsLeft() const
 {
     const qint64 rate = bytesPerSecond();
-    if (m_total < 0 || rate <= 0)
+    // Once every byte has moved, what is left is the server's to say, not a
+    // time this meter can tell.
+    if (m_total < 0 || rate <= 0 || m_bytes >= m_total)
         return -1;
     const qint64 left = qMax<qint64>(0, m_total - m_bytes);
     return (left + rate - 1) / rate;

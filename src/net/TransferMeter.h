@@ -27,7 +27,8 @@ public:
     int percent() const;
     // Bytes per second over the last few seconds; -1 until a rate can be told.
     qint64 bytesPerSecond() const;
-    // Seconds until the end at the current rate; -1 when that cannot be told.
+    // Seconds until the end at the current rate; -1 when that cannot be told,
+    // and once every byte has moved (the server has still to confirm them).
     qint64 secondsLeft() const;
 
     // One line: "Files.html: 12.5 MB of 40.0 MB (31%), 1.2 MB/s, 23 s left",

@@ -19,10 +19,16 @@ std::optional<LineDiff> PublishSteps::changeFile()
 
 void PublishSteps::fetchChangeSend(const Plan &plan, Progress &progress)
 {
+    const auto step = [&plan](const char *name) {
+        if (plan.stepStarted)
+            plan.stepStarted(QString::fromLatin1(name));
+    };
     try {
+        step("Get File");
         m_page.getFile();
         if (plan.afterFetch)
             plan.afterFetch();
+        step("Change File");
         std::optional<LineDiff> changes = changeFile();
         if (!changes)
             throw Error(plan.notChanged);
@@ -32,6 +38,7 @@ void PublishSteps::fetchChangeSend(const Plan &plan, Progress &progress)
             progress.live = true;
             return;
         }
+        step("Send File");
         progress.live = m_page.sendFile(&progress.sent);
         if (!progress.sent && !progress.live && !plan.notSent.isEmpty())
             throw Error(plan.notSent);

@@ -33,6 +33,9 @@ public:
         bool onlyWhenChanged = false;
         // The failure thrown when the user chose not to change the page.
         QString notChanged;
+        // Called as each of Get File, Change File and Send File begins, with
+        // the step's name; may be empty.
+        std::function<void(const QString &step)> stepStarted;
         // The failure thrown when the page was neither sent nor live (the
         // user chose not to send it); empty: that is no failure, and
         // Progress::live tells it.

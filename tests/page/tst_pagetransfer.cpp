@@ -203,6 +203,44 @@ private slots:
                  }));
     }
 
+    // Cancel while the page is on its way to a slow server: the sending
+    // stops, the temporary copy is deleted, the live page stays as it was,
+    // and the log says so after the line of the Cancel.
+    void cancelDuringAThrottledSend()
+    {
+        FtpTestServer slow;
+        QVERIFY2(slow.start({"--read-limit", "131072"}), qPrintable(slow.errorString()));
+        const QByteArray live = "<html>\r\n<!-- LINKSTART -->\r\n<!-- LINKEND -->\r\n</html>\r\n";
+        QVERIFY(testfiles::writeBytes(slow.filePath("Files.html"), live));
+        m_session.reset();
+        m_folder = std::make_unique<QTemporaryDir>();
+        m_prompts = std::make_unique<ScriptedPrompts>();
+        m_session = serverSession(m_folder->path(), *m_prompts, slow.host());
+        wf::Session &s = *m_session;
+        QVERIFY(s.logOn());
+        s.getFile();
+        QVERIFY(testfiles::writeBytes(local("Files.html"), QByteArray(8 * 131072, 'n')));
+        bool cancelled = false;
+        connect(&s.ftpGet(), &wf::FtpClient::transferProgress, this, [&](qint64 bytes) {
+            if (!cancelled && bytes > 0) {
+                cancelled = true;
+                s.cancelByUser();
+            }
+        });
+
+        QCOMPARE(errorOf([&] { s.sendFile(); }).left(26), QStringLiteral("The FTP action was cancell"));
+
+        QVERIFY(cancelled);
+        QCOMPARE(testfiles::readBytes(slow.filePath("Files.html")), live);
+        QCOMPARE(QDir(slow.filePath(QString())).entryList(QDir::Files | QDir::Hidden), QStringList{"Files.html"});
+        const QStringList lines = transferLines(s.lTrace());
+        const qsizetype at = lines.indexOf(wf::Session::kCancelledLine);
+        QVERIFY(at >= 0);
+        QVERIFY2(lines.mid(at).contains("Files.html on the server is unchanged"), qPrintable(lines.join('\n')));
+        QVERIFY(!lines.mid(at).contains("Finished upload"));
+        s.logOff();
+    }
+
     // Throttled, so that a transfer reports its count many times while the
     // server's replies and libcurl's notes come in between: each transfer
     // still leaves exactly one count line, with the file's size, and every
