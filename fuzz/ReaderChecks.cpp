@@ -7,6 +7,7 @@
 #include "log/SessionLog.h"
 #include "model/AppSettingsFile.h"
 #include "model/DataTable.h"
+#include "model/Fields.h"
 #include "model/ItemsFile.h"
 #include "model/SetupDefaults.h"
 #include "model/SetupFile.h"
@@ -100,14 +101,17 @@ QString firstDifference(const DataTable &expected, const DataTable &actual)
     return QString();
 }
 
-// The setup file holds UseAltText and SortDescend only when they are yes, so
-// for those two, no value and no are the same: both read as no. Makes that
-// reading their value, so that tables can be compared field by field.
+// The setup file holds the settings stored WhenYes (UseAltText,
+// SortDescend, PlainFtpDontAsk) only when they are yes, so for those, no
+// value and no are the same: both read as no. Makes that reading their
+// value, so that tables can be compared field by field.
 void settleStoredWhenYes(DataTable &tSettings)
 {
     tSettings.edit();
-    for (const char16_t *name : {u"UseAltText", u"SortDescend"})
-        tSettings.setYesNo(name, tSettings.yesNo(name));
+    for (const SettingField &field : fields::settings()) {
+        if (field.stored == Stored::WhenYes)
+            tSettings.setYesNo(field.name, tSettings.yesNo(field.name));
+    }
     tSettings.post();
 }
 

@@ -29,6 +29,16 @@ bool logOnAndList(const CommandContext &context, FtpClient &ftp, const QString &
 // port, and how the password and files travel.
 QString loggedOnSummary(const QString &hostField, const QString &user);
 
+// Whether a log-on to the server the Host field `hostField` names asks
+// first, since the password would travel unencrypted: plain FTP to a host
+// that is not this machine's loopback, the Setup not set to "don't ask
+// again" (`dontAsk`), and not asked yet in this run (`askedThisRun`). A
+// field that names no server asks nothing (the log-on fails on its own).
+bool asksBeforePlainLogOn(const QString &hostField, bool dontAsk, bool askedThisRun);
+
+// The question asksBeforePlainLogOn() asks, for the server `host`.
+QString plainLogOnQuestion(const QString &host);
+
 // Empties `listing` and lists the working directory of `ftp` into it.
 void relist(FtpClient &ftp, QStringListModel &listing);
 

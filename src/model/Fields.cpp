@@ -65,6 +65,7 @@ const QList<SettingField> &fields::settings()
             {setting::ChecksumTagStart, Text, 100, WhenNotDefault, Tag, 25, {}, QStringLiteral("SHA-256: ")},
             {setting::ChecksumTagEnd, Text, 100, WhenNotDefault, Tag, 26, {}, br},
             {setting::ChecksumTagShow, YesNo, 0, WhenNotDefault, Tag, 27, {}, false},
+            {setting::PlainFtpDontAsk, YesNo, 0, WhenYes, Ftp, 4, {}, false},
         };
     }();
     return list;

@@ -172,6 +172,8 @@ inline constexpr QStringView FileURLPrefix = u"FileURLPrefix";
 inline constexpr QStringView ChecksumTagStart = u"ChecksumTagStart";
 inline constexpr QStringView ChecksumTagEnd = u"ChecksumTagEnd";
 inline constexpr QStringView ChecksumTagShow = u"ChecksumTagShow";
+// Yes: the user chose not to be asked again before a log-on over plain FTP.
+inline constexpr QStringView PlainFtpDontAsk = u"PlainFtpDontAsk";
 } // namespace setting
 
 namespace item {

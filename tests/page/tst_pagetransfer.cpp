@@ -1,4 +1,5 @@
 #include "app/Session.h"
+#include "command/FtpCommands.h"
 #include "log/SessionLog.h"
 #include "model/DataTable.h"
 #include "net/CurlGlobal.h"
@@ -239,6 +240,96 @@ private slots:
         QVERIFY2(lines.mid(at).contains("Files.html on the server is unchanged"), qPrintable(lines.join('\n')));
         QVERIFY(!lines.mid(at).contains("Finished upload"));
         s.logOff();
+    }
+
+    // Whether a log-on asks before the password travels unencrypted.
+    void plainFtpAsks_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<bool>("dontAsk");
+        QTest::addColumn<bool>("askedThisRun");
+        QTest::addColumn<bool>("asks");
+        QTest::newRow("a server by name") << "ftp.example.com" << false << false << true;
+        QTest::newRow("with its port") << "ftp.example.com:2121" << false << false << true;
+        QTest::newRow("an address outside the loopback") << "128.0.0.1" << false << false << true;
+        QTest::newRow("a name that begins like the loopback") << "127.0.0.1.example.com" << false << false << true;
+        QTest::newRow("IPv6, not the loopback") << "[2001:db8::1]:21" << false << false << true;
+        QTest::newRow("127.0.0.1") << "127.0.0.1:21" << false << false << false;
+        QTest::newRow("127.0.0.0/8") << "127.5.6.7" << false << false << false;
+        QTest::newRow("localhost") << "LocalHost:21" << false << false << false;
+        QTest::newRow("::1") << "[::1]:21" << false << false << false;
+        QTest::newRow("FTP over TLS") << "ftps://ftp.example.com" << false << false << false;
+        QTest::newRow("SFTP") << "sftp://ftp.example.com" << false << false << false;
+        QTest::newRow("don't ask again") << "ftp.example.com" << true << false << false;
+        QTest::newRow("asked in this run") << "ftp.example.com" << false << true << false;
+        QTest::newRow("no server at all") << "ftp://" << false << false << false;
+    }
+
+    void plainFtpAsks()
+    {
+        QFETCH(QString, host);
+        QFETCH(bool, dontAsk);
+        QFETCH(bool, askedThisRun);
+        QFETCH(bool, asks);
+        QCOMPARE(wf::asksBeforePlainLogOn(host, dontAsk, askedThisRun), asks);
+    }
+
+    // A No to the question stops before anything reaches the server: the
+    // Setup's server (an address for documentation, nobody's) is not
+    // contacted, and the log says why nothing happened.
+    void plainFtpNoContactsNothing()
+    {
+        wf::Session &s = session();
+        s.tSettings().edit();
+        s.tSettings().setText(u"FTPHost", QStringLiteral("192.0.2.1:21"));
+        s.tSettings().post();
+        m_prompts->expectPlainFtp(wf::plainLogOnQuestion("192.0.2.1"), wf::PlainFtpAnswer::Cancel);
+
+        QVERIFY(!s.logOn());
+
+        QCOMPARE(s.lTrace().lines(), QStringList{"Not logged on: the password was not to be sent unencrypted"});
+        QVERIFY(!s.ftpGet().isLoggedOn());
+    }
+
+    // Asked once: a Yes holds for the rest of the run; "Don't ask again" is
+    // kept in the Setup, so the next run asks nothing either. The server is
+    // the test server reached as 0.0.0.0, which is this machine without
+    // being its loopback address.
+    void plainFtpAskedOnceAndRemembered_data()
+    {
+        QTest::addColumn<wf::PlainFtpAnswer>("answer");
+        QTest::newRow("yes") << wf::PlainFtpAnswer::LogOn;
+        QTest::newRow("yes, don't ask again") << wf::PlainFtpAnswer::LogOnAlways;
+    }
+
+    void plainFtpAskedOnceAndRemembered()
+    {
+        QFETCH(wf::PlainFtpAnswer, answer);
+        const QString host = QStringLiteral("0.0.0.0:%1").arg(m_server.port());
+        wf::Session &s = session();
+        s.tSettings().edit();
+        s.tSettings().setText(u"FTPHost", host);
+        s.tSettings().post();
+        m_prompts->expectPlainFtp(wf::plainLogOnQuestion("0.0.0.0"), answer);
+        QVERIFY(s.logOn());
+        s.logOff();
+        QVERIFY(s.logOn()); // not asked again in this run
+        s.logOff();
+        m_prompts->expectMessage(MessageIcon::Warning, "Settings file \"WFDefault\" saved successfully.");
+        QVERIFY(s.saveSetup());
+        const bool kept = answer == wf::PlainFtpAnswer::LogOnAlways;
+        QCOMPARE(testfiles::readBytes(local("WFDefault.wfs")).contains("PlainFtpDontAsk"), kept);
+        QVERIFY(m_prompts->verifyAllUsed());
+
+        // The next run.
+        m_session.reset();
+        m_session = std::make_unique<wf::Session>(m_folder->path(), *m_prompts);
+        m_session->startUp();
+        if (!kept)
+            m_prompts->expectPlainFtp(wf::plainLogOnQuestion("0.0.0.0"), wf::PlainFtpAnswer::Cancel);
+        QCOMPARE(m_session->logOn(), kept);
+        if (kept)
+            m_session->logOff();
     }
 
     // Throttled, so that a transfer reports its count many times while the
