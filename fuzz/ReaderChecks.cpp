@@ -101,11 +101,12 @@ QString firstDifference(const DataTable &expected, const DataTable &actual)
     return QString();
 }
 
-// The setup file holds UseAltText and SortDescend only when they are yes,
-// and the yes/no settings added later (FeedLinkInHead) only when they are
-// not their default no, so for those, no value and no are the same: both
-// read as no. Makes that reading their value, so that tables can be
-// compared field by field.
+// The setup file holds the settings stored WhenYes (UseAltText,
+// SortDescend, PlainFtpDontAsk) only when they are yes, and the yes/no
+// settings added later (FeedLinkInHead) only when they are not their
+// default no, so for those, no value and no are the same: both read as no.
+// Makes that reading their value, so that tables can be compared field by
+// field.
 void settleStoredWhenYes(DataTable &tSettings)
 {
     tSettings.edit();

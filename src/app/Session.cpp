@@ -213,6 +213,22 @@ void Session::cancel()
     m_hasher->cancel();
 }
 
+void Session::cancelByUser()
+{
+    // Said in the log of each client whose transfer stops; what the server
+    // then holds follows there (see replaceOnServer()).
+    if (!m_ftpGet->isIdle())
+        m_trace->addStatusLine(kCancelledLine);
+    if (!m_ftpSend->isIdle())
+        m_ftpTrace->addStatusLine(kCancelledLine);
+    cancel();
+}
+
+bool Session::transferRunning() const
+{
+    return !m_ftpGet->isIdle() || !m_ftpSend->isIdle() || m_hasher->isBusy();
+}
+
 void Session::logOff()
 {
     const CommandScope command(*this);
@@ -228,9 +244,16 @@ bool Session::publish(bool onlyWhenChanged, LineDiff *changes, bool *sent)
     // cannot write the local page in between.
     const std::unique_ptr<PageLock> lock = lockPage();
     ensureFilesOnServer();
+    // The five steps, as the window's progress strip names them.
+    int number = 0;
+    const auto step = [this, &number](const QString &name) {
+        emit stepStarted(QStringLiteral("Publish: %1 of 5, %2").arg(++number).arg(name));
+    };
+    step(QStringLiteral("Log On"));
     if (!m_pageTransfer->logOn())
         return false;
     PublishSteps::Plan plan;
+    plan.stepStarted = step;
     plan.onlyWhenChanged = onlyWhenChanged;
     plan.notChanged = QStringLiteral("The page was not changed, so it is not sent");
     PublishSteps::Progress progress;
@@ -242,6 +265,7 @@ bool Session::publish(bool onlyWhenChanged, LineDiff *changes, bool *sent)
             *changes = std::move(progress.changes);
         throw;
     }
+    step(QStringLiteral("Log Off"));
     m_pageTransfer->logOff();
     if (changes)
         *changes = std::move(progress.changes);

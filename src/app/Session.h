@@ -106,6 +106,12 @@ public:
     // Returns false when a file could not be written (each has been warned
     // of): what it was to hold is then only in memory.
     bool closeDown();
+    // Cancel pressed while a transfer runs: adds kCancelledLine to the log
+    // of each client whose transfer stops, then cancel().
+    void cancelByUser();
+    static inline const QString kCancelledLine = QStringLiteral("Cancelled by the user: the transfer under way stops");
+    // Whether a transfer or a checksum of a command is under way.
+    bool transferRunning() const;
     // Stops what the running command waits for: its transfer or checksum
     // (it then fails at that step), or the lock of the page held by another
     // Wrenfold. May be called from a slot that runs while a command waits.
@@ -145,7 +151,7 @@ public:
 
     // --- the page ---
     // Merges the generated list into the local page and writes it back; adds
-    // the status line "n lines added, m removed". Returns how the page's
+    // the status line "INFO: Change File: n lines added, m removed". Returns how the page's
     // lines changed; nothing when the user chose not to change a page that
     // another Setup with the same Filename (or another program) wrote last.
     std::optional<LineDiff> changeFile();
@@ -298,6 +304,9 @@ signals:
     // A command started (true) or ended (false); the Setup's items started
     // or ended arriving.
     void busyChanged(bool busy);
+    // A command of several steps (Publish) began its next step: "Publish: 3
+    // of 5, Change File".
+    void stepStarted(const QString &step);
     // The running command waits for another Wrenfold to free the page; its
     // last status line says so.
     void waiting();

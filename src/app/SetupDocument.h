@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -64,6 +65,8 @@ public:
     void itemsFileTaken() override;
     void noteItemsMatchFile() override;
     void noteFailedWrite() override { ++m_failedWrites; }
+    bool plainFtpAsked() const override { return m_plainFtpAsked.contains(currentSetupName()); }
+    void notePlainFtpAsked() override { m_plainFtpAsked.insert(currentSetupName()); }
     bool sendEvenIfChanged() const override { return m_sendEvenIfChanged; }
     bool verifyAfterSending() const override { return m_verifyAfterSending; }
 
@@ -231,6 +234,7 @@ private:
     bool m_locking = true;
     bool m_verifyAfterSending = false;
     bool m_sendEvenIfChanged = false;
+    QSet<QString> m_plainFtpAsked; // the Setups asked before a log-on over plain FTP in this run
     bool m_replaceChangedItems = false;
 };
 

@@ -16,6 +16,9 @@ enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class Answer { Ok, Cancel, Yes, No };
 // The buttons of the trust question: "Trust always", "Trust this time", "Cancel".
 enum class TrustAnswer { Always, ThisTime, Cancel };
+// The answers to the question before a password goes out over plain FTP:
+// log on, log on and never ask again for this Setup, or not.
+enum class PlainFtpAnswer { LogOn, LogOnAlways, Cancel };
 
 // The answer of the first button of `buttons`: Ok or Yes.
 inline Answer firstAnswer(MessageButtons buttons)
@@ -111,6 +114,18 @@ public:
     // closing the dialog otherwise answers Cancel. Asked during a log-on,
     // while the busy cursor shows.
     virtual TrustAnswer askTrust(const PeerIdentity &peer) = 0;
+
+    // Asks `question` (whether to log on although the password travels
+    // unencrypted) with Yes and No, No the default, and the choice "Don't
+    // ask again for this Setup", which counts only with Yes. Asked before the
+    // log-on, so nothing has reached the server yet. Here: message() without
+    // the choice.
+    virtual PlainFtpAnswer confirmPlainFtp(const QString &question)
+    {
+        return message(MessageIcon::Warning, question, MessageButtons::YesNo, Answer::No) == Answer::Yes
+                   ? PlainFtpAnswer::LogOn
+                   : PlainFtpAnswer::Cancel;
+    }
 };
 
 // Shows a warning box with OK: how file writers report their own failures.

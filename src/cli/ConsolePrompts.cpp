@@ -102,6 +102,17 @@ bool ConsolePrompts::openUrl(const QString &address)
     return true;
 }
 
+PlainFtpAnswer ConsolePrompts::confirmPlainFtp(const QString &question)
+{
+    if (!m_plainFtpWarned) {
+        m_plainFtpWarned = true;
+        // The question's first sentence, without its "Log on anyway?".
+        print(QStringLiteral("warning: ") + question.section(QStringLiteral(". Log on anyway?"), 0, 0) +
+              QLatin1Char('.'));
+    }
+    return PlainFtpAnswer::LogOn;
+}
+
 TrustAnswer ConsolePrompts::askTrust(const PeerIdentity &peer)
 {
     if (peer.hasFingerprint(m_trustedFingerprint)) {

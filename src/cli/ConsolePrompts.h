@@ -37,12 +37,16 @@ public:
     void setBusy(bool busy) override;
     bool openUrl(const QString &address) override;
     TrustAnswer askTrust(const PeerIdentity &peer) override;
+    // The command line asks nothing: it logs on, with a one-line warning the
+    // first time in a run.
+    PlainFtpAnswer confirmPlainFtp(const QString &question) override;
 
 private:
     void print(const QString &line);
 
     std::FILE *m_out;
     QString m_trustedFingerprint;
+    bool m_plainFtpWarned = false;
 };
 
 } // namespace wf

@@ -36,6 +36,10 @@ public:
     virtual void noteItemsMatchFile() = 0;
     // A write failed and was only warned of; the command goes on.
     virtual void noteFailedWrite() = 0;
+    // Whether the question before a log-on over plain FTP was asked for the
+    // Setup in force in this run (see asksBeforePlainLogOn()).
+    virtual bool plainFtpAsked() const = 0;
+    virtual void notePlainFtpAsked() = 0;
 
     // Send a page changed on the server, or one without list markers,
     // without asking.

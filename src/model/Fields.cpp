@@ -70,6 +70,7 @@ const QList<SettingField> &fields::settings()
             {setting::FeedTitle, Text, 100, WhenNotDefault, LinkFile, 12, {}, QString()},
             {setting::PublicURL, Text, 120, WhenNotDefault, LinkFile, 13, {}, QString()},
             {setting::FeedLinkInHead, YesNo, 0, WhenNotDefault, LinkFile, 14, {}, false},
+            {setting::PlainFtpDontAsk, YesNo, 0, WhenYes, Ftp, 4, {}, false},
         };
     }();
     return list;

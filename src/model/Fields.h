@@ -179,6 +179,8 @@ inline constexpr QStringView FeedFile = u"FeedFile";
 inline constexpr QStringView FeedTitle = u"FeedTitle";
 inline constexpr QStringView PublicURL = u"PublicURL";
 inline constexpr QStringView FeedLinkInHead = u"FeedLinkInHead";
+// Yes: the user chose not to be asked again before a log-on over plain FTP.
+inline constexpr QStringView PlainFtpDontAsk = u"PlainFtpDontAsk";
 } // namespace setting
 
 namespace item {

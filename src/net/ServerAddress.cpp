@@ -2,6 +2,8 @@
 
 #include "base/Error.h"
 
+#include <QRegularExpression>
+
 #include <QUrl>
 
 namespace wf {
@@ -93,6 +95,13 @@ QByteArray ServerAddress::fileUrl(const QString &directory, const QString &name)
     if (name.isEmpty() || name.endsWith(QLatin1Char('/')))
         throw Error(QStringLiteral("\"%1\" is not a file name").arg(name));
     return directoryUrl(directory) + QUrl::toPercentEncoding(name, "/");
+}
+
+bool ServerAddress::isLoopback() const
+{
+    static const QRegularExpression ipv4(QStringLiteral("^127(\\.(25[0-5]|2[0-4]\\d|1?\\d?\\d)){3}$"));
+    return m_host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 || m_host == QLatin1String("::1") ||
+           ipv4.match(m_host).hasMatch();
 }
 
 } // namespace wf

@@ -39,6 +39,8 @@ public:
     const QString &host() const { return m_host; }
     int port() const { return m_port; }
     QString hostAndPort() const { return joinHostAndPort(m_host, m_port); }
+    // The host is this machine by its loopback: 127.0.0.0/8, ::1 or "localhost".
+    bool isLoopback() const;
 
     // The request for `path` as a directory, ending in "/". Empty means the
     // log-on directory; any other value is used as typed: relative to the

@@ -346,6 +346,15 @@ bool isPartNameOf(const QString &name, const QString &remoteName)
     return pattern.match(name).hasMatch();
 }
 
+QString shownNameOf(const QString &remoteName)
+{
+    const QString name = lastPart(remoteName);
+    static const QRegularExpression part(
+        QStringLiteral("^\\.(.+?)(\\.\\d+-[0-9a-f]{8})?%1$").arg(QRegularExpression::escape(kPartSuffix)));
+    const QRegularExpressionMatch match = part.match(name);
+    return match.hasMatch() ? match.captured(1) : name;
+}
+
 QString asideNameOf(const QString &remoteName)
 {
     return besideName(remoteName, QStringLiteral(".wrenfold-old"));

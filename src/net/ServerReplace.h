@@ -60,6 +60,12 @@ QString partNameOf(const QString &remoteName);
 // ".Files.html.wrenfold-part" too).
 bool isPartNameOf(const QString &name, const QString &remoteName);
 
+// The file that a transfer of `remoteName` moves, as the user knows it: the
+// last part of the name, and for a temporary copy of a sending (see
+// partNameOf()) the name of the file it replaces ("big-2.0.0.zip" for
+// ".big-2.0.0.zip.4711-9f3c01ab.wrenfold-part").
+QString shownNameOf(const QString &remoteName);
+
 // Where step 4 moves the old file aside: "." + its name + ".wrenfold-old".
 QString asideNameOf(const QString &remoteName);
 

@@ -1,5 +1,7 @@
 #include "net/TransferMeter.h"
 
+#include <algorithm>
+
 #include <QStringList>
 
 namespace wf {
@@ -56,7 +58,9 @@ qint64 TransferMeter::bytesPerSecond() const
 qint64 TransferMeter::secondsLeft() const
 {
     const qint64 rate = bytesPerSecond();
-    if (m_total < 0 || rate <= 0)
+    // Once every byte has moved, what is left is the server's to say, not a
+    // time this meter can tell.
+    if (m_total < 0 || rate <= 0 || m_bytes >= m_total)
         return -1;
     const qint64 left = qMax<qint64>(0, m_total - m_bytes);
     return (left + rate - 1) / rate;
@@ -97,6 +101,13 @@ QString readableDuration(qint64 seconds)
     if (seconds < 3600)
         return QStringLiteral("%1 min %2 s").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
     return QStringLiteral("%1 h %2 min").arg(seconds / 3600).arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString readableElapsed(qint64 ms)
+{
+    if (ms < 9950)
+        return QStringLiteral("%1 s").arg(double(std::max<qint64>(ms, 0)) / 1000, 0, 'f', 1);
+    return readableDuration((ms + 500) / 1000);
 }
 
 } // namespace wf

@@ -27,7 +27,8 @@ public:
     int percent() const;
     // Bytes per second over the last few seconds; -1 until a rate can be told.
     qint64 bytesPerSecond() const;
-    // Seconds until the end at the current rate; -1 when that cannot be told.
+    // Seconds until the end at the current rate; -1 when that cannot be told,
+    // and once every byte has moved (the server has still to confirm them).
     qint64 secondsLeft() const;
 
     // One line: "Files.html: 12.5 MB of 40.0 MB (31%), 1.2 MB/s, 23 s left",
@@ -52,5 +53,9 @@ QString readableSize(qint64 bytes);
 
 // A duration for people: "45 s", "3 min 05 s", "2 h 10 min".
 QString readableDuration(qint64 seconds);
+
+// How long a step took, for its summary line: tenths of a second below ten
+// seconds ("0.4 s", "7.5 s"), else as readableDuration() ("27 s").
+QString readableElapsed(qint64 ms);
 
 } // namespace wf

@@ -304,12 +304,23 @@ Splice findListPlace(const QString &path, const QString &startTag, const QString
     // Without both marker lines, in order, a merge would put the list in a
     // place nobody chose, or add another copy of it on every run: refuse and
     // leave the page as it is.
+    // The reason stays in the status list too, beside the marker lines
+    // found, with what to do about it.
     const QString shownPath = QDir::toNativeSeparators(path);
+    QString missing;
     if (splice.markers.startLine < 0)
-        throw Error(QStringLiteral("The start marker \"%1\" was not found in %2").arg(startTag, shownPath));
-    if (splice.markers.endLine <= splice.markers.startLine)
-        throw Error(
-            QStringLiteral("The end marker \"%1\" was not found below the start marker in %2").arg(endTag, shownPath));
+        missing = QStringLiteral("The start marker \"%1\" was not found in %2").arg(startTag, shownPath);
+    else if (splice.markers.endLine <= splice.markers.startLine)
+        missing =
+            QStringLiteral("The end marker \"%1\" was not found below the start marker in %2").arg(endTag, shownPath);
+    if (!missing.isEmpty()) {
+        missing += QStringLiteral(". Add the two marker lines to the page where the list goes, \"%1\" and below it "
+                                  "\"%2\", each on a line of its own (the user guide's section \"The marker "
+                                  "lines\"), then run Change File again")
+                       .arg(startTag, endTag);
+        lTrace.addStatusLine(missing);
+        throw Error(missing);
+    }
     splice.windowFirst = std::max(0, splice.markers.startLine - 2);
     splice.windowBelow = splice.markers.endLine + 3;
     LineWalk line(page);

@@ -14,6 +14,7 @@
 #include "model/SetupDefaults.h"
 #include "net/HttpFetch.h"
 #include "net/ServerReplace.h"
+#include "net/TransferMeter.h"
 #include "page/PageMerge.h"
 #include "page/PageRecord.h"
 #include "page/PageVerify.h"
@@ -21,6 +22,7 @@
 #include "page/ServerLeftovers.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringListModel>
@@ -80,6 +82,7 @@ void PageTransfer::getFile()
     DataTable &settings = m_context.tSettings;
     PostPendingEdits(settings, m_context.tFiles);
     const QString page = settings.text(setting::Filename);
+    QString fetched; // the summary line of the page's download
     if (!page.isEmpty()) {
         FtpClient &ftp = m_context.ftpGet;
         // The size and time the server tells just before it sends the page:
@@ -103,7 +106,11 @@ void PageTransfer::getFile()
         side.hash = true;
         side.copy = backup ? backup->file() : nullptr;
         side.copyPath = backup ? backup->path() : QString();
+        QElapsedTimer clock;
+        clock.start();
         const RemoteFileInfo info = ftp.download(page, local, &side);
+        fetched = QStringLiteral("INFO: Fetched %1: %2 in %3")
+                      .arg(page, readableSize(QFileInfo(local).size()), readableElapsed(clock.elapsed()));
         finishBackup(backup.get(), backup ? side.copyError : backupError, side.sha256);
         keepRecord([&](const PageRecord &record) {
             record.fetched(info, side.sha256.isEmpty() ? sha256OfFile(local) : side.sha256);
@@ -113,6 +120,8 @@ void PageTransfer::getFile()
         fetchItemsFile();
     relist(m_context.ftpGet, m_context.lFiles);
     m_context.lTrace.addStatusLine(QStringLiteral("Finished download"));
+    if (!fetched.isEmpty())
+        m_context.lTrace.addStatusLine(fetched);
 }
 
 // Merging the list into a page another Setup with the same Filename wrote
@@ -284,7 +293,8 @@ bool PageTransfer::sendFile(bool *pageSent)
     const QString page = settings.text(setting::Filename);
     // A feed name that cannot be is refused before the page is sent.
     const QString feed = page.isEmpty() ? QString() : feedName();
-    if (!page.isEmpty() && !sendPage(page))
+    QString sent; // the summary line of the page's sending
+    if (!page.isEmpty() && !sendPage(page, sent))
         return false;
     if (pageSent)
         *pageSent = !page.isEmpty();
@@ -295,6 +305,8 @@ bool PageTransfer::sendFile(bool *pageSent)
                         m_context.lTrace);
     relist(m_context.ftpGet, m_context.lFiles);
     m_context.lTrace.addStatusLine(QStringLiteral("Finished upload"));
+    if (!sent.isEmpty())
+        m_context.lTrace.addStatusLine(sent);
     return page.isEmpty() || verifyIfAsked();
 }
 
@@ -315,7 +327,7 @@ void PageTransfer::testPage()
                         .arg(url));
 }
 
-bool PageTransfer::sendPage(const QString &page)
+bool PageTransfer::sendPage(const QString &page, QString &summary)
 {
     // The page's SHA-256, for the record of what the server then holds, is
     // taken on a thread of its own while the markers are checked and the
@@ -323,11 +335,16 @@ bool PageTransfer::sendPage(const QString &page)
     FileHashAhead hash(pagePathIn(m_context.programFolder, page));
     if (!confirmMarkers(page) || !confirmReplace() || !confirmBackupsKept(page))
         return false;
-    replacePage(page, hash);
+    QElapsedTimer clock;
+    clock.start();
+    const RemoteFileInfo sent = replacePage(page, hash);
+    // replaceOnServer() has looked at the page in place: it is the copy sent.
+    summary = QStringLiteral("INFO: Sent %1: %2 in %3; the live page is the new one")
+                  .arg(page, readableSize(sent.size), readableElapsed(clock.elapsed()));
     return true;
 }
 
-void PageTransfer::replacePage(const QString &page, FileHashAhead &hash)
+RemoteFileInfo PageTransfer::replacePage(const QString &page, FileHashAhead &hash)
 {
     const QString local = pagePathIn(m_context.programFolder, page);
     // The page on the server is now the one sent, as the server tells of it.
@@ -339,9 +356,10 @@ void PageTransfer::replacePage(const QString &page, FileHashAhead &hash)
         sha256 = hash.result();
     } catch (const Error &e) {
         recordFailed(e.message());
-        return;
+        return sent;
     }
     keepRecord([&](const PageRecord &record) { record.sent(sent, sha256); });
+    return sent;
 }
 
 // A page without its marker lines (an empty file, a page saved over by

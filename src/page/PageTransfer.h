@@ -102,9 +102,12 @@ private:
     void keepRecord(const std::function<void(const PageRecord &)> &write);
     // Reports a record that could not be kept.
     void recordFailed(const QString &reason);
-    bool sendPage(const QString &page);
-    // `hash` is the local page's, begun before the page is sent.
-    void replacePage(const QString &page, FileHashAhead &hash);
+    // Asks what must be asked, then sends the page; `summary` gets the
+    // summary line of the sending. False when the user chose not to send.
+    bool sendPage(const QString &page, QString &summary);
+    // `hash` is the local page's, begun before the page is sent. Returns
+    // what the server tells of the page in place.
+    RemoteFileInfo replacePage(const QString &page, FileHashAhead &hash);
     bool restore(const PageBackup &backup);
     // Throws "Not logged on: ..." when the page's client is not logged on.
     void requireLoggedOnToRestore();

@@ -13,16 +13,22 @@ std::optional<LineDiff> PublishSteps::changeFile()
     std::optional<MergedPage> merged = m_page.changeFile();
     if (!merged)
         return std::nullopt;
-    m_trace.addStatusLine(merged->changes.summary());
+    m_trace.addStatusLine(QStringLiteral("INFO: Change File: ") + merged->changes.summary());
     return std::move(merged->changes);
 }
 
 void PublishSteps::fetchChangeSend(const Plan &plan, Progress &progress)
 {
+    const auto step = [&plan](const char *name) {
+        if (plan.stepStarted)
+            plan.stepStarted(QString::fromLatin1(name));
+    };
     try {
+        step("Get File");
         m_page.getFile();
         if (plan.afterFetch)
             plan.afterFetch();
+        step("Change File");
         std::optional<LineDiff> changes = changeFile();
         if (!changes)
             throw Error(plan.notChanged);
@@ -32,6 +38,7 @@ void PublishSteps::fetchChangeSend(const Plan &plan, Progress &progress)
             progress.live = true;
             return;
         }
+        step("Send File");
         progress.live = m_page.sendFile(&progress.sent);
         if (!progress.sent && !progress.live && !plan.notSent.isEmpty())
             throw Error(plan.notSent);

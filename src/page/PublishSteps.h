@@ -33,6 +33,9 @@ public:
         bool onlyWhenChanged = false;
         // The failure thrown when the user chose not to change the page.
         QString notChanged;
+        // Called as each of Get File, Change File and Send File begins, with
+        // the step's name; may be empty.
+        std::function<void(const QString &step)> stepStarted;
         // The failure thrown when the page was neither sent nor live (the
         // user chose not to send it); empty: that is no failure, and
         // Progress::live tells it.
@@ -52,8 +55,8 @@ public:
     // runs the commands.
     PublishSteps(PageTransfer &page, SessionLog &lTrace) : m_page(page), m_trace(lTrace) {}
 
-    // Change File, then its summary line "n lines added, m removed" in
-    // lTrace. Nothing, and no summary, when the user chose not to change the
+    // Change File, then its summary line "INFO: Change File: n lines added,
+    // m removed" in lTrace. Nothing, and no summary, when the user chose not to change the
     // page (see PageTransfer::changeFile()).
     std::optional<LineDiff> changeFile();
 

@@ -9,8 +9,10 @@
 #include "model/Fields.h"
 #include "net/FtpClient.h"
 #include "net/ServerReplace.h"
+#include "net/TransferMeter.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QStringListModel>
 
 namespace wf {
@@ -30,11 +32,22 @@ void FileUpload::sendFiles(const QStringList &names, const QStringList &sha256s)
     // before the first file is sent.
     for (const QString &name : names)
         refuseLink(folder.filePath(name));
+    QElapsedTimer clock;
+    clock.start();
+    qint64 bytes = 0;
     for (qsizetype i = 0; i < names.size(); ++i)
-        replaceOnServer(m_context.ftpSend, QDir::toNativeSeparators(folder.filePath(names.at(i))), names.at(i),
-                        m_context.lFTPTrace, nullptr, sha256s.value(i).toLatin1());
+        bytes += replaceOnServer(m_context.ftpSend, QDir::toNativeSeparators(folder.filePath(names.at(i))), names.at(i),
+                                 m_context.lFTPTrace, nullptr, sha256s.value(i).toLatin1())
+                     .size;
+    const qint64 elapsed = clock.elapsed();
     relist(m_context.ftpSend, m_context.lbSentFiles);
     m_context.lTrace.addStatusLine(QStringLiteral("Finished upload"));
+    // Each file was looked at on the server once in place (replaceOnServer()).
+    if (!names.isEmpty())
+        m_context.lTrace.addStatusLine(
+            QStringLiteral("INFO: Uploaded %1 (%2): %3 in %4")
+                .arg(names.size() == 1 ? QStringLiteral("1 file") : QStringLiteral("%1 files").arg(names.size()),
+                     names.join(QStringLiteral(", ")), readableSize(bytes), readableElapsed(elapsed)));
 }
 
 void FileUpload::logOff()

@@ -42,6 +42,7 @@
 #include <QLockFile>
 #include <QMessageBox>
 #include <QPrinter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -51,6 +52,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include <cmath>
 
@@ -91,6 +93,7 @@ private slots:
     void printHandsOverTheShownLog();
     void newSetupDialog();
     void riskyQuestionBoxDefaultsToNo();
+    void closeDuringTransfer_data();
     void closeDuringTransfer();
     void commandsWaitForARunningOne();
     void publishRunsTheFiveSteps();
@@ -98,6 +101,7 @@ private slots:
     void tabsOpenedLateShowTheSame();
     void windowShowsWhileTheItemsArrive();
     void progressBarFollowsATransfer();
+    void progressStripNamesTheFileAndWaitsForTheServer();
 };
 
 void TestMainWindow::startUpAndClose()
@@ -255,7 +259,7 @@ void TestMainWindow::changeFileFromActionsTab()
              QStringLiteral("<html>\r\n<!-- LINKSTART -->\r\n<!-- LINKEND -->\r\n</html>\r\n"));
     QCOMPARE(w.session.lTrace().lines(),
              (QStringList{"Start Line found at : 2", "End Line found at : 4", "Line : 3 deleted.",
-                          "File change completed.: ", "0 lines added, 1 removed"}));
+                          "File change completed.: ", "INFO: Change File: 0 lines added, 1 removed"}));
 
     // A missing page is shown in the error box.
     QFile::remove(w.dir.filePath("Files.html"));
@@ -296,11 +300,12 @@ void TestMainWindow::changeFileMarksWhatChanged()
     QCOMPARE(marked(wf::PageEditor::kAddedMarker), addedLines);
     QCOMPARE(marked(wf::PageEditor::kAddedLineMarker), addedLines);
     QCOMPARE(marked(wf::PageEditor::kRemovedMarker), QList<int>{2});
-    QCOMPARE(w.session.lTrace().lines().last(), QStringLiteral("%1 lines added, 1 removed").arg(added));
+    QCOMPARE(w.session.lTrace().lines().last(),
+             QStringLiteral("INFO: Change File: %1 lines added, 1 removed").arg(added));
 
     // The same merge again changes nothing, and the marks go.
     w.window.actions()->button(QStringLiteral("btnChangeFile"))->click();
-    QCOMPARE(w.session.lTrace().lines().last(), QStringLiteral("0 lines added, 0 removed"));
+    QCOMPARE(w.session.lTrace().lines().last(), QStringLiteral("INFO: Change File: 0 lines added, 0 removed"));
     QCOMPARE(editor->markerFindNext(0, ~0), -1);
 }
 
@@ -706,11 +711,20 @@ void TestMainWindow::riskyQuestionBoxDefaultsToNo()
 }
 
 // The window is closed while Get File waits on a server that stalled halfway
-// through the page: the close steps write the Setup, the transfer is
-// cancelled rather than left to its minute of time-out, and its command ends
-// with the cancel shown as its error.
+// through the page: the window asks first. Yes: the close steps write the
+// Setup, the transfer is cancelled rather than left to its minute of
+// time-out, and its command ends with the cancel shown as its error. No: the
+// transfer runs on, and the Cancel button beside the progress stops it.
+void TestMainWindow::closeDuringTransfer_data()
+{
+    QTest::addColumn<wf::Answer>("answer");
+    QTest::newRow("stop it and close") << wf::Answer::Yes;
+    QTest::newRow("keep it running, then Cancel") << wf::Answer::No;
+}
+
 void TestMainWindow::closeDuringTransfer()
 {
+    QFETCH(wf::Answer, answer);
     const wf::CurlGlobal curl;
     FtpTestServer server(FtpTestServer::kFaulty);
     QVERIFY2(server.start({"--stall-data-after", "1000", "--stall-seconds", "30"}), qPrintable(server.errorString()));
@@ -724,13 +738,28 @@ void TestMainWindow::closeDuringTransfer()
     w.pointAt(server.host(), FtpTestServer::kUser, FtpTestServer::kPassword);
     QTest::mouseClick(w.window.actions()->button("btnGLogon"), Qt::LeftButton);
     QVERIFY(w.session.ftpGet().isLoggedOn());
+    bool keptRunning = false;
     connect(
-        &w.session.ftpGet(), &wf::FtpClient::transferStarted, &w.window, [&w] { w.window.close(); },
+        &w.session.ftpGet(), &wf::FtpClient::transferStarted, &w.window,
+        [&] {
+            w.window.close();
+            if (answer == wf::Answer::Yes)
+                return;
+            keptRunning = w.window.isVisible() && !w.session.ftpGet().isIdle();
+            w.window.transferBar()->findChild<QToolButton *>("transferCancel")->click();
+        },
         Qt::SingleShotConnection);
+    w.prompts.expectMessage(MessageIcon::Question, "A transfer is running. Stop it and close?", answer);
     w.prompts.expectMessage(MessageIcon::Error, "The FTP action was cancelled. [FTP error 42]");
 
     QTest::mouseClick(w.window.actions()->button("btnGTransfer"), Qt::LeftButton);
 
+    if (answer == wf::Answer::No) {
+        QVERIFY(keptRunning);
+        QVERIFY(w.session.lTrace().lines().contains(wf::Session::kCancelledLine));
+        QVERIFY(w.window.isVisible());
+        w.window.close(); // nothing runs now: no question
+    }
     QVERIFY(!w.window.isVisible());
     QVERIFY(w.prompts.verifyAllUsed());
     QVERIFY(testfiles::readBytes(w.dir.filePath("WFDefault.wfs")).contains(server.host().toUtf8()));
@@ -782,6 +811,78 @@ void TestMainWindow::progressBarFollowsATransfer()
     // last count before the end comes a second or more after the first.
     QVERIFY2(midway.last().contains(QRegularExpression(R"(, [0-9.]+ (Bytes|KB)/s, \d+ s left$)")),
              qPrintable(midway.join('\n')));
+}
+
+// The progress strip through a slow server. A page fetched: the file and
+// how far it came. A file sent: named as the user knows it, never by the
+// temporary name it is sent under; and once its bytes are out (the sockets
+// take a small file at once), it says that the server is still to confirm
+// them (the size check and the rename follow) instead of a time left, until
+// the command ends. With WF_SHOTS_DIR set, the strip at 40 % and while it
+// waits is saved there as pictures.
+void TestMainWindow::progressStripNamesTheFileAndWaitsForTheServer()
+{
+    const wf::CurlGlobal curl;
+    FtpTestServer server;
+    QVERIFY2(server.start({"--write-limit", "65536"}), qPrintable(server.errorString()));
+    QVERIFY(QDir(server.filePath(QString())).mkpath("uploads"));
+    // The server sends a burst of up to 128 KB a second, 40 % of the page.
+    constexpr qint64 kPageBytes = 5 * 65536;
+    QVERIFY(testfiles::writeBytes(server.filePath("Files.html"), QByteArray(kPageBytes, 'p')));
+    Window w;
+    w.pointAt(server.host(), FtpTestServer::kUser, FtpTestServer::kPassword);
+    QVERIFY(QDir(w.dir.path()).mkpath("Files"));
+    QVERIFY(testfiles::writeBytes(w.dir.filePath("Files/big-2.0.0.zip"), QByteArray(200 * 1000, 'z')));
+    w.session.tSettings().edit();
+    w.session.tSettings().setText(u"LocalFileDirectory", w.dir.filePath("Files"));
+    w.session.tSettings().setText(u"Directory", "uploads");
+    w.session.tSettings().post();
+    wf::TransferBar *bar = w.window.transferBar();
+    auto *cancel = bar->findChild<QToolButton *>("transferCancel");
+    auto *progress = bar->findChild<QProgressBar *>("transferProgress");
+    w.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    const QString shots = qEnvironmentVariable("WF_SHOTS_DIR");
+    const QString scale = QString::number(w.window.devicePixelRatio());
+    const auto shoot = [&](const QString &name) {
+        if (!shots.isEmpty())
+            QVERIFY(w.window.statusBar()->grab().save(QDir(shots).filePath(name + "-" + scale + "x.png")));
+    };
+    QStringList texts;
+    QString atForty, waiting;
+    const auto follow = [&](wf::FtpClient &client) {
+        connect(&client, &wf::FtpClient::transferProgress, &w.window, [&](qint64 bytes, qint64 total) {
+            texts << bar->text();
+            if (atForty.isEmpty() && bytes * 100 >= 40 * total && bytes < total) {
+                atForty = bar->text();
+                QVERIFY(cancel->isVisible());
+                QCOMPARE(progress->value(), int(bytes * 100 / total));
+                shoot("progress-40");
+            }
+        });
+    };
+    follow(w.session.ftpGet());
+    follow(w.session.ftpSend());
+    connect(&w.session.ftpSend(), &wf::FtpClient::transferEnded, &w.window, [&] {
+        waiting = bar->text();
+        QVERIFY(bar->isVisible() && cancel->isVisible());
+        QCOMPARE(progress->value(), 100);
+        shoot("progress-waiting");
+    });
+
+    QVERIFY(w.session.logOn());
+    w.session.getFile();
+    QVERIFY(w.session.uploadLogOn());
+    w.session.sendFiles({"big-2.0.0.zip"});
+
+    QVERIFY2(atForty.contains(QRegularExpression(R"(^Files\.html: [0-9.]+ KB of 320\.0 KB \([4-9]\d%\))")),
+             qPrintable(texts.join("\n")));
+    QCOMPARE(waiting, QStringLiteral("big-2.0.0.zip: sent, waiting for the server to confirm"));
+    for (const QString &text : std::as_const(texts))
+        QVERIFY2(!text.contains("wrenfold-part") && !text.contains(" 0 s left"), qPrintable(text));
+    QVERIFY(!bar->isVisible());
+    w.session.uploadLogOff();
+    w.session.logOff();
 }
 
 // While Get File waits on a slow server, no other command can start: the
@@ -870,7 +971,14 @@ void TestMainWindow::publishRunsTheFiveSteps()
     auto *publish = w.window.findChild<QAction *>("mnuPublish");
     QCOMPARE(publish->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
 
+    // The progress strip names each step as it begins.
+    QStringList steps;
+    connect(&w.session, &wf::Session::stepStarted, &w.window,
+            [&] { steps << w.window.transferBar()->text().section(QStringLiteral(" - "), 0, 0); });
     publish->trigger();
+    QCOMPARE(steps, (QStringList{"Publish: 1 of 5, Log On", "Publish: 2 of 5, Get File", "Publish: 3 of 5, Change File",
+                                 "Publish: 4 of 5, Send File", "Publish: 5 of 5, Log Off"}));
+    QVERIFY(!w.window.transferBar()->isVisible());
     const QStringList lines = w.session.lTrace().lines();
     for (const char *line : {"Finished download", "File change completed.: ", "Finished upload", "CLIENT: QUIT"})
         QVERIFY2(lines.contains(QString::fromLatin1(line)), line);

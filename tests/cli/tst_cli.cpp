@@ -249,7 +249,8 @@ void TestCli::changeMergesThePage()
     QString expected = QStringLiteral("Start Line found at : 2\nEnd Line found at : %1\n").arg(kOldLines + 3);
     for (int i = 0; i < kOldLines; ++i)
         expected += QStringLiteral("Line : %1 deleted.\n").arg(i + 3);
-    expected += QStringLiteral("File change completed.: \n0 lines added, %1 removed\n").arg(kOldLines);
+    expected +=
+        QStringLiteral("File change completed.: \nINFO: Change File: 0 lines added, %1 removed\n").arg(kOldLines);
     QCOMPARE(run.out, expected);
     QCOMPARE(testfiles::readBytes(dir.filePath("Files.html")),
              QByteArray("<html>\r\n<!-- LINKSTART -->\r\n<!-- LINKEND -->\r\n</html>\r\n"));

@@ -130,8 +130,16 @@ void TestPageMerge::markers_data()
     QTest::addColumn<QString>("error"); // %1 stands for the page's path
 
     const QString start = QStringLiteral("[start]");
-    const QString noStart = QStringLiteral("The start marker \"[start]\" was not found in %1");
-    const QString noEnd = QStringLiteral("The end marker \"[end]\" was not found below the start marker in %1");
+    // What to do about a missing marker, with the markers of the row.
+    const auto advice = [](const QString &startTag) {
+        return QStringLiteral(". Add the two marker lines to the page where the list goes, \"%1\" and below it "
+                              "\"[end]\", each on a line of its own (the user guide's section \"The marker "
+                              "lines\"), then run Change File again")
+            .arg(startTag);
+    };
+    const QString noStart = QStringLiteral("The start marker \"[start]\" was not found in %1") + advice(start);
+    const QString noEnd =
+        QStringLiteral("The end marker \"[end]\" was not found below the start marker in %1") + advice(start);
 
     QTest::newRow("adjacent markers") << start << QStringList{"a", "[start]", "[end]", "b"}
                                       << QStringList{"a", "[start]", "<li>A</li>", "[end]", "b"}
@@ -172,7 +180,8 @@ void TestPageMerge::markers_data()
                                                        << QStringList{"End Line found at : 3"} << noStart;
     QTest::newRow("empty start marker") << QString() << QStringList{"[start]", "[end]"} << QStringList()
                                         << QStringList{"End Line found at : 2"}
-                                        << QStringLiteral("The start marker \"\" was not found in %1");
+                                        << QStringLiteral("The start marker \"\" was not found in %1") +
+                                               advice(QString());
     QTest::newRow("empty page") << start << QStringList() << QStringList() << QStringList() << noStart;
 }
 
@@ -190,6 +199,9 @@ void TestPageMerge::markers()
     Merge m(before, settings);
     m.run();
 
+    // A failure's reason stays in the list after the marker lines found.
+    if (!error.isEmpty())
+        status.append(error.arg(QDir::toNativeSeparators(m.pagePath)));
     QCOMPARE(m.lTrace.lines(), status);
     if (error.isEmpty()) {
         QCOMPARE(m.error, QString());

@@ -1,4 +1,5 @@
 #include "app/Session.h"
+#include "command/FtpCommands.h"
 #include "log/SessionLog.h"
 #include "model/DataTable.h"
 #include "net/CurlGlobal.h"
@@ -143,6 +144,194 @@ private slots:
         s.logOff();
     }
 
+    // The page's road as a person reads it in the status list: every line
+    // the steps prescribe, in order and exactly, and after each step its
+    // summary line. The trail of the server and libcurl's notes are left out
+    // but for the log-on's user and the log-off; a summary's time is masked.
+    void goldenLogOfThePageRoad()
+    {
+        const QByteArray page = "<html>\r\n<!-- LINKSTART -->\r\nold\r\n<!-- LINKEND -->\r\n</html>\r\n";
+        QVERIFY(testfiles::writeBytes(m_server.filePath("Files.html"), page));
+        wf::Session &s = session();
+        s.setSendEvenIfChanged(false); // the page is the Setup's own: nothing to ask
+        s.tFiles().insert();
+        s.tFiles().setText(u"Title", QStringLiteral("Alpha"));
+        s.tFiles().post();
+
+        QVERIFY(s.logOn());
+        s.getFile();
+        QVERIFY(s.changeFile());
+        const qint64 sent = QFileInfo(local("Files.html")).size();
+        QVERIFY(s.sendFile());
+        s.logOff();
+
+        static const QRegularExpression time(QStringLiteral(" in [0-9.]+ s"));
+        QStringList shown;
+        for (const QString &line : withPartNamesMasked(s.lTrace().lines())) {
+            const bool trail = line.startsWith("CLIENT: ") || line.startsWith("SERVER: ") || line.startsWith("INFO: ");
+            const bool summary = line.startsWith("INFO: Logged on") || line.startsWith("INFO: Fetched") ||
+                                 line.startsWith("INFO: Change File") || line.startsWith("INFO: Sent");
+            if (!trail || summary || line == "CLIENT: USER wren" || line == "CLIENT: QUIT")
+                shown << QString(line).replace(time, " in * s");
+        }
+        const qsizetype added = QString::fromLatin1(testfiles::readBytes(local("Files.html"))).count("\r\n") - 4;
+        QCOMPARE(shown,
+                 (QStringList{
+                     "CLIENT: USER wren",
+                     "INFO: Logged on to " + m_server.host() + " as wren (plain FTP, not encrypted)",
+                     "TRANSFER BEGIN.",
+                     QStringLiteral("TRANSFER: %1 Bytes").arg(page.size()),
+                     "TRANSFER END.",
+                     "Backup kept as " + backupName(1, kNow),
+                     "Finished download",
+                     QStringLiteral("INFO: Fetched Files.html: %1 Bytes in * s").arg(page.size()),
+                     "Start Line found at : 2",
+                     "End Line found at : 4",
+                     "Line : 3 deleted.",
+                     "File change completed.: ",
+                     QStringLiteral("INFO: Change File: %1 lines added, 1 removed").arg(added),
+                     "Compared by size and time (the server tells no hash): the page on the server is the "
+                     "one last fetched or sent",
+                     "Sending Files.html as .Files.html.*.wrenfold-part",
+                     "TRANSFER BEGIN.",
+                     QStringLiteral("TRANSFER: %1 Bytes").arg(sent),
+                     "TRANSFER END.",
+                     QStringLiteral("Size on the server: %1 Bytes, as sent").arg(sent),
+                     "Renamed .Files.html.*.wrenfold-part to Files.html",
+                     "Finished upload",
+                     QStringLiteral("INFO: Sent Files.html: %1 Bytes in * s; the live page is the new one").arg(sent),
+                     "CLIENT: QUIT",
+                 }));
+    }
+
+    // Cancel while the page is on its way to a slow server: the sending
+    // stops, the temporary copy is deleted, the live page stays as it was,
+    // and the log says so after the line of the Cancel.
+    void cancelDuringAThrottledSend()
+    {
+        FtpTestServer slow;
+        QVERIFY2(slow.start({"--read-limit", "131072"}), qPrintable(slow.errorString()));
+        const QByteArray live = "<html>\r\n<!-- LINKSTART -->\r\n<!-- LINKEND -->\r\n</html>\r\n";
+        QVERIFY(testfiles::writeBytes(slow.filePath("Files.html"), live));
+        m_session.reset();
+        m_folder = std::make_unique<QTemporaryDir>();
+        m_prompts = std::make_unique<ScriptedPrompts>();
+        m_session = serverSession(m_folder->path(), *m_prompts, slow.host());
+        wf::Session &s = *m_session;
+        QVERIFY(s.logOn());
+        s.getFile();
+        QVERIFY(testfiles::writeBytes(local("Files.html"), QByteArray(8 * 131072, 'n')));
+        bool cancelled = false;
+        connect(&s.ftpGet(), &wf::FtpClient::transferProgress, this, [&](qint64 bytes) {
+            if (!cancelled && bytes > 0) {
+                cancelled = true;
+                s.cancelByUser();
+            }
+        });
+
+        QCOMPARE(errorOf([&] { s.sendFile(); }).left(26), QStringLiteral("The FTP action was cancell"));
+
+        QVERIFY(cancelled);
+        QCOMPARE(testfiles::readBytes(slow.filePath("Files.html")), live);
+        QCOMPARE(QDir(slow.filePath(QString())).entryList(QDir::Files | QDir::Hidden), QStringList{"Files.html"});
+        const QStringList lines = transferLines(s.lTrace());
+        const qsizetype at = lines.indexOf(wf::Session::kCancelledLine);
+        QVERIFY(at >= 0);
+        QVERIFY2(lines.mid(at).contains("Files.html on the server is unchanged"), qPrintable(lines.join('\n')));
+        QVERIFY(!lines.mid(at).contains("Finished upload"));
+        s.logOff();
+    }
+
+    // Whether a log-on asks before the password travels unencrypted.
+    void plainFtpAsks_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<bool>("dontAsk");
+        QTest::addColumn<bool>("askedThisRun");
+        QTest::addColumn<bool>("asks");
+        QTest::newRow("a server by name") << "ftp.example.com" << false << false << true;
+        QTest::newRow("with its port") << "ftp.example.com:2121" << false << false << true;
+        QTest::newRow("an address outside the loopback") << "128.0.0.1" << false << false << true;
+        QTest::newRow("a name that begins like the loopback") << "127.0.0.1.example.com" << false << false << true;
+        QTest::newRow("IPv6, not the loopback") << "[2001:db8::1]:21" << false << false << true;
+        QTest::newRow("127.0.0.1") << "127.0.0.1:21" << false << false << false;
+        QTest::newRow("127.0.0.0/8") << "127.5.6.7" << false << false << false;
+        QTest::newRow("localhost") << "LocalHost:21" << false << false << false;
+        QTest::newRow("::1") << "[::1]:21" << false << false << false;
+        QTest::newRow("FTP over TLS") << "ftps://ftp.example.com" << false << false << false;
+        QTest::newRow("SFTP") << "sftp://ftp.example.com" << false << false << false;
+        QTest::newRow("don't ask again") << "ftp.example.com" << true << false << false;
+        QTest::newRow("asked in this run") << "ftp.example.com" << false << true << false;
+        QTest::newRow("no server at all") << "ftp://" << false << false << false;
+    }
+
+    void plainFtpAsks()
+    {
+        QFETCH(QString, host);
+        QFETCH(bool, dontAsk);
+        QFETCH(bool, askedThisRun);
+        QFETCH(bool, asks);
+        QCOMPARE(wf::asksBeforePlainLogOn(host, dontAsk, askedThisRun), asks);
+    }
+
+    // A No to the question stops before anything reaches the server: the
+    // Setup's server (an address for documentation, nobody's) is not
+    // contacted, and the log says why nothing happened.
+    void plainFtpNoContactsNothing()
+    {
+        wf::Session &s = session();
+        s.tSettings().edit();
+        s.tSettings().setText(u"FTPHost", QStringLiteral("192.0.2.1:21"));
+        s.tSettings().post();
+        m_prompts->expectPlainFtp(wf::plainLogOnQuestion("192.0.2.1"), wf::PlainFtpAnswer::Cancel);
+
+        QVERIFY(!s.logOn());
+
+        QCOMPARE(s.lTrace().lines(), QStringList{"Not logged on: the password was not to be sent unencrypted"});
+        QVERIFY(!s.ftpGet().isLoggedOn());
+    }
+
+    // Asked once: a Yes holds for the rest of the run; "Don't ask again" is
+    // kept in the Setup, so the next run asks nothing either. The server is
+    // the test server reached as 0.0.0.0, which is this machine without
+    // being its loopback address.
+    void plainFtpAskedOnceAndRemembered_data()
+    {
+        QTest::addColumn<wf::PlainFtpAnswer>("answer");
+        QTest::newRow("yes") << wf::PlainFtpAnswer::LogOn;
+        QTest::newRow("yes, don't ask again") << wf::PlainFtpAnswer::LogOnAlways;
+    }
+
+    void plainFtpAskedOnceAndRemembered()
+    {
+        QFETCH(wf::PlainFtpAnswer, answer);
+        const QString host = QStringLiteral("0.0.0.0:%1").arg(m_server.port());
+        wf::Session &s = session();
+        s.tSettings().edit();
+        s.tSettings().setText(u"FTPHost", host);
+        s.tSettings().post();
+        m_prompts->expectPlainFtp(wf::plainLogOnQuestion("0.0.0.0"), answer);
+        QVERIFY(s.logOn());
+        s.logOff();
+        QVERIFY(s.logOn()); // not asked again in this run
+        s.logOff();
+        m_prompts->expectMessage(MessageIcon::Warning, "Settings file \"WFDefault\" saved successfully.");
+        QVERIFY(s.saveSetup());
+        const bool kept = answer == wf::PlainFtpAnswer::LogOnAlways;
+        QCOMPARE(testfiles::readBytes(local("WFDefault.wfs")).contains("PlainFtpDontAsk"), kept);
+        QVERIFY(m_prompts->verifyAllUsed());
+
+        // The next run.
+        m_session.reset();
+        m_session = std::make_unique<wf::Session>(m_folder->path(), *m_prompts);
+        m_session->startUp();
+        if (!kept)
+            m_prompts->expectPlainFtp(wf::plainLogOnQuestion("0.0.0.0"), wf::PlainFtpAnswer::Cancel);
+        QCOMPARE(m_session->logOn(), kept);
+        if (kept)
+            m_session->logOff();
+    }
+
     // Throttled, so that a transfer reports its count many times while the
     // server's replies and libcurl's notes come in between: each transfer
     // still leaves exactly one count line, with the file's size, and every
@@ -201,7 +390,7 @@ private slots:
         QCOMPARE(countLines(s.lFTPTrace()), (QStringList{QStringLiteral("TRANSFER: %1 Bytes").arg(first.size()),
                                                          QStringLiteral("TRANSFER: %1 Bytes").arg(second.size())}));
         const auto trailOf = [](const wf::SessionLog &log) {
-            return log.lines().filter(QRegularExpression("^(CLIENT|SERVER|INFO): "));
+            return withoutSummaries(log.lines().filter(QRegularExpression("^(CLIENT|SERVER|INFO): ")));
         };
         QCOMPARE(trailOf(s.lTrace()), reported);
         QCOMPARE(trailOf(s.lFTPTrace()), reportedUpload);
@@ -313,7 +502,13 @@ private slots:
             withPartNamesMasked(s.lFTPTrace().lines().filter(QRegularExpression("^CLIENT: STOR ")));
         QCOMPARE(stored, (QStringList{"CLIENT: STOR .d.zip.*.wrenfold-part", "CLIENT: STOR .b.zip.*.wrenfold-part",
                                       "CLIENT: STOR .a.zip.*.wrenfold-part"}));
-        QCOMPARE(s.lTrace().lines().last(), QStringLiteral("Finished upload"));
+        // The Main tab's line stays as it is; the summary after it names the files.
+        const QStringList ending = s.lTrace().lines().mid(s.lTrace().count() - 2);
+        QCOMPARE(ending.first(), QStringLiteral("Finished upload"));
+        QVERIFY2(QRegularExpression(R"(^INFO: Uploaded 3 files \(d\.zip, b\.zip, a\.zip\): 15 Bytes in [0-9.]+ s$)")
+                     .match(ending.last())
+                     .hasMatch(),
+                 qPrintable(ending.last()));
         QCOMPARE(s.lbSentFiles().stringList().size(), 3);
 
         // A failure in the middle: the files before it stay, none after it is tried.

@@ -84,6 +84,16 @@ public:
         m_script.append(step);
     }
 
+    // Expects the question before a log-on over plain FTP, with exactly
+    // this text, answered with `answer`.
+    void expectPlainFtp(const QString &question, wf::PlainFtpAnswer answer)
+    {
+        Step step = makeStep(QStringLiteral("plainftp"));
+        step.text = question;
+        step.plainFtp = answer;
+        m_script.append(step);
+    }
+
     // Expects the trust question about a server, answered with `answer`.
     void expectTrust(wf::TrustAnswer answer)
     {
@@ -214,6 +224,16 @@ public:
         openedUrls << address;
         return openUrlSucceeds;
     }
+    wf::PlainFtpAnswer confirmPlainFtp(const QString &question) override
+    {
+        Prompt p;
+        p.kind = QStringLiteral("plainftp");
+        p.text = question;
+        m_shown.append(p);
+        const Step *step = take(p.kind, p.text);
+        return step ? step->plainFtp : wf::PlainFtpAnswer::Cancel;
+    }
+
     wf::TrustAnswer askTrust(const wf::PeerIdentity &peer) override
     {
         Prompt p;
@@ -240,6 +260,7 @@ private:
         bool accept = false;
         std::function<void(QList<QStringList> &)> edit;
         wf::TrustAnswer trust = wf::TrustAnswer::Cancel;
+        wf::PlainFtpAnswer plainFtp = wf::PlainFtpAnswer::Cancel;
     };
 
     static Step makeStep(const QString &kind, const QString &chosen = QString())
@@ -258,7 +279,9 @@ private:
             return nullptr;
         }
         const Step &step = m_script.at(m_next++);
-        if (step.kind != kind || (!step.anyText && kind == QLatin1String("message") && step.text != text)) {
+        if (step.kind != kind ||
+            (!step.anyText && (kind == QLatin1String("message") || kind == QLatin1String("plainftp")) &&
+             step.text != text)) {
             QTest::qFail(
                 qPrintable(QStringLiteral("expected %1 \"%2\", got %3 \"%4\"").arg(step.kind, step.text, kind, text)),
                 __FILE__, __LINE__);

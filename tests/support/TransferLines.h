@@ -31,3 +31,18 @@ inline QString withPartNamesMasked(const QString &line)
 {
     return withPartNamesMasked(QStringList{line}).constFirst();
 }
+
+// `lines` without the summary lines that the commands add after their steps
+// ("INFO: Logged on to ...", "INFO: Fetched ...", "INFO: Sent ...",
+// "INFO: Change File: ...", "INFO: Uploaded ..."): the client's trail alone.
+inline QStringList withoutSummaries(const QStringList &lines)
+{
+    static const QRegularExpression summary(
+        QStringLiteral("^INFO: (Logged on to |Fetched |Sent |Change File: |Uploaded )"));
+    QStringList trail;
+    for (const QString &line : lines) {
+        if (!summary.match(line).hasMatch())
+            trail << line;
+    }
+    return trail;
+}

@@ -183,7 +183,12 @@ void TestUploadTab::sendsTheSelectedFilesInListOrder()
     }
     QCOMPARE(withPartNamesMasked(storedNames(w.session.lFTPTrace())), stored);
     QCOMPARE(withPartNamesMasked(transferLines(w.session.lFTPTrace())), expected);
-    QCOMPARE(w.session.lTrace().lines().last(), QStringLiteral("Finished upload"));
+    // "Finished upload" stays on the Main tab; the summary after it names the
+    // files in the order sent.
+    const QStringList main = w.session.lTrace().lines();
+    QCOMPARE(main.at(main.size() - 2), QStringLiteral("Finished upload"));
+    QVERIFY2(main.last().startsWith(QStringLiteral("INFO: Uploaded 3 files (%1): ").arg(sent.join(", "))),
+             qPrintable(main.last()));
     QCOMPARE(w.find<QListView>("lbSentFiles")->model(), &w.session.lbSentFiles());
     QStringList listed = w.session.lbSentFiles().stringList();
     listed.sort();

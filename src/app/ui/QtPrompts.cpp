@@ -6,6 +6,7 @@
 #include "ui/ChoiceDialog.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -184,6 +185,24 @@ TrustAnswer QtPrompts::askTrust(const PeerIdentity &peer)
     if (box.clickedButton() == once)
         return TrustAnswer::ThisTime;
     return TrustAnswer::Cancel;
+}
+
+PlainFtpAnswer QtPrompts::confirmPlainFtp(const QString &question)
+{
+    QMessageBox box(m_parent);
+    box.setWindowTitle(QStringLiteral("Wrenfold"));
+    box.setIcon(QMessageBox::Warning);
+    box.setText(question);
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    // The password cannot be taken back once sent: Enter and Esc answer No.
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    auto *dontAsk = new QCheckBox(QStringLiteral("Don't ask again for this Setup"), &box);
+    dontAsk->setObjectName(QStringLiteral("plainFtpDontAsk"));
+    box.setCheckBox(dontAsk);
+    if (box.exec() != QMessageBox::Yes)
+        return PlainFtpAnswer::Cancel;
+    return dontAsk->isChecked() ? PlainFtpAnswer::LogOnAlways : PlainFtpAnswer::LogOn;
 }
 
 bool QtPrompts::printLog(const QStringList &lines, const QDateTime &now)

@@ -40,6 +40,7 @@ public:
     int chooseRow(const RowChoice &choice) override;
     bool confirmRows(RowChoice &choice) override;
     TrustAnswer askTrust(const PeerIdentity &peer) override;
+    PlainFtpAnswer confirmPlainFtp(const QString &question) override;
     // Printed in the window's font, which the status lists show.
     bool printLog(const QStringList &lines, const QDateTime &now) override;
     void setBusy(bool busy) override;

@@ -78,6 +78,12 @@ TfmMain::TfmMain(Session &session, QWidget *parent)
     m_transferBar->watch(m_session.ftpSend());
     m_transferBar->watch(m_session.hasher());
     statusBar()->addWidget(m_transferBar, 1);
+    connect(m_transferBar, &TransferBar::cancelRequested, &m_session, &Session::cancelByUser);
+    connect(&m_session, &Session::stepStarted, m_transferBar, &TransferBar::setStep);
+    connect(&m_session, &Session::busyChanged, m_transferBar, [this](bool busy) {
+        if (!busy)
+            m_transferBar->commandEnded();
+    });
     // A message in the status bar would hide the progress: a transfer that
     // starts takes the bar over.
     for (FtpClient *client : {&m_session.ftpGet(), &m_session.ftpSend()})
@@ -381,6 +387,14 @@ void TfmMain::showEvent(QShowEvent *event)
 
 void TfmMain::closeEvent(QCloseEvent *event)
 {
+    // Closing stops a running transfer (see Session::closeDown()): the
+    // person decides first, and No keeps it running.
+    if (m_session.transferRunning() &&
+        m_session.prompts().message(MessageIcon::Question, QStringLiteral("A transfer is running. Stop it and close?"),
+                                    MessageButtons::YesNo, Answer::No) != Answer::Yes) {
+        event->ignore();
+        return;
+    }
     bool saved = true;
     run([&] { saved = m_session.closeDown(); });
     // A file that could not be written has been warned of; closing now would
