@@ -43,6 +43,8 @@ public:
     void itemsFileTaken() override {}
     void noteItemsMatchFile() override {}
     void noteFailedWrite() override {}
+    bool plainFtpAsked() const override { return false; }
+    void notePlainFtpAsked() override {}
     bool sendEvenIfChanged() const override { return false; }
     bool verifyAfterSending() const override { return false; }
 };
