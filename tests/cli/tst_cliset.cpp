@@ -22,26 +22,6 @@
 
 namespace {
 
-// A run of wrenfold-cli that gets `input` on its standard input, which
-// then ends.
-Run runCliWithInput(const QStringList &args, const QByteArray &input)
-{
-    QProcess process;
-    process.start(QStringLiteral(WF_CLI_PATH), args);
-    process.write(input);
-    process.closeWriteChannel();
-    Run run;
-    run.ended = process.waitForFinished(kEventWaitMs);
-    if (!run.ended) {
-        process.kill();
-        process.waitForFinished(kEventWaitMs);
-    }
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
-
 // The settings of the Setup `name` in `folder`, as the window reads them.
 QString settingOf(const QString &folder, const QString &name, QStringView field)
 {
@@ -179,7 +159,7 @@ void TestCliSet::passwordFromStandardInput()
     QTemporaryDir dir;
     QCOMPARE(runCli({"--folder", dir.path(), "save"}).exitCode, 0);
     const QString password = QStringLiteral("p&ss w<rd \u00e9");
-    const Run run = runCliWithInput({"--folder", dir.path(), "set", "FTPPassword"}, password.toUtf8() + "\nmore\n");
+    const Run run = runCli({"--folder", dir.path(), "set", "FTPPassword"}, password.toUtf8() + "\nmore\n");
     QCOMPARE(run.exitCode, 0);
     QVERIFY(!run.out.contains(password) && !run.err.contains(password));
     QCOMPARE(settingOf(dir.path(), "WFDefault", u"FTPPassword"), password);
@@ -188,7 +168,7 @@ void TestCliSet::passwordFromStandardInput()
 
     // No line at all: nothing is changed.
     const QByteArray before = testfiles::readBytes(dir.filePath("WFDefault.wfs"));
-    const Run empty = runCliWithInput({"--folder", dir.path(), "set", "FTPPassword", "Filename=x.html"}, "");
+    const Run empty = runCli({"--folder", dir.path(), "set", "FTPPassword", "Filename=x.html"}, "");
     QCOMPARE(empty.exitCode, 1);
     QVERIFY2(empty.err.contains("standard input ended before a line of it"), qPrintable(empty.err));
     QCOMPARE(testfiles::readBytes(dir.filePath("WFDefault.wfs")), before);
@@ -242,10 +222,10 @@ void TestCliSet::setupWithAFeedMadeAndPublishedWithoutTheWindow()
     QTemporaryDir dir;
     const QStringList site{"--folder", dir.path(), "--setup", "Site"};
     QCOMPARE(runCli({"--folder", dir.path(), "new", "Site"}).exitCode, 0);
-    const Run set = runCliWithInput(site + QStringList{"set", "FTPHost=" + server.host(), "FTPUser=wren", "FTPPassword",
-                                                       "Filename=index.html", "FeedFile=releases.xml",
-                                                       "PublicURL=https://example.org/", "FeedLinkInHead=yes"},
-                                    FtpTestServer::kPassword.toUtf8() + '\n');
+    const Run set = runCli(site + QStringList{"set", "FTPHost=" + server.host(), "FTPUser=wren", "FTPPassword",
+                                              "Filename=index.html", "FeedFile=releases.xml",
+                                              "PublicURL=https://example.org/", "FeedLinkInHead=yes"},
+                           FtpTestServer::kPassword.toUtf8() + '\n');
     QCOMPARE(set.exitCode, 0);
     const Run publish = runCli(site + QStringList{"publish"});
     QVERIFY2(publish.exitCode == 0, qPrintable(publish.out + publish.err));

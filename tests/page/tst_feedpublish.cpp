@@ -1,3 +1,4 @@
+#include "FeedReader.h"
 #include "app/Session.h"
 #include "base/FolderPaths.h"
 #include "log/SessionLog.h"
@@ -33,15 +34,8 @@ const QByteArray kLinkLine = "<link rel=\"alternate\" type=\"application/atom+xm
 // The feed as feedparser reads it (scripts in tests/data/feed).
 QJsonObject readFeed(const QString &path)
 {
-    QProcess reader;
-    reader.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(WF_TEST_DATA "/feed/read_feed.py"), path});
-    if (!reader.waitForFinished(kEventWaitMs))
-        return {{"problem", "the reader did not end"}};
-    if (reader.exitCode() == 77)
-        return {{"missing", true}};
-    return QJsonDocument::fromJson(reader.readAllStandardOutput()).object();
+    return readFeedFile(path);
 }
-
 // The page up to its list: what Change File's link in the head changes.
 QByteArray headOf(const QByteArray &page)
 {

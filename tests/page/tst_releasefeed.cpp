@@ -1,4 +1,5 @@
 #include "EventWait.h"
+#include "FeedReader.h"
 #include "TestFiles.h"
 #include "TestSetup.h"
 #include "page/LinkList.h"
@@ -98,13 +99,7 @@ QJsonObject TestReleaseFeed::read(const QByteArray &feed)
     const QString path = dir.filePath(QStringLiteral("feed.xml"));
     if (!testfiles::writeBytes(path, feed))
         return {};
-    QProcess reader;
-    reader.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(WF_TEST_DATA "/feed/read_feed.py"), path});
-    if (!reader.waitForFinished(kEventWaitMs))
-        return {{"problem", "the reader did not end"}};
-    if (reader.exitCode() == 77)
-        return {{"missing", true}};
-    return QJsonDocument::fromJson(reader.readAllStandardOutput()).object();
+    return readFeedFile(path);
 }
 
 void TestReleaseFeed::readItemDate_data()

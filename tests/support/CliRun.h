@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include <memory>
+#include <optional>
 
 // What a run of wrenfold-cli did.
 struct Run
@@ -21,10 +22,15 @@ struct Run
 
 // Runs wrenfold-cli and waits for it to end, for as long as the suite waits
 // for anything; one still running then is killed and reported as not ended.
-inline Run runCli(const QStringList &args)
+// With `input`, that is its standard input, which then ends.
+inline Run runCli(const QStringList &args, const std::optional<QByteArray> &input = std::nullopt)
 {
     QProcess process;
     process.start(QStringLiteral(WF_CLI_PATH), args);
+    if (input) {
+        process.write(*input);
+        process.closeWriteChannel();
+    }
     Run run;
     run.ended = process.waitForFinished(kEventWaitMs);
     if (!run.ended) {
