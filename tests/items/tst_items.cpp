@@ -326,6 +326,12 @@ void TestItems::browse()
     QCOMPARE(found->fileName, QStringLiteral("empty.bin"));
     QCOMPARE(found->size, QStringLiteral("0"));
     QCOMPARE(found->date, QStringLiteral("5/3/2005")); // the day only, no time
+    // A list whose Dates are written year first.
+    t->insert();
+    t->setText(u"Date", QStringLiteral("2004-12-24"));
+    t->post();
+    prompts.expectOpen(empty);
+    QCOMPARE(wizard.browse(prompts)->date, QStringLiteral("2005-03-05"));
     QVERIFY(prompts.verifyAllUsed());
     QCOMPARE(prompts.shown().first().options.folder, dir.path());
     QVERIFY(prompts.shown().first().options.filter.contains(QStringLiteral("(*)")));
