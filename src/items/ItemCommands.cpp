@@ -165,6 +165,7 @@ QList<FileItem> ItemCommands::examineFiles(const QStringList &paths, Checksums c
     DataTable &files = m_context.tFiles;
     PostPendingEdits(m_context.tSettings, files);
     const SizeStyle sizeStyle = SizeStyle::of(files);
+    const DateStyle dateStyle = DateStyle::of(files);
     const int nameWidth = files.fields().at(files.field(item::FileName)).width;
     const QString section = files.text(item::Section);
     QList<FileItem> items;
@@ -196,7 +197,7 @@ QList<FileItem> ItemCommands::examineFiles(const QStringList &paths, Checksums c
         if (names.contains(name))
             throw Error(QStringLiteral("Cannot add two files named %1 at once").arg(name));
         names.insert(name);
-        const std::optional<BrowsedFile> browsed = ItemWizard::examineFile(path);
+        const std::optional<BrowsedFile> browsed = ItemWizard::examineFile(path, dateStyle);
         if (!browsed)
             throw Error(QStringLiteral("Cannot add %1: there is no such file").arg(shown(path)));
         FileItem item;

@@ -73,7 +73,8 @@ public:
     // edits are posted: the name as FileName, the name without its
     // extension and its version as Title (see titleFromFileName()), the
     // version the name holds (see versionFromFileName()), the Date as the
-    // wizard's Browse finds it, the Size written as the list's items write
+    // wizard's Browse finds it (written as the list's items write theirs, see
+    // DateStyle), the Size written as the list's items write
     // theirs (see SizeStyle: bytes, or "120 KB", "1.4 MB"), with Computed
     // the file's SHA-256 as Checksum (large files on a worker thread, see
     // FileHasher), and the Section of the current item. Changes nothing.

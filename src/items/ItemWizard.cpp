@@ -80,7 +80,7 @@ std::optional<BrowsedFile> ItemWizard::browse(UserPrompts &prompts) const
     const QString chosen = prompts.openFileName({QStringLiteral("All files (*)"), m_startFolder, QString()});
     if (chosen.isEmpty())
         return std::nullopt;
-    std::optional<BrowsedFile> found = examineFile(chosen);
+    std::optional<BrowsedFile> found = examineFile(chosen, DateStyle::of(m_table));
     if (found)
         m_browsed = chosen;
     return found;
@@ -93,7 +93,7 @@ QString ItemWizard::localFileOf(const QString &fileName) const
     return QDir(m_startFolder).filePath(fileName);
 }
 
-std::optional<BrowsedFile> ItemWizard::examineFile(const QString &path)
+std::optional<BrowsedFile> ItemWizard::examineFile(const QString &path, const DateStyle &dates)
 {
     namespace fs = std::filesystem;
     const fs::path file = QFile(path).filesystemFileName();
@@ -120,7 +120,7 @@ std::optional<BrowsedFile> ItemWizard::examineFile(const QString &path)
 
     BrowsedFile found;
     found.path = path;
-    found.date = day.toString(QStringLiteral("d/M/yyyy"));
+    found.date = dates.write(day);
     found.size = QString::number(static_cast<quint64>(size));
     found.fileName = QFileInfo(path).fileName();
     return found;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/DateStyle.h"
+
 #include <QString>
 
 #include <optional>
@@ -33,7 +35,7 @@ struct BrowsedFile
     QString path;     // the file chosen
     QString fileName; // without its folder
     QString size;     // bytes, in decimal digits without separators
-    QString date;     // the day of the last change, in the short date format
+    QString date;     // the day of the last change, in the list's date style
 };
 
 // The item wizard without its window: which item it shows, what its page is
@@ -82,17 +84,19 @@ public:
     // order, and no other item changes.
     void store(const ItemPage &page);
 
-    // "Browse for file": asks for a file in the start folder (all files).
+    // "Browse for file": asks for a file in the start folder (all files),
+    // whose Date is written as the Dates of tFiles (see DateStyle::of()).
     // Nothing when the dialog is cancelled or nothing of the chosen name
     // exists; otherwise what the file's details fill in. Throws wf::Error
     // when the chosen name exists but the file cannot be examined.
     std::optional<BrowsedFile> browse(UserPrompts &prompts) const;
     // The details of the file at `path`, as browse() finds them. The Date is
-    // the day of the file's last change in local time, written day/month/year
-    // without leading zeros ("13/6/2005"), as the items files hold it: the
-    // same in the window and in a scheduled release, whatever the regional
-    // settings of whoever runs them.
-    static std::optional<BrowsedFile> examineFile(const QString &path);
+    // the day of the file's last change in local time, written in `dates`,
+    // the style of the list's Dates (see DateStyle; day/month/year without
+    // leading zeros, "13/6/2005", unless told): the same in the window and in
+    // a scheduled release, whatever the regional settings of whoever runs
+    // them.
+    static std::optional<BrowsedFile> examineFile(const QString &path, const DateStyle &dates = DateStyle());
     // The local file that the File / Link `fileName` stands for, for its
     // checksum: the file Browse chose last, when it has that name, else
     // the file of that name in the start folder.

@@ -204,6 +204,7 @@ private slots:
     void releaseDryRunChangesNothing();
     void releaseDateIsTheSameInEveryLocale_data();
     void releaseDateIsTheSameInEveryLocale();
+    void releaseDateFollowsTheList();
     void releaseRunAgainUpdatesTheItem();
     void releaseOfAFileChangedWhileItIsSent();
     void publishAllWithOneFailing();
@@ -1134,6 +1135,44 @@ void TestCli::releaseDateIsTheSameInEveryLocale()
     const QString out = QString::fromUtf8(cli.readAllStandardOutput());
     QVERIFY2(cli.exitCode() == 0, qPrintable(out + cli.readAllStandardError()));
     QVERIFY2(out.contains("Size 3, Date 5/3/2005, SHA-256 "), qPrintable(out));
+}
+
+// A release writes the new Date as the list's items write theirs, with
+// English month names also where the user's locale has others.
+void TestCli::releaseDateFollowsTheList()
+{
+    Site site;
+    if (QTest::currentTestFailed())
+        return;
+    {
+        ScriptedPrompts prompts;
+        wf::Session session(site.dir.path(), prompts);
+        session.startUp();
+        session.tFiles().setCurrentRow(0);
+        session.tFiles().edit();
+        session.tFiles().setText(u"Date", "13 June 2004");
+        session.tFiles().post();
+        prompts.expectMessage(wf::MessageIcon::Warning, "Settings file \"WFDefault\" saved successfully.");
+        session.saveSetup();
+        QVERIFY(prompts.verifyAllUsed());
+    }
+    const QTemporaryDir elsewhere;
+    const QString file = elsewhere.filePath("tool-1.0.zip");
+    QVERIFY(testfiles::writeBytes(file, "abc"));
+    QFile stamped(file);
+    QVERIFY(stamped.open(QIODevice::ReadWrite));
+    QVERIFY(stamped.setFileTime(QDateTime(QDate(2005, 3, 5), QTime(12, 0)), QFileDevice::FileModificationTime));
+    stamped.close();
+
+    QProcess cli;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LC_ALL", "de_DE.UTF-8");
+    cli.setProcessEnvironment(environment);
+    cli.start(QStringLiteral(WF_CLI_PATH), {"--folder", site.dir.path(), "release", file, "--dry-run"});
+    QVERIFY(cli.waitForFinished(kEventWaitMs));
+    const QString out = QString::fromUtf8(cli.readAllStandardOutput());
+    QVERIFY2(cli.exitCode() == 0, qPrintable(out + cli.readAllStandardError()));
+    QVERIFY2(out.contains("Size 3, Date 5 March 2005, SHA-256 "), qPrintable(out));
 }
 
 // A dry run prints the items, the uploads and the page's difference, and

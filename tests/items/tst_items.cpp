@@ -13,6 +13,7 @@
 #include "items/PreviewMarkup.h"
 #include "log/SessionLog.h"
 #include "model/DataTable.h"
+#include "model/DateStyle.h"
 #include "model/ItemSize.h"
 #include "model/ItemsFile.h"
 #include "model/SetupDefaults.h"
@@ -108,6 +109,8 @@ private slots:
     void addingAListedFileAsks();
     void sizeStyleFollowsList_data();
     void sizeStyleFollowsList();
+    void dateStyleFollowsList_data();
+    void dateStyleFollowsList();
     void checksumOnlyWhenShown();
 };
 
@@ -323,6 +326,12 @@ void TestItems::browse()
     QCOMPARE(found->fileName, QStringLiteral("empty.bin"));
     QCOMPARE(found->size, QStringLiteral("0"));
     QCOMPARE(found->date, QStringLiteral("5/3/2005")); // the day only, no time
+    // A list whose Dates are written year first.
+    t->insert();
+    t->setText(u"Date", QStringLiteral("2004-12-24"));
+    t->post();
+    prompts.expectOpen(empty);
+    QCOMPARE(wizard.browse(prompts)->date, QStringLiteral("2005-03-05"));
     QVERIFY(prompts.verifyAllUsed());
     QCOMPARE(prompts.shown().first().options.folder, dir.path());
     QVERIFY(prompts.shown().first().options.filter.contains(QStringLiteral("(*)")));
@@ -727,6 +736,47 @@ void TestItems::sizeStyleFollowsList()
     QCOMPARE(written, size);
     // What is written matches the file it was written for.
     QVERIFY(wf::ItemSize::parse(written)->matches(bytes));
+}
+
+// The Date of a new item, written as the Dates of the items already listed,
+// with English month names whatever the locale.
+void TestItems::dateStyleFollowsList_data()
+{
+    QTest::addColumn<QStringList>("listed");
+    QTest::addColumn<QString>("date");
+    QTest::newRow("an empty list") << QStringList{} << "5/3/2024";
+    QTest::newRow("nothing recognised") << QStringList{"soon", "", "2024/03/05", "05/3/2024"} << "5/3/2024";
+    QTest::newRow("day/month") << QStringList{"13/6/2005", "1/12/2010"} << "5/3/2024";
+    QTest::newRow("day/month with zeros") << QStringList{"13/06/2005", "01/12/2010"} << "05/03/2024";
+    QTest::newRow("two digits throughout: no zeros") << QStringList{"13/12/2005"} << "5/3/2024";
+    QTest::newRow("day.month") << QStringList{"13.6.2005"} << "5.3.2024";
+    QTest::newRow("day.month with zeros") << QStringList{"13.06.2005", "24.12.2010"} << "05.03.2024";
+    QTest::newRow("ISO") << QStringList{"2005-06-13", "2010-12-01"} << "2024-03-05";
+    QTest::newRow("month/day proven by a day after 12") << QStringList{"6/13/2005", "5/6/2007"} << "3/5/2024";
+    QTest::newRow("month/day unproven: day/month") << QStringList{"5/6/2007", "1/2/2008"} << "5/3/2024";
+    QTest::newRow("a proven month first outvoted") << QStringList{"6/13/2005", "25/6/2007", "26/6/2007"} << "5/3/2024";
+    QTest::newRow("day month-name year") << QStringList{"13 June 2005", "1 December 2010"} << "5 March 2024";
+    QTest::newRow("month-name day, year") << QStringList{"June 13, 2005"} << "March 5, 2024";
+    QTest::newRow("most of the list") << QStringList{"2005-06-13", "13.6.2005", "2010-12-01"} << "2024-03-05";
+    QTest::newRow("blanks around") << QStringList{" 2005-06-13 "} << "2024-03-05";
+}
+
+void TestItems::dateStyleFollowsList()
+{
+    QFETCH(QStringList, listed);
+    QFETCH(QString, date);
+    std::unique_ptr<DataTable> t = itemsTable();
+    for (const QString &text : std::as_const(listed)) {
+        t->insert();
+        t->setText(u"Date", text);
+        t->post();
+    }
+    // The user's locale names months in German: the new Date does not.
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const QString written = wf::DateStyle::of(*t).write(QDate(2024, 3, 5));
+    QLocale::setDefault(before);
+    QCOMPARE(written, date);
 }
 
 // Add from Files stores no Checksum while the Setup does not show the
