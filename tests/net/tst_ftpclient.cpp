@@ -644,9 +644,9 @@ private slots:
         QVERIFY(!QFile::exists(m_server.filePath("moves/a.txt")));
         QVERIFY(!QFile::exists(m_server.filePath("moves/c.txt")));
 
-        QCOMPARE(errorOf([&] { client.rename("gone.txt", "d.txt"); }),
-                 "The server could not rename gone.txt in folder moves (550 No such file or directory.). [FTP error "
-                 "21: Quote command returned error (QUOT string not accepted: RNFR gone.txt)]");
+        QCOMPARE(
+            errorOf([&] { client.rename("gone.txt", "d.txt"); }),
+            "The server could not rename gone.txt in folder moves (550 No such file or directory.). [FTP error 21]");
         QVERIFY(!recorder.sent("RNTO d.txt"));
         client.remove("b.txt");
         QVERIFY(!QFile::exists(m_server.filePath("moves/b.txt")));
