@@ -57,6 +57,12 @@ void Session::setBusy(bool busy)
 {
     if (m_busy == busy)
         return;
+    // Every log-on and log-off, and every connection lost, happens inside a
+    // command: its end is where the state is looked at.
+    if (!busy && m_ftpGet->isLoggedOn() != m_loggedOn) {
+        m_loggedOn = m_ftpGet->isLoggedOn();
+        emit loggedOnChanged(m_loggedOn);
+    }
     m_busy = busy;
     emit busyChanged(busy);
 }

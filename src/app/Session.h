@@ -129,6 +129,9 @@ public:
     // still running: ..." at once, changing nothing; closeDown() stays
     // possible (it cancels the transfer).
     bool isBusy() const { return m_busy; }
+    // Whether the page's FTP client (ftpGet) is logged on, as of the end of
+    // the last command; loggedOnChanged() tells a change.
+    bool isLoggedOn() const { return m_loggedOn; }
 
     bool hasUnsavedChanges() const { return m_setup->hasUnsavedChanges(); }
 
@@ -304,6 +307,10 @@ signals:
     // A command started (true) or ended (false); the Setup's items started
     // or ended arriving.
     void busyChanged(bool busy);
+    // The page's FTP client was logged on or off: by Log On, Log Off,
+    // Publish, or a connection the server dropped. Told when the command
+    // that did it ends, before busyChanged(false).
+    void loggedOnChanged(bool loggedOn);
     // A command of several steps (Publish) began its next step: "Publish: 3
     // of 5, Change File".
     void stepStarted(const QString &step);
@@ -326,6 +333,7 @@ private:
     void ensureFilesOnServer();
 
     bool m_busy = false;
+    bool m_loggedOn = false;
     // Set by cancel(): a command that waits for the page's lock stops.
     bool m_cancelled = false;
     QList<ServerFileCheck> m_serverFileChecks;

@@ -152,8 +152,10 @@ QString describeFailure(const FtpFailure &failure)
     if (!failure.reply.isEmpty())
         text += QStringLiteral(" (%1)").arg(failure.reply);
     text = ended(text);
-    // The library's text adds nothing to a cancellation.
-    if (failure.libraryText.isEmpty() || failure.code == CURLE_ABORTED_BY_CALLBACK)
+    // The library's text adds nothing to a cancellation, and where the
+    // server's own reply says why, libcurl's generic words ("Access denied
+    // to remote resource") would only contradict or repeat it: the code stays.
+    if (failure.libraryText.isEmpty() || failure.code == CURLE_ABORTED_BY_CALLBACK || !failure.reply.isEmpty())
         return text + QStringLiteral(" [FTP error %1]").arg(failure.code);
     return text + QStringLiteral(" [FTP error %1: %2]").arg(failure.code).arg(failure.libraryText);
 }

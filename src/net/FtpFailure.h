@@ -20,9 +20,12 @@ struct FtpFailure
 };
 
 // The one sentence a user reads about `failure`, words first, then the code
-// and libcurl's text: "The server has no file Files.html in folder www
-// (550 No such file.). [FTP error 78: Remote file not found]". The same text
-// goes to the status list, the message box and the command line.
+// and libcurl's text: "The connection to host port 21 broke off. [FTP error
+// 56: Failure when receiving data from the peer]". Where the server's reply
+// says why, the reply stands in for libcurl's text and only the code follows:
+// "The server has no file Files.html in folder www (550 No such file.).
+// [FTP error 78]". The same text goes to the status list, the message box and
+// the command line.
 QString describeFailure(const FtpFailure &failure);
 
 // A failure that is already a sentence (a local file that cannot be read or

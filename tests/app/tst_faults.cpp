@@ -214,17 +214,15 @@ private slots:
         QTest::newRow("get: connection closed") << true << QStringList{"--close-after", "RETR"} << dropped;
         QTest::newRow("get: stall") << true << QStringList{"--stall-on", "RETR"} << timeout;
         QTest::newRow("get: data dropped halfway")
-            << true << QStringList{"--drop-data-after", "20"} << "[FTP error 18: Transferred a partial file";
+            << true << QStringList{"--drop-data-after", "20"} << "[FTP error 18]";
         QTest::newRow("get: data stalls halfway") << true << QStringList{"--stall-data-after", "20"} << timeout;
-        QTest::newRow("get: 550") << true << QStringList{"--reply", "RETR", "550"}
-                                  << "[FTP error 78: Remote file not found";
+        QTest::newRow("get: 550") << true << QStringList{"--reply", "RETR", "550"} << "[FTP error 78]";
         QTest::newRow("send: connection closed") << false << QStringList{"--close-after", "STOR"} << dropped;
         QTest::newRow("send: stall") << false << QStringList{"--stall-on", "STOR"} << timeout;
         QTest::newRow("send: data dropped halfway")
-            << false << QStringList{"--drop-data-after", "20"}
-            << "[FTP error 18: Transferred a partial file|[FTP error 55: Failed sending data";
-        QTest::newRow("send: 452") << false << QStringList{"--reply", "STOR", "452"} << "[FTP error 25: Upload failed";
-        QTest::newRow("send: 553") << false << QStringList{"--reply", "STOR", "553"} << "[FTP error 25: Upload failed";
+            << false << QStringList{"--drop-data-after", "20"} << "[FTP error 18|[FTP error 55: Failed sending data";
+        QTest::newRow("send: 452") << false << QStringList{"--reply", "STOR", "452"} << "[FTP error 25]";
+        QTest::newRow("send: 553") << false << QStringList{"--reply", "STOR", "553"} << "[FTP error 25]";
     }
 
     void transferFaults()

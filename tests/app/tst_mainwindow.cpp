@@ -102,6 +102,7 @@ private slots:
     void windowShowsWhileTheItemsArrive();
     void progressBarFollowsATransfer();
     void progressStripNamesTheFileAndWaitsForTheServer();
+    void transfersWaitForTheLogOn();
 };
 
 void TestMainWindow::startUpAndClose()
@@ -1198,4 +1199,46 @@ void TestMainWindow::tabsOpenedLateShowTheSame()
 }
 
 QTEST_MAIN(TestMainWindow)
+void TestMainWindow::transfersWaitForTheLogOn()
+{
+    const wf::CurlGlobal curl;
+    FtpTestServer server;
+    QVERIFY2(server.start(), qPrintable(server.errorString()));
+    QVERIFY(testfiles::writeBytes(server.filePath("Files.html"), "<html></html>\n"));
+    Window w;
+    if (QTest::currentTestFailed())
+        return;
+    w.pointAt(server.host(), FtpTestServer::kUser, FtpTestServer::kPassword);
+    wf::ActionsPanel *actions = w.window.actions();
+    const auto enabled = [&] {
+        QStringList names;
+        for (const char *name : {"btnGLogon", "btnGTransfer", "btnChangeFile", "btnSTransfer", "btnGLogoff", "btnTest"})
+            if (actions->button(QString::fromLatin1(name))->isEnabled())
+                names << QString::fromLatin1(name);
+        return names;
+    };
+    const QStringList withoutLogOn{"btnGLogon", "btnChangeFile", "btnGLogoff", "btnTest"};
+    QCOMPARE(enabled(), withoutLogOn);
+
+    // Reached some other way than the greyed button, the failure keeps its
+    // words and names the next step.
+    w.prompts.expectMessage(MessageIcon::Error, "Not logged on.\n\nPress 1. Log On first.");
+    actions->getFileClicked();
+    w.prompts.expectMessage(MessageIcon::Error,
+                            "Not logged on: Log On before sending the page.\n\nPress 1. Log On first.");
+    actions->sendFileClicked();
+    QVERIFY(w.prompts.verifyAllUsed());
+
+    QTest::mouseClick(actions->button("btnGLogon"), Qt::LeftButton);
+    QVERIFY(w.session.ftpGet().isLoggedOn());
+    QCOMPARE(enabled().size(), 6);
+    QTest::mouseClick(actions->button("btnGTransfer"), Qt::LeftButton);
+    QVERIFY(w.session.lTrace().lines().contains("Finished download"));
+
+    QTest::mouseClick(actions->button("btnGLogoff"), Qt::LeftButton);
+    QVERIFY(!w.session.ftpGet().isLoggedOn());
+    QCOMPARE(enabled(), withoutLogOn);
+    QVERIFY(w.prompts.verifyAllUsed());
+}
+
 #include "tst_mainwindow.moc"

@@ -198,7 +198,7 @@ private slots:
         QTest::newRow("good password") << host << FtpTestServer::kPassword << QString();
         QTest::newRow("wrong password") << host << "Wrong-Secret"
                                         << "The server refused the user name or password (530 Authentication failed.). "
-                                           "[FTP error 67: Login denied";
+                                           "[FTP error 67]";
         QTest::newRow("line break in the password") << host << "x\r\nDELE page.html"
                                                     << "must not contain line breaks";
         QTest::newRow("host with a password in it")
@@ -355,8 +355,7 @@ private slots:
         client.setWorkingDirectory("list/sub");
 
         QCOMPARE(errorOf([&] { client.setWorkingDirectory("no such folder"); }),
-                 "The server could not open folder \"no such folder\" (550 No such file or directory.). [FTP error 9: "
-                 "Access denied to remote resource (Server denied you to change to the given directory)]");
+                 "The server could not open folder \"no such folder\" (550 No such file or directory.). [FTP error 9]");
         client.listDirectory();
 
         QCOMPARE(recorder.entries, QStringList{"x.txt"});
@@ -478,7 +477,7 @@ private slots:
         const QString message = errorOf([&] { client.download("no-such-page.html", page); });
 
         QCOMPARE(message, "The server has no file no-such-page.html in the log-on folder (550 No such file or "
-                          "directory.). [FTP error 78: Remote file not found (RETR response: 550)]");
+                          "directory.). [FTP error 78]");
         QCOMPARE(recorder.events.size(), 1);
         QVERIFY(recorder.events.first().startsWith("error "));
         QCOMPARE(readFile(page), QByteArray("keep me"));
@@ -645,9 +644,9 @@ private slots:
         QVERIFY(!QFile::exists(m_server.filePath("moves/a.txt")));
         QVERIFY(!QFile::exists(m_server.filePath("moves/c.txt")));
 
-        QCOMPARE(errorOf([&] { client.rename("gone.txt", "d.txt"); }),
-                 "The server could not rename gone.txt in folder moves (550 No such file or directory.). [FTP error "
-                 "21: Quote command returned error (QUOT string not accepted: RNFR gone.txt)]");
+        QCOMPARE(
+            errorOf([&] { client.rename("gone.txt", "d.txt"); }),
+            "The server could not rename gone.txt in folder moves (550 No such file or directory.). [FTP error 21]");
         QVERIFY(!recorder.sent("RNTO d.txt"));
         client.remove("b.txt");
         QVERIFY(!QFile::exists(m_server.filePath("moves/b.txt")));

@@ -94,11 +94,9 @@ private slots:
         row("closed after PASS", {"--close-after", "PASS"}, "logon", kDropped);
         // libcurl takes 421 ("closing control connection") for a time-out.
         row("421 on USER", {"--reply", "USER", "421"}, "logon",
-            "The server at 127.0.0.1 port PORT ended the session (421 'USER wren': fault injected). [FTP error 28: "
-            "Timeout was reached]");
+            "The server at 127.0.0.1 port PORT ended the session (421 'USER wren': fault injected). [FTP error 28]");
         row("530 on PASS, repeating it", {"--reply", "PASS", "530"}, "logon",
-            "The server refused the user name or password (530 'PASS ********': fault injected). [FTP error 67: Login "
-            "denied (Access denied: 530)]");
+            "The server refused the user name or password (530 'PASS ********': fault injected). [FTP error 67]");
         row("malformed greeting", {"--malformed-reply", "GREETING"}, "logon", kTimeout);
         row("endless greeting line", {"--endless-reply", "GREETING"}, "logon", kTooLong);
         row("endless reply lines", {"--endless-lines", "GREETING"}, "logon", kTooLong);
@@ -118,14 +116,13 @@ private slots:
             "The server at 127.0.0.1 port PORT stopped answering while fetching" + kPage + ". [FTP error 28");
         row("data dropped halfway", {"--drop-data-after", "40000"}, "get",
             "The connection to 127.0.0.1 port PORT broke off while fetching" + kPage +
-                " (426 Connection closed; transfer aborted.). [FTP error 18: Transferred a partial file");
+                " (426 Connection closed; transfer aborted.). [FTP error 18]");
         row("data stalls halfway", {"--stall-data-after", "40000"}, "get",
             "The server at 127.0.0.1 port PORT stopped answering while fetching" + kPage + ". [FTP error 28");
         row("450 on RETR", {"--reply", "RETR", "450"}, "get",
-            "The server could not send" + kPage + " (450 'RETR page.html': fault injected). [FTP error 19: ");
+            "The server could not send" + kPage + " (450 'RETR page.html': fault injected). [FTP error 19]");
         row("550 on RETR", {"--reply", "RETR", "550"}, "get",
-            "The server has no" + kPage +
-                " (550 'RETR page.html': fault injected). [FTP error 78: Remote file not found");
+            "The server has no" + kPage + " (550 'RETR page.html': fault injected). [FTP error 78]");
         row("endless reply to RETR", {"--endless-reply", "RETR"}, "get", kTooLong);
         // The whole page arrives, but not the size the server told: a page
         // cut at that size lost its end, so neither is taken.
@@ -145,9 +142,7 @@ private slots:
         for (const char *code : {"451", "452", "553"})
             row(qPrintable(QStringLiteral("%1 on STOR").arg(code)), {"--reply", "STOR", code}, "put",
                 "The server did not take" + kSent +
-                    QStringLiteral(" (%1 'STOR sent.html': fault injected). [FTP error "
-                                   "25: Upload failed")
-                        .arg(code));
+                    QStringLiteral(" (%1 'STOR sent.html': fault injected). [FTP error 25]").arg(code));
     }
 
     void serverFaults()

@@ -158,13 +158,13 @@ private slots:
         QTest::newRow("refuses every rename")
             << QStringList{"--refuse-rename", "*"}
             << "The server could not give a file the name Files.html in folder / (550 Renaming this file is not "
-               "allowed.). [FTP error 21: "
+               "allowed.). [FTP error 21]"
             << QStringList{"The server did not rename over Files.html; moving it aside first", "Deleted " + part,
                            "Files.html on the server is unchanged"};
         QTest::newRow("refuses once the old page is aside")
             << QStringList{"--no-rename-over", "--refuse-rename", "*.wrenfold-part"}
             << "The server could not give a file the name Files.html in folder / (550 Renaming this file is not "
-               "allowed.). [FTP error 21: "
+               "allowed.). [FTP error 21]"
             << QStringList{"Renamed Files.html to " + aside, "Renamed " + aside + " to Files.html", "Deleted " + part,
                            "Files.html on the server is unchanged"};
         QTest::newRow("keeps fewer bytes than were sent")

@@ -40,12 +40,12 @@ int buttonDiameter(const QFont &font, const QList<ActionsPanel::Action> &caption
 const QList<ActionsPanel::Action> &ActionsPanel::actions()
 {
     static const QList<Action> list = {
-        {"btnGLogon", "1. Log On", "Log onto the FTP server", &ActionsPanel::logOnClicked},
-        {"btnGTransfer", "2. Get File", "Download the web page from the server", &ActionsPanel::getFileClicked},
-        {"btnChangeFile", "3. Change File", "Add the links to the web page", &ActionsPanel::changeFileClicked},
-        {"btnSTransfer", "4. Send File", "Upload changed file to FTP Server", &ActionsPanel::sendFileClicked},
-        {"btnGLogoff", "5. Log Off", "Log off FTP server", &ActionsPanel::logOffClicked},
-        {"btnTest", "6. Test", "Open Web page", &ActionsPanel::testClicked},
+        {"btnGLogon", "1. Log On", "Log onto the FTP server", &ActionsPanel::logOnClicked, false},
+        {"btnGTransfer", "2. Get File", "Download the web page from the server", &ActionsPanel::getFileClicked, true},
+        {"btnChangeFile", "3. Change File", "Add the links to the web page", &ActionsPanel::changeFileClicked, false},
+        {"btnSTransfer", "4. Send File", "Upload changed file to FTP Server", &ActionsPanel::sendFileClicked, true},
+        {"btnGLogoff", "5. Log Off", "Log off FTP server", &ActionsPanel::logOffClicked, false},
+        {"btnTest", "6. Test", "Open Web page", &ActionsPanel::testClicked, false},
     };
     return list;
 }
@@ -81,6 +81,8 @@ ActionsPanel::ActionsPanel(Session &session, std::function<PageEditor &()> fileV
                 .arg(m_buttonSize / 2));
         m_buttons.append(button);
     }
+    applyLoggedOn(m_session.isLoggedOn());
+    connect(&m_session, &Session::loggedOnChanged, this, &ActionsPanel::applyLoggedOn);
     setMinimumSize(3 * m_buttonSize + 80, 3 * m_buttonSize + 20);
 
     m_verify->setChecked(m_session.verifyAfterSending());
@@ -88,9 +90,32 @@ ActionsPanel::ActionsPanel(Session &session, std::function<PageEditor &()> fileV
     connect(&m_session, &Session::verifyAfterSendingChanged, m_verify, &QCheckBox::setChecked);
 }
 
+void ActionsPanel::applyLoggedOn(bool loggedOn)
+{
+    for (qsizetype i = 0; i < m_buttons.size(); ++i)
+        if (actions().at(i).needsLogOn)
+            m_buttons.at(i)->setEnabled(loggedOn);
+}
+
 void ActionsPanel::run(const std::function<void()> &command)
 {
     runCommand(m_session.prompts(), command);
+}
+
+void ActionsPanel::runAfterLogOn(const std::function<void()> &command)
+{
+    run([&] {
+        try {
+            command();
+        } catch (const std::exception &e) {
+            // The client's "Not logged on." keeps its words; the box adds
+            // the button that helps.
+            const QString message = messageOf(e);
+            if (!message.startsWith(QLatin1String("Not logged on")) || m_session.isLoggedOn())
+                throw;
+            throw Error(errorBoxText(message) + QStringLiteral("\n\nPress 1. Log On first."));
+        }
+    });
 }
 
 void ActionsPanel::logOnClicked()
@@ -100,7 +125,7 @@ void ActionsPanel::logOnClicked()
 
 void ActionsPanel::getFileClicked()
 {
-    run([this] { m_session.getFile(); });
+    runAfterLogOn([this] { m_session.getFile(); });
 }
 
 void ActionsPanel::changeFileClicked()
@@ -117,7 +142,7 @@ void ActionsPanel::changeFileClicked()
 
 void ActionsPanel::sendFileClicked()
 {
-    run([this] { m_session.sendFile(); });
+    runAfterLogOn([this] { m_session.sendFile(); });
 }
 
 void ActionsPanel::logOffClicked()

@@ -36,6 +36,8 @@ public:
         const char *caption;
         const char *hint;
         void (ActionsPanel::*click)();
+        // The button is greyed while the page's FTP client is not logged on.
+        bool needsLogOn;
     };
     // The six buttons in their clockwise order.
     static const QList<Action> &actions();
@@ -56,6 +58,10 @@ protected:
 
 private:
     void run(const std::function<void()> &command);
+    // As run(), for a command that needs the log-on: its "Not logged on"
+    // failure names Log On as the next step.
+    void runAfterLogOn(const std::function<void()> &command);
+    void applyLoggedOn(bool loggedOn);
 
     Session &m_session;
     std::function<PageEditor &()> m_fileView;
