@@ -21,7 +21,8 @@ void LogSplitter::setLogPanelWidth(int width)
         return;
     // Before the first layout the splitter has no width of its own yet: the
     // rest gets a starting figure, as in the constructor.
-    const int rest = width + handleWidth() < this->width() ? this->width() - width - handleWidth() : 10 * kLogPanelWidth;
+    const int rest =
+        width + handleWidth() < this->width() ? this->width() - width - handleWidth() : 10 * kLogPanelWidth;
     setSizes({width, rest});
 }
 

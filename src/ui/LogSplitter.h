@@ -25,7 +25,8 @@ public:
     void setLogPanelWidth(int width);
     // Calls `store` with the panel's width each time the user moves the
     // handle (not when the window resizes or setLogPanelWidth() runs).
-    template<typename Store> void onMovedByUser(QObject *context, Store store)
+    template<typename Store>
+    void onMovedByUser(QObject *context, Store store)
     {
         connect(this, &QSplitter::splitterMoved, context, [this, store] { store(logPanelWidth()); });
     }

@@ -1291,8 +1291,7 @@ void TestCli::plainFtpWarnedOncePerRun()
     QCOMPARE(run.exitCode, 0);
     QVERIFY2(run.out.contains("\nBeta: published\nWFDefault: up to date\n"), qPrintable(run.out));
     QVERIFY2(run.out.count("CLIENT: USER ") >= 2, qPrintable(run.out));
-    const QString warning =
-        "warning: " + wf::plainLogOnQuestion("0.0.0.0").section(". Log on anyway?", 0, 0) + ".\n";
+    const QString warning = "warning: " + wf::plainLogOnQuestion("0.0.0.0").section(". Log on anyway?", 0, 0) + ".\n";
     QVERIFY2(warning.contains("0.0.0.0"), qPrintable(warning));
     QCOMPARE(run.err.count(warning), 1);
     QCOMPARE(run.err.count("warning: "), 1);

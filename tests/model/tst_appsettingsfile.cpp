@@ -88,7 +88,8 @@ private slots:
         QTest::newRow("Main tab moved") << 310 << 0 << QByteArray("<MainLogWidth>310</MainLogWidth>");
         QTest::newRow("Upload Files tab moved") << 0 << 95 << QByteArray("<UploadLogWidth>95</UploadLogWidth>");
         QTest::newRow("both moved") << 220 << 400
-                                    << QByteArray("<MainLogWidth>220</MainLogWidth><UploadLogWidth>400</UploadLogWidth>");
+                                    << QByteArray(
+                                           "<MainLogWidth>220</MainLogWidth><UploadLogWidth>400</UploadLogWidth>");
     }
 
     void logPanelWidthsOnlyWhenMoved()
@@ -101,9 +102,9 @@ private slots:
         if (elements.isEmpty())
             QCOMPARE(testfiles::readBytes(path()), testfiles::fixture("wfdefault.wfa"));
         else
-            QCOMPARE(testfiles::readBytes(path()),
-                     testfiles::kDeclaration + "<LocalSettings><Application><LastFile>WFDefault</LastFile>" + elements +
-                         "</Application></LocalSettings>");
+            QCOMPARE(testfiles::readBytes(path()), testfiles::kDeclaration +
+                                                       "<LocalSettings><Application><LastFile>WFDefault</LastFile>" +
+                                                       elements + "</Application></LocalSettings>");
         wf::LogPanelWidths read{-1, -1};
         QCOMPARE(wf::LoadAppSettingsFile(path(), nullptr, &read), QStringLiteral("WFDefault"));
         QCOMPARE(read, (wf::LogPanelWidths{main, upload}));
@@ -116,8 +117,9 @@ private slots:
         for (const QByteArray text : {"0", "-40", "wide", "", "99999999999"}) {
             wf::LogPanelWidths read{-1, -1};
             wf::LoadAppSettingsFile(fileWith("<LocalSettings><Application><LastFile>Shop</LastFile><mainlogwidth>" +
-                                             text + "</mainlogwidth><UploadLogWidth>300</UploadLogWidth>"
-                                                    "</Application></LocalSettings>"),
+                                             text +
+                                             "</mainlogwidth><UploadLogWidth>300</UploadLogWidth>"
+                                             "</Application></LocalSettings>"),
                                     nullptr, &read);
             QCOMPARE(read, (wf::LogPanelWidths{0, 300}));
         }
