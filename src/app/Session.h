@@ -222,6 +222,10 @@ public:
     // carries the new list. Stored in the application settings file.
     bool verifyAfterSending() const { return m_setup->verifyAfterSending(); }
     void setVerifyAfterSending(bool on) { m_setup->setVerifyAfterSending(on); }
+    // The status panels' widths as the user left them (0: never moved).
+    // Stored in the application settings file.
+    LogPanelWidths logPanelWidths() const { return m_setup->logPanelWidths(); }
+    void setLogPanelWidths(const LogPanelWidths &widths) { m_setup->setLogPanelWidths(widths); }
     // Send a page that was changed on the server since Get File without
     // asking (wrenfold-cli --force). Off unless set.
     void setSendEvenIfChanged(bool on) { m_setup->setSendEvenIfChanged(on); }

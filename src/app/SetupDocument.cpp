@@ -117,7 +117,7 @@ bool SetupDocument::startUp()
         // An application settings file that cannot be read is shown and then
         // treated as absent: the default Setup opens instead.
         bool verify = false;
-        clean = runCommand(m_prompts, [&] { lastFile = LoadAppSettingsFile(appSettings, &verify); });
+        clean = runCommand(m_prompts, [&] { lastFile = LoadAppSettingsFile(appSettings, &verify, &m_logPanelWidths); });
         setVerifyAfterSending(verify);
     }
     // A last Setup whose name would lead out of the folder is not opened.
@@ -320,7 +320,8 @@ bool SetupDocument::closeDown()
         return true;
     waitForStartUpItems();
     PostPendingEdits(*m_settings, *m_files);
-    bool saved = SaveAppSettingsFile(appSettingsFilePath(), m_currentSetupName, m_prompts, m_verifyAfterSending);
+    bool saved = SaveAppSettingsFile(appSettingsFilePath(), m_currentSetupName, m_prompts, m_verifyAfterSending,
+                                     m_logPanelWidths);
     if (!saved)
         noteFailedWrite();
     return saveBothFiles() && saved;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "command/CommandContext.h"
+#include "model/AppSettingsFile.h"
 #include "model/FileStamp.h"
 
 #include <QDateTime>
@@ -168,6 +169,10 @@ public:
     // --- how the page is sent (see CommandHost) ---
     // Stored in the application settings file.
     void setVerifyAfterSending(bool on);
+    // The status panels' widths as the user left them, stored in the
+    // application settings file (read at start-up, written at close).
+    LogPanelWidths logPanelWidths() const { return m_logPanelWidths; }
+    void setLogPanelWidths(const LogPanelWidths &widths) { m_logPanelWidths = widths; }
     void setSendEvenIfChanged(bool on) { m_sendEvenIfChanged = on; }
 
     // --- order of the items ---
@@ -233,6 +238,7 @@ private:
     FileStamp m_itemsStamp;
     bool m_locking = true;
     bool m_verifyAfterSending = false;
+    LogPanelWidths m_logPanelWidths;
     bool m_sendEvenIfChanged = false;
     QSet<QString> m_plainFtpAsked; // the Setups asked before a log-on over plain FTP in this run
     bool m_replaceChangedItems = false;

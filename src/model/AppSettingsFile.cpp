@@ -24,9 +24,22 @@ QString bareSetupName(const QString &text)
     return name;
 }
 
+// The elements of the panel widths, each with its member.
+struct LogPanelElement
+{
+    const char *name;
+    int LogPanelWidths::*width;
+};
+
+constexpr LogPanelElement kLogPanelElements[] = {
+    {"MainLogWidth", &LogPanelWidths::main},
+    {"UploadLogWidth", &LogPanelWidths::upload},
+};
+
 } // namespace
 
-bool SaveAppSettingsFile(const QString &path, const QString &lastFile, UserPrompts &prompts, bool verifyAfterSending)
+bool SaveAppSettingsFile(const QString &path, const QString &lastFile, UserPrompts &prompts, bool verifyAfterSending,
+                         const LogPanelWidths &logPanels)
 {
     return writeReportingFailures(prompts, [&] {
         XmlWriter xml;
@@ -35,16 +48,22 @@ bool SaveAppSettingsFile(const QString &path, const QString &lastFile, UserPromp
         xml.textElement(u"LastFile", lastFile);
         if (verifyAfterSending)
             xml.textElement(u"VerifyAfterSending", u"True");
+        for (const LogPanelElement &element : kLogPanelElements) {
+            if (const int width = logPanels.*element.width; width > 0)
+                xml.textElement(QString::fromLatin1(element.name), QString::number(width));
+        }
         xml.endElement();
         xml.endElement();
         xml.save(path);
     });
 }
 
-QString LoadAppSettingsFile(const QString &path, bool *verifyAfterSending)
+QString LoadAppSettingsFile(const QString &path, bool *verifyAfterSending, LogPanelWidths *logPanels)
 {
     if (verifyAfterSending)
         *verifyAfterSending = false;
+    if (logPanels)
+        *logPanels = {};
     if (!entryExists(path))
         return QString();
     const XmlReader xml(path);
@@ -56,6 +75,14 @@ QString LoadAppSettingsFile(const QString &path, bool *verifyAfterSending)
             lastFile = bareSetupName(xml.text(node));
         if (const pugi::xml_node node = XmlReader::findChild(child, "VerifyAfterSending"); node && verifyAfterSending)
             *verifyAfterSending = xml.text(node).compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
+        for (const LogPanelElement &element : kLogPanelElements) {
+            const pugi::xml_node node = XmlReader::findChild(child, element.name);
+            if (!node || !logPanels)
+                continue;
+            bool number = false;
+            const int width = xml.text(node).trimmed().toInt(&number);
+            logPanels->*element.width = number && width > 0 ? width : 0;
+        }
     }
     return lastFile;
 }

@@ -15,4 +15,15 @@ LogSplitter::LogSplitter(QWidget *logPanel, QWidget *rest, QWidget *parent) : QS
     setSizes({kLogPanelWidth, 10 * kLogPanelWidth});
 }
 
+void LogSplitter::setLogPanelWidth(int width)
+{
+    if (width <= 0)
+        return;
+    // Before the first layout the splitter has no width of its own yet: the
+    // rest gets a starting figure, as in the constructor.
+    const int rest =
+        width + handleWidth() < this->width() ? this->width() - width - handleWidth() : 10 * kLogPanelWidth;
+    setSizes({width, rest});
+}
+
 } // namespace wf

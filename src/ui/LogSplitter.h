@@ -20,6 +20,16 @@ public:
 
     // The status panel's width.
     int logPanelWidth() const { return sizes().value(0); }
+    // Gives the status panel `width` pixels (as far as the tab allows); the
+    // rest takes what remains. 0 or less leaves the panel as it is.
+    void setLogPanelWidth(int width);
+    // Calls `store` with the panel's width each time the user moves the
+    // handle (not when the window resizes or setLogPanelWidth() runs).
+    template<typename Store>
+    void onMovedByUser(QObject *context, Store store)
+    {
+        connect(this, &QSplitter::splitterMoved, context, [this, store] { store(logPanelWidth()); });
+    }
 };
 
 } // namespace wf

@@ -48,6 +48,7 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSplitterHandle>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -87,6 +88,8 @@ private slots:
     void newestLineStaysVisible();
     void statusListsWiden_data();
     void statusListsWiden();
+    void statusListsRemembered_data();
+    void statusListsRemembered();
     void firstStartHint();
     void printToPdf();
     void printHandsOverTheShownLog_data();
@@ -547,6 +550,64 @@ void TestMainWindow::statusListsWiden()
     QCOMPARE(split->logPanelWidth(), 400);
     widen(100);
     QCOMPARE(split->logPanelWidth(), 400);
+}
+
+void TestMainWindow::statusListsRemembered_data()
+{
+    QTest::addColumn<QString>("splitter");
+    QTest::addColumn<QString>("other");
+    QTest::addColumn<QByteArray>("element");
+    QTest::newRow("Main tab") << "splMain"
+                              << "splUpload" << QByteArray("<MainLogWidth>");
+    QTest::newRow("Upload Files tab") << "splUpload"
+                                      << "splMain" << QByteArray("<UploadLogWidth>");
+}
+
+// A status panel the user widened opens as wide in the next run; the other
+// one, never moved, keeps its usual width and is not written.
+void TestMainWindow::statusListsRemembered()
+{
+    QFETCH(QString, splitter);
+    QFETCH(QString, other);
+    QFETCH(QByteArray, element);
+    QTemporaryDir dir;
+    int moved = 0;
+    {
+        Window w(dir.path());
+        if (QTest::currentTestFailed())
+            return;
+        auto *split = w.find<wf::LogSplitter>(splitter);
+        QVERIFY(split);
+        w.open(split);
+        QTRY_COMPARE_WITH_TIMEOUT(split->logPanelWidth(), wf::LogSplitter::kLogPanelWidth, kEventWaitMs);
+        // Drag the handle to the right, as the mouse would; the Upload Files
+        // tab's file areas may stop it before the full 90 pixels.
+        QSplitterHandle *handle = split->handle(1);
+        const QPoint grip(handle->width() / 2, handle->height() / 2);
+        const auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+            QMouseEvent event(type, at, handle->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+            QApplication::sendEvent(handle, &event);
+        };
+        send(QEvent::MouseButtonPress, grip, Qt::LeftButton);
+        send(QEvent::MouseMove, grip + QPoint(90, 0), Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, grip + QPoint(90, 0), Qt::NoButton);
+        moved = split->logPanelWidth();
+        QVERIFY2(moved > wf::LogSplitter::kLogPanelWidth + 40, qPrintable(QString::number(moved)));
+        w.window.close();
+    }
+    const QByteArray file = testfiles::readBytes(dir.filePath("Wrenfold.wfa"));
+    QVERIFY(file.contains(element + QByteArray::number(moved) + '<'));
+    QVERIFY(!file.contains(other == "splMain" ? "MainLogWidth" : "UploadLogWidth"));
+
+    Window again(dir.path());
+    auto *split = again.find<wf::LogSplitter>(splitter);
+    QVERIFY(split);
+    again.open(split);
+    QTRY_COMPARE_WITH_TIMEOUT(split->logPanelWidth(), moved, kEventWaitMs);
+    auto *untouched = again.find<wf::LogSplitter>(other);
+    QVERIFY(untouched);
+    again.open(untouched);
+    QTRY_COMPARE_WITH_TIMEOUT(untouched->logPanelWidth(), wf::LogSplitter::kLogPanelWidth, kEventWaitMs);
 }
 
 // A Setup that has never reached its server here: the empty main status list

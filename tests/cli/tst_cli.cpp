@@ -1,6 +1,7 @@
 #include "app/ProgramVersion.h"
 #include "app/Session.h"
 #include "base/Error.h"
+#include "command/FtpCommands.h"
 #include "log/SessionLog.h"
 #include "model/DataTable.h"
 #include "model/SetupFile.h"
@@ -208,6 +209,7 @@ private slots:
     void releaseRunAgainUpdatesTheItem();
     void releaseOfAFileChangedWhileItIsSent();
     void publishAllWithOneFailing();
+    void plainFtpWarnedOncePerRun();
     void markerInAnItemIsRefused();
     void releaseRefusedBeforeAnythingIsCopied();
     void uploadRefusesALink();
@@ -1308,6 +1310,30 @@ void TestCli::releaseOfAFileChangedWhileItIsSent()
     QCOMPARE(testfiles::readBytes(site.server.filePath("Files.html")), kStalePage);
     QCOMPARE(testfiles::readBytes(site.dir.filePath("WFDefault.wfs")), setup);
     QCOMPARE(testfiles::readBytes(site.dir.filePath("WFDefault.wfi")), items);
+}
+
+// A host that is not on the loopback (0.0.0.0 reaches this machine through
+// its own address): before the first log-on over plain FTP the command line
+// warns on standard error, and only then, though publish --all logs on for
+// each of two Setups, fetching and sending each.
+void TestCli::plainFtpWarnedOncePerRun()
+{
+    Site site;
+    if (QTest::currentTestFailed())
+        return;
+    const QDir dir(site.dir.path());
+    saveSetupFor(dir.path(), QStringLiteral("0.0.0.0:%1").arg(site.server.port()));
+    QVERIFY(QFile::copy(dir.filePath("WFDefault.wfs"), dir.filePath("Beta.wfs")));
+    QVERIFY(QFile::copy(dir.filePath("WFDefault.wfi"), dir.filePath("Beta.wfi")));
+
+    const Run run = runCli({"--folder", dir.path(), "publish", "--all"});
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.out.contains("\nBeta: published\nWFDefault: up to date\n"), qPrintable(run.out));
+    QVERIFY2(run.out.count("CLIENT: USER ") >= 2, qPrintable(run.out));
+    const QString warning = "warning: " + wf::plainLogOnQuestion("0.0.0.0").section(". Log on anyway?", 0, 0) + ".\n";
+    QVERIFY2(warning.contains("0.0.0.0"), qPrintable(warning));
+    QCOMPARE(run.err.count(warning), 1);
+    QCOMPARE(run.err.count("warning: "), 1);
 }
 
 // publish --all and check --all: every Setup in turn, a summary line each,

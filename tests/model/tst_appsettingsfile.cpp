@@ -77,6 +77,54 @@ private slots:
         QCOMPARE(verify, on);
     }
 
+    // A panel the user never moved writes nothing, so an untouched file is
+    // the one checked byte for byte above; a moved one is read back.
+    void logPanelWidthsOnlyWhenMoved_data()
+    {
+        QTest::addColumn<int>("main");
+        QTest::addColumn<int>("upload");
+        QTest::addColumn<QByteArray>("elements");
+        QTest::newRow("neither moved") << 0 << 0 << QByteArray();
+        QTest::newRow("Main tab moved") << 310 << 0 << QByteArray("<MainLogWidth>310</MainLogWidth>");
+        QTest::newRow("Upload Files tab moved") << 0 << 95 << QByteArray("<UploadLogWidth>95</UploadLogWidth>");
+        QTest::newRow("both moved") << 220 << 400
+                                    << QByteArray(
+                                           "<MainLogWidth>220</MainLogWidth><UploadLogWidth>400</UploadLogWidth>");
+    }
+
+    void logPanelWidthsOnlyWhenMoved()
+    {
+        QFETCH(int, main);
+        QFETCH(int, upload);
+        QFETCH(QByteArray, elements);
+        ScriptedPrompts prompts;
+        wf::SaveAppSettingsFile(path(), QStringLiteral("WFDefault"), prompts, false, {main, upload});
+        if (elements.isEmpty())
+            QCOMPARE(testfiles::readBytes(path()), testfiles::fixture("wfdefault.wfa"));
+        else
+            QCOMPARE(testfiles::readBytes(path()), testfiles::kDeclaration +
+                                                       "<LocalSettings><Application><LastFile>WFDefault</LastFile>" +
+                                                       elements + "</Application></LocalSettings>");
+        wf::LogPanelWidths read{-1, -1};
+        QCOMPARE(wf::LoadAppSettingsFile(path(), nullptr, &read), QStringLiteral("WFDefault"));
+        QCOMPARE(read, (wf::LogPanelWidths{main, upload}));
+    }
+
+    // A width that is not a whole number above 0 leaves the panel at its
+    // usual width.
+    void logPanelWidthThatIsNoWidth()
+    {
+        for (const QByteArray text : {"0", "-40", "wide", "", "99999999999"}) {
+            wf::LogPanelWidths read{-1, -1};
+            wf::LoadAppSettingsFile(fileWith("<LocalSettings><Application><LastFile>Shop</LastFile><mainlogwidth>" +
+                                             text +
+                                             "</mainlogwidth><UploadLogWidth>300</UploadLogWidth>"
+                                             "</Application></LocalSettings>"),
+                                    nullptr, &read);
+            QCOMPARE(read, (wf::LogPanelWidths{0, 300}));
+        }
+    }
+
     void lastFileIsReducedToBareName_data()
     {
         QTest::addColumn<QString>("text");

@@ -245,6 +245,12 @@ QWidget *TfmMain::buildMainTab()
     auto *splitter = new LogSplitter(
         buildLogPanel(m_lTrace, QStringLiteral("btnLogPrint"), QStringLiteral("btnLogSave")), m_notebookTabs, tab);
     splitter->setObjectName(QStringLiteral("splMain"));
+    splitter->onMovedByUser(this, [this](int width) {
+        LogPanelWidths widths = m_session.logPanelWidths();
+        widths.main = width;
+        m_session.setLogPanelWidths(widths);
+    });
+    m_mainSplitter = splitter;
     layout->addWidget(splitter);
     return tab;
 }
@@ -360,6 +366,9 @@ void TfmMain::showEvent(QShowEvent *event)
     m_notebookTabs->setCurrentWidget(m_actions);
     m_mainTabs->setCurrentIndex(0);
     m_session.startUp();
+    // The Main tab's status panel as the last run left it (the Upload Files
+    // tab is built later and reads it then).
+    m_mainSplitter->setLogPanelWidth(m_session.logPanelWidths().main);
     if (m_session.itemsArriving()) {
         // A large Setup's items are still being read; the commands wait
         // (greyed) until they are there, and the status bar says why.

@@ -13,6 +13,7 @@ class ActionsPanel;
 class FieldBinder;
 class ItemsTab;
 class LazyPage;
+class LogSplitter;
 class PageEditor;
 class Session;
 class SessionLog;
@@ -80,6 +81,7 @@ private:
     FieldBinder *m_settingsBinder;
     QTabWidget *m_mainTabs = nullptr;
     QTabWidget *m_notebookTabs = nullptr;
+    LogSplitter *m_mainSplitter = nullptr;
     ActionsPanel *m_actions = nullptr;
     LazyPage *m_fileViewPage = nullptr;
     StatusList *m_lTrace = nullptr;

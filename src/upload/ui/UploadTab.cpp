@@ -45,6 +45,12 @@ UploadTab::UploadTab(Session &session, FieldBinder &binder, QWidget *logPanel, Q
     areas->addWidget(m_commandWidgets.at(1));
     auto *splitter = new LogSplitter(logPanel, files, this);
     splitter->setObjectName(QStringLiteral("splUpload"));
+    splitter->setLogPanelWidth(m_session.logPanelWidths().upload);
+    splitter->onMovedByUser(this, [this](int width) {
+        LogPanelWidths widths = m_session.logPanelWidths();
+        widths.upload = width;
+        m_session.setLogPanelWidths(widths);
+    });
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(splitter, 1);
     layout->addLayout(buildButtonBar());
