@@ -205,7 +205,6 @@ private slots:
     void releaseDryRunChangesNothing();
     void releaseDateIsTheSameInEveryLocale_data();
     void releaseDateIsTheSameInEveryLocale();
-    void releaseDateFollowsTheList();
     void releaseRunAgainUpdatesTheItem();
     void releaseOfAFileChangedWhileItIsSent();
     void publishAllWithOneFailing();
@@ -1102,24 +1101,44 @@ void TestCli::releaseWhenThePageStepFails()
     }
 }
 
-// The Date an item takes from its file is written day/month/year, as the
-// items files hold it, whatever the regional settings of whoever runs the
-// release (a scheduled one runs under the system's). The window's Browse and
-// Add from Files take it from the same place (see tst_items).
+// The Date an item takes from its file is written as the list's items write
+// theirs (day/month/year when they tell nothing else), with English month
+// names, whatever the regional settings of whoever runs the release (a
+// scheduled one runs under the system's). The window's Browse and Add from
+// Files take it from the same place (see tst_items).
 void TestCli::releaseDateIsTheSameInEveryLocale_data()
 {
     QTest::addColumn<QString>("locale");
-    QTest::newRow("C") << "C";
-    QTest::newRow("English (United States)") << "en_US.UTF-8";
-    QTest::newRow("German") << "de_DE.UTF-8";
+    QTest::addColumn<QString>("listDate"); // the Date of the list's item; empty: as the fixture has it
+    QTest::addColumn<QString>("written");
+    QTest::newRow("C") << "C" << QString() << "5/3/2005";
+    QTest::newRow("English (United States)") << "en_US.UTF-8" << QString() << "5/3/2005";
+    QTest::newRow("German") << "de_DE.UTF-8" << QString() << "5/3/2005";
+    QTest::newRow("German, the list in month names") << "de_DE.UTF-8"
+                                                     << "13 June 2004"
+                                                     << "5 March 2005";
 }
 
 void TestCli::releaseDateIsTheSameInEveryLocale()
 {
     QFETCH(QString, locale);
+    QFETCH(QString, listDate);
+    QFETCH(QString, written);
     Site site;
     if (QTest::currentTestFailed())
         return;
+    if (!listDate.isEmpty()) {
+        ScriptedPrompts prompts;
+        wf::Session session(site.dir.path(), prompts);
+        session.startUp();
+        session.tFiles().setCurrentRow(0);
+        session.tFiles().edit();
+        session.tFiles().setText(u"Date", listDate);
+        session.tFiles().post();
+        prompts.expectMessage(wf::MessageIcon::Warning, "Settings file \"WFDefault\" saved successfully.");
+        session.saveSetup();
+        QVERIFY(prompts.verifyAllUsed());
+    }
     const QTemporaryDir elsewhere;
     const QString file = elsewhere.filePath("tool-1.0.zip");
     QVERIFY(testfiles::writeBytes(file, "abc"));
@@ -1136,45 +1155,7 @@ void TestCli::releaseDateIsTheSameInEveryLocale()
     QVERIFY(cli.waitForFinished(kEventWaitMs));
     const QString out = QString::fromUtf8(cli.readAllStandardOutput());
     QVERIFY2(cli.exitCode() == 0, qPrintable(out + cli.readAllStandardError()));
-    QVERIFY2(out.contains("Size 3, Date 5/3/2005, SHA-256 "), qPrintable(out));
-}
-
-// A release writes the new Date as the list's items write theirs, with
-// English month names also where the user's locale has others.
-void TestCli::releaseDateFollowsTheList()
-{
-    Site site;
-    if (QTest::currentTestFailed())
-        return;
-    {
-        ScriptedPrompts prompts;
-        wf::Session session(site.dir.path(), prompts);
-        session.startUp();
-        session.tFiles().setCurrentRow(0);
-        session.tFiles().edit();
-        session.tFiles().setText(u"Date", "13 June 2004");
-        session.tFiles().post();
-        prompts.expectMessage(wf::MessageIcon::Warning, "Settings file \"WFDefault\" saved successfully.");
-        session.saveSetup();
-        QVERIFY(prompts.verifyAllUsed());
-    }
-    const QTemporaryDir elsewhere;
-    const QString file = elsewhere.filePath("tool-1.0.zip");
-    QVERIFY(testfiles::writeBytes(file, "abc"));
-    QFile stamped(file);
-    QVERIFY(stamped.open(QIODevice::ReadWrite));
-    QVERIFY(stamped.setFileTime(QDateTime(QDate(2005, 3, 5), QTime(12, 0)), QFileDevice::FileModificationTime));
-    stamped.close();
-
-    QProcess cli;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("LC_ALL", "de_DE.UTF-8");
-    cli.setProcessEnvironment(environment);
-    cli.start(QStringLiteral(WF_CLI_PATH), {"--folder", site.dir.path(), "release", file, "--dry-run"});
-    QVERIFY(cli.waitForFinished(kEventWaitMs));
-    const QString out = QString::fromUtf8(cli.readAllStandardOutput());
-    QVERIFY2(cli.exitCode() == 0, qPrintable(out + cli.readAllStandardError()));
-    QVERIFY2(out.contains("Size 3, Date 5 March 2005, SHA-256 "), qPrintable(out));
+    QVERIFY2(out.contains("Size 3, Date " + written + ", SHA-256 "), qPrintable(out));
 }
 
 // A dry run prints the items, the uploads and the page's difference, and
