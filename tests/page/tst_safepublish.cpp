@@ -634,9 +634,14 @@ private slots:
 
     void backupThatCannotBeNamed_data()
     {
+        QTest::addColumn<QStringList>("serverArguments");
         QTest::addColumn<int>("answer");
-        QTest::newRow("sent anyway") << int(Answer::Yes);
-        QTest::newRow("not sent") << int(Answer::No);
+        QTest::newRow("sent anyway") << QStringList() << int(Answer::Yes);
+        QTest::newRow("not sent") << QStringList() << int(Answer::No);
+        // The upload fails before the question: the send fails with the
+        // server's fault, and what the settling found is reported all the
+        // same.
+        QTest::newRow("upload fails first") << QStringList{"--truncate-uploads"} << -1;
     }
 
     // Send File settles the backup Get File left unsynced while the page is
@@ -648,10 +653,14 @@ private slots:
     {
         if (QSysInfo::bootUniqueId().isEmpty())
             QSKIP("the system tells no boot id: Get File syncs and names its backups at once");
+        QFETCH(QStringList, serverArguments);
         QFETCH(int, answer);
+        FtpTestServer server;
+        QVERIFY2(server.start(serverArguments), qPrintable(server.errorString()));
+        const bool asked = answer >= 0;
         const bool sent = answer == int(Answer::Yes);
-        SessionOnServer s(m_server.host());
-        putOnServer(pageWithList("fetched"));
+        SessionOnServer s(server.host());
+        QVERIFY(writeBytes(server.filePath("Files.html"), pageWithList("fetched")));
         QVERIFY(s.session.logOn());
         s.session.getFile();
         const QString newest = s.backup(1);
@@ -660,13 +669,19 @@ private slots:
         QVERIFY(QDir().mkdir(newest));
         QVERIFY(s.writePage(pageWithList("sent")));
         s.session.setSendEvenIfChanged(false);
-        s.prompts.expectAnyMessage(MessageIcon::Warning, Answer(answer));
+        if (asked)
+            s.prompts.expectAnyMessage(MessageIcon::Warning, Answer(answer));
 
-        QCOMPARE(s.session.sendFile(), sent);
+        bool result = false;
+        const QString error = errorOf([&] { result = s.session.sendFile(); });
 
+        QCOMPARE(result, sent);
+        QCOMPARE(error.isEmpty(), asked);
+        if (!asked)
+            QVERIFY2(error.endsWith(" Files.html on the server is unchanged"), qPrintable(error));
         QVERIFY(s.prompts.verifyAllUsed());
-        QCOMPARE(readBytes(m_server.filePath("Files.html")), pageWithList(sent ? "sent" : "fetched"));
-        QCOMPARE(namesIn(m_server), QStringList{"Files.html"});
+        QCOMPARE(readBytes(server.filePath("Files.html")), pageWithList(sent ? "sent" : "fetched"));
+        QCOMPARE(namesIn(server), QStringList{"Files.html"});
         QVERIFY(QFileInfo::exists(unsynced));
         const QStringList lines = transferLines(s.session.lTrace());
         const qsizetype warning =
@@ -680,9 +695,10 @@ private slots:
             QVERIFY(renamed > warning);
         } else {
             QCOMPARE(renamed, -1);
-            QVERIFY(lines.contains("Not sent: the page on the server stays as it is"));
             QVERIFY(lines.contains("Files.html on the server is unchanged"));
         }
+        if (asked && !sent)
+            QVERIFY(lines.contains("Not sent: the page on the server stays as it is"));
         QVERIFY(QDir().rmdir(newest));
         s.session.logOff();
     }
