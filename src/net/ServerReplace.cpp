@@ -50,7 +50,8 @@ public:
         : m_ftp(ftp), m_log(log), m_target(remoteName), m_part(partNameOf(remoteName)), m_aside(asideNameOf(remoteName))
     {}
 
-    RemoteFileInfo run(const QString &localPath, FileHashAhead *hash, const QByteArray &sha256)
+    std::optional<RemoteFileInfo> run(const QString &localPath, FileHashAhead *hash, const QByteArray &sha256,
+                                      const std::function<bool()> &mayRename)
     {
         // A local file that cannot be read sends nothing, so there is nothing
         // to tidy up on the server either.
@@ -82,6 +83,10 @@ public:
                         .arg(localPath, QString::fromLatin1(sentSha256), QString::fromLatin1(sha256.toLower())));
             m_sent = checkSize(size);
             checkNotReplaced();
+            if (mayRename && !mayRename()) {
+                settle();
+                return std::nullopt;
+            }
             moveIntoPlace();
         } catch (const Error &e) {
             throw Error(QStringLiteral("%1 %2").arg(withFullStop(e.message()), settle()));
@@ -360,10 +365,11 @@ QString asideNameOf(const QString &remoteName)
     return besideName(remoteName, QStringLiteral(".wrenfold-old"));
 }
 
-RemoteFileInfo replaceOnServer(FtpClient &ftp, const QString &localPath, const QString &remoteName, SessionLog &log,
-                               FileHashAhead *hash, const QByteArray &sha256)
+std::optional<RemoteFileInfo> replaceOnServer(FtpClient &ftp, const QString &localPath, const QString &remoteName,
+                                              SessionLog &log, FileHashAhead *hash, const QByteArray &sha256,
+                                              const std::function<bool()> &mayRename)
 {
-    return Replacement(ftp, remoteName, log).run(localPath, hash, sha256);
+    return Replacement(ftp, remoteName, log).run(localPath, hash, sha256, mayRename);
 }
 
 } // namespace wf

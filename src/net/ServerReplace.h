@@ -4,6 +4,9 @@
 
 #include <QString>
 
+#include <functional>
+#include <optional>
+
 namespace wf {
 
 class FileHashAhead;
@@ -46,8 +49,14 @@ class SessionLog;
 // program changed meanwhile, since the copy may hold some of each version.
 // With `sha256` (hex: what the file held when it was read before), step 2
 // also fails when the bytes sent, hashed as they left, have another SHA-256.
-RemoteFileInfo replaceOnServer(FtpClient &ftp, const QString &localPath, const QString &remoteName, SessionLog &log,
-                               FileHashAhead *hash = nullptr, const QByteArray &sha256 = QByteArray());
+// With `mayRename`, asked after step 3, just before the rename that replaces
+// the file (what it throws fails the step): when it says no, the copy is
+// deleted, the server is looked at as after a failure, and nothing is
+// returned; the file on the server stays as it was.
+std::optional<RemoteFileInfo> replaceOnServer(FtpClient &ftp, const QString &localPath, const QString &remoteName,
+                                              SessionLog &log, FileHashAhead *hash = nullptr,
+                                              const QByteArray &sha256 = QByteArray(),
+                                              const std::function<bool()> &mayRename = {});
 
 // A temporary name for one sending of `remoteName`, in the same server
 // folder: "." + its name + "." + this process's id + "-" + a random part +

@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <iterator>
 #include <new>
 #include <optional>
 #include <utility>
@@ -131,56 +130,44 @@ QByteArrayView longestRunWithoutSpace(QByteArrayView marker)
 // The lines of `page` that hold `marker` once its tabs are four spaces, in
 // page order. The bytes are searched as they stand (findBytes()), which finds
 // every line holding the marker outside a tab; only when the marker has a
-// space in it can a tab's spaces complete it, and the lines with tabs are
-// then looked at once more, expanded.
+// space in it can a tab's spaces complete it. A tab only ever becomes
+// spaces, so a line that holds the marker, as it stands or expanded, holds
+// the marker's longest run without a space as it stands: the lines with a
+// tab are then found by that run, and only those are expanded. (Without
+// the run, a page of random bytes, a tab on every other line, had every such
+// line copied and searched.)
 QList<qsizetype> linesHolding(QByteArrayView page, QByteArrayView marker)
 {
     QList<qsizetype> found;
     // No tab is left on a page to hold a marker's tab.
     if (marker.isEmpty() || marker.contains('\t'))
         return found;
-    const auto find = [&](qsizetype from) { return findBytes(page, marker, from); };
-    LineWalk walk(page);
-    for (qsizetype at = find(0); at >= 0;) {
-        walk.moveTo(at);
-        // A find that runs over the line's end is no find.
-        if (at + marker.size() <= walk.end()) {
-            found.append(walk.line());
-            at = find(walk.next());
-        } else {
-            at = find(at + 1);
-        }
-    }
-    if (!marker.contains(' ') || !page.contains('\t'))
-        return found;
-    // A tab only ever becomes spaces, so a line that holds the marker once
-    // expanded holds the marker's longest run without a space as it stands:
-    // only the lines that hold that run are expanded. Without the run, a
-    // page of random bytes, a tab on every other line, had every such line
-    // copied and searched.
-    const QByteArrayView piece = longestRunWithoutSpace(marker);
-    QList<qsizetype> withTabs;
-    const auto holdsWithTabs = [&](const LineWalk &line) {
+    const bool tabsMayComplete = marker.contains(' ') && page.contains('\t');
+    // Found by the whole marker, or by its longest run when a tab's spaces
+    // may complete it; a marker of spaces only has no run, and every line
+    // is looked at then.
+    const QByteArrayView needle = tabsMayComplete ? longestRunWithoutSpace(marker) : marker;
+    const auto holds = [&](const LineWalk &line) {
         const QByteArrayView text = line.text();
-        return text.contains('\t') && withTabsExpanded(text).contains(marker);
+        return text.contains(marker) || (tabsMayComplete && text.contains('\t') && withTabsExpanded(text).contains(marker));
     };
-    if (piece.isEmpty()) {
-        for (LineWalk line(page); !line.atEnd(); line.advance()) {
-            if (holdsWithTabs(line))
-                withTabs.append(line.line());
+    LineWalk line(page);
+    if (needle.isEmpty()) {
+        for (; !line.atEnd(); line.advance()) {
+            if (holds(line))
+                found.append(line.line());
         }
-    } else {
-        LineWalk line(page);
-        for (qsizetype at = findBytes(page, piece, 0); at >= 0 && !line.atEnd();) {
-            line.moveTo(at);
-            if (holdsWithTabs(line))
-                withTabs.append(line.line());
-            at = findBytes(page, piece, line.next());
-        }
+        return found;
     }
-    QList<qsizetype> all;
-    std::set_union(found.cbegin(), found.cend(), withTabs.cbegin(), withTabs.cend(), std::back_inserter(all));
-    return all;
+    for (qsizetype at = findBytes(page, needle, 0); at >= 0 && !line.atEnd();) {
+        line.moveTo(at);
+        // The whole line is looked at once (a find that runs over its end
+        // is no find): the next find is on a later line.
+        if (holds(line))
+            found.append(line.line());
+        at = findBytes(page, needle, line.next());
+    }
+    return found;
 }
 
 // Writes the lines of `region` as the merged page holds them: each followed

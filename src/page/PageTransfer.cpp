@@ -5,6 +5,7 @@
 #include "base/FolderPaths.h"
 #include "base/RegularFile.h"
 #include "base/SaveFile.h"
+#include "base/Task.h"
 #include "base/UserPrompts.h"
 #include "command/CommandContext.h"
 #include "command/FtpCommands.h"
@@ -38,6 +39,41 @@ QString whenFetched(const PageBackup &backup)
 {
     return backup.fetched.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
+
+// The page's backups settled (PageBackups::settle()) on a thread of their
+// own from the moment the object is made, beside the checks and the upload
+// of a send; problems() waits for them. Without a thread of its own they
+// are settled by problems(). The destructor waits for the settling.
+class SettlingBackups
+{
+public:
+    SettlingBackups(const PageBackups &backups, const QString &page) : m_backups(backups), m_page(page)
+    {
+        try {
+            m_task = std::make_unique<Task>([this] { m_problems = m_backups.settle(m_page); });
+        } catch (const Error &) {
+        }
+    }
+    QList<PageBackups::Problem> problems()
+    {
+        if (m_task) {
+            // What the settling threw is thrown here.
+            const std::unique_ptr<Task> task = std::move(m_task);
+            task->wait();
+        } else if (!m_settled) {
+            m_problems = m_backups.settle(m_page);
+        }
+        m_settled = true;
+        return m_problems;
+    }
+
+private:
+    const PageBackups m_backups;
+    const QString m_page;
+    QList<PageBackups::Problem> m_problems;
+    bool m_settled = false;
+    std::unique_ptr<Task> m_task;
+};
 
 } // namespace
 
@@ -187,8 +223,13 @@ void PageTransfer::backupFailed(const QString &reason)
 
 QString PageTransfer::settleBackups(const QString &page)
 {
+    return reportSettled(backupsOfSetup().settle(page));
+}
+
+QString PageTransfer::reportSettled(const QList<PageBackups::Problem> &problems)
+{
     QStringList messages;
-    for (const PageBackups::Problem &problem : backupsOfSetup().settle(page)) {
+    for (const PageBackups::Problem &problem : problems) {
         if (problem.failed)
             m_context.host.noteFailedWrite();
         m_context.lTrace.addStatusLine(QStringLiteral("Warning: ") + problem.message);
@@ -333,22 +374,50 @@ bool PageTransfer::sendPage(const QString &page, QString &summary)
     // taken on a thread of its own while the markers are checked and the
     // page is sent, so that it does not hold the sending back.
     FileHashAhead hash(pagePathIn(m_context.programFolder, page));
-    if (!confirmMarkers(page) || !confirmReplace() || !confirmBackupsKept(page))
+    if (!confirmMarkers(page) || !confirmReplace())
         return false;
+    // The backups Get File left for the system to write out are synced and
+    // named (see confirmBackupsKept()) while the page is sent: the page on
+    // the server is replaced only by the rename at the end, which waits for
+    // them.
+    SettlingBackups settling(backupsOfSetup(), page);
+    bool asked = false;
     QElapsedTimer clock;
     clock.start();
-    const RemoteFileInfo sent = replacePage(page, hash);
+    std::optional<RemoteFileInfo> sent;
+    try {
+        sent = replacePage(page, hash, [&] {
+            asked = true;
+            return confirmSettled(settling.problems());
+        });
+    } catch (const Error &) {
+        // What the settling found is reported all the same: a backup found
+        // lost has been deleted.
+        if (!asked) {
+            try {
+                reportSettled(settling.problems());
+            } catch (const Error &) {
+            }
+        }
+        throw;
+    }
+    if (!sent)
+        return false;
     // replaceOnServer() has looked at the page in place: it is the copy sent.
     summary = QStringLiteral("INFO: Sent %1: %2 in %3; the live page is the new one")
-                  .arg(page, readableSize(sent.size), readableElapsed(clock.elapsed()));
+                  .arg(page, readableSize(sent->size), readableElapsed(clock.elapsed()));
     return true;
 }
 
-RemoteFileInfo PageTransfer::replacePage(const QString &page, FileHashAhead &hash)
+std::optional<RemoteFileInfo> PageTransfer::replacePage(const QString &page, FileHashAhead &hash,
+                                                        const std::function<bool()> &mayRename)
 {
     const QString local = pagePathIn(m_context.programFolder, page);
     // The page on the server is now the one sent, as the server tells of it.
-    const RemoteFileInfo sent = replaceOnServer(m_context.ftpGet, local, page, m_context.lTrace, &hash);
+    const std::optional<RemoteFileInfo> sent =
+        replaceOnServer(m_context.ftpGet, local, page, m_context.lTrace, &hash, QByteArray(), mayRename);
+    if (!sent)
+        return sent;
     // The hash is finished while the server renames the copy. A page that
     // changed before it was hashed whole leaves no record: the next send asks.
     QByteArray sha256;
@@ -358,7 +427,7 @@ RemoteFileInfo PageTransfer::replacePage(const QString &page, FileHashAhead &has
         recordFailed(e.message());
         return sent;
     }
-    keepRecord([&](const PageRecord &record) { record.sent(sent, sha256); });
+    keepRecord([&](const PageRecord &record) { record.sent(*sent, sha256); });
     return sent;
 }
 
@@ -416,8 +485,13 @@ bool PageTransfer::confirm(const PageRecord::Doubt &doubt)
 // decides.
 bool PageTransfer::confirmBackupsKept(const QString &page)
 {
-    const QString problems = settleBackups(page);
-    return problems.isEmpty() || sendAnyway(problems + QStringLiteral(". Send anyway?"));
+    return confirmSettled(backupsOfSetup().settle(page));
+}
+
+bool PageTransfer::confirmSettled(const QList<PageBackups::Problem> &problems)
+{
+    const QString text = reportSettled(problems);
+    return text.isEmpty() || sendAnyway(text + QStringLiteral(". Send anyway?"));
 }
 
 QString PageTransfer::feedName() const

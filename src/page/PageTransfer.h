@@ -86,9 +86,13 @@ private:
     // (see PageBackups); what went wrong is logged as a warning, and
     // returned in one text (empty when nothing did).
     QString settleBackups(const QString &page);
+    // The same for the problems of a settle already done.
+    QString reportSettled(const QList<PageBackups::Problem> &problems);
     bool confirmMarkers(const QString &page);
     bool confirmReplace();
     bool confirmBackupsKept(const QString &page);
+    // The same for the problems of a settle already done.
+    bool confirmSettled(const QList<PageBackups::Problem> &problems);
     // Logs the doubt's reason and asks its question (see sendAnyway()).
     bool confirm(const PageRecord::Doubt &doubt);
     // Whether to go on despite what `question` says: yes when the user said
@@ -105,9 +109,12 @@ private:
     // Asks what must be asked, then sends the page; `summary` gets the
     // summary line of the sending. False when the user chose not to send.
     bool sendPage(const QString &page, QString &summary);
-    // `hash` is the local page's, begun before the page is sent. Returns
-    // what the server tells of the page in place.
-    RemoteFileInfo replacePage(const QString &page, FileHashAhead &hash);
+    // `hash` is the local page's, begun before the page is sent. With
+    // `mayRename`, asked just before the page on the server is replaced:
+    // nothing when it said no (nothing is replaced then). Returns what the
+    // server tells of the page in place.
+    std::optional<RemoteFileInfo> replacePage(const QString &page, FileHashAhead &hash,
+                                              const std::function<bool()> &mayRename = {});
     bool restore(const PageBackup &backup);
     // Throws "Not logged on: ..." when the page's client is not logged on.
     void requireLoggedOnToRestore();

@@ -38,7 +38,7 @@ void FileUpload::sendFiles(const QStringList &names, const QStringList &sha256s)
     for (qsizetype i = 0; i < names.size(); ++i)
         bytes += replaceOnServer(m_context.ftpSend, QDir::toNativeSeparators(folder.filePath(names.at(i))), names.at(i),
                                  m_context.lFTPTrace, nullptr, sha256s.value(i).toLatin1())
-                     .size;
+                     .value().size; // without mayRename, always a file in place
     const qint64 elapsed = clock.elapsed();
     relist(m_context.ftpSend, m_context.lbSentFiles);
     m_context.lTrace.addStatusLine(QStringLiteral("Finished upload"));

@@ -632,6 +632,77 @@ private slots:
         s.session.logOff();
     }
 
+    void backupThatCannotBeNamed_data()
+    {
+        QTest::addColumn<QStringList>("serverArguments");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("sent anyway") << QStringList() << int(Answer::Yes);
+        QTest::newRow("not sent") << QStringList() << int(Answer::No);
+        // The upload fails before the question: the send fails with the
+        // server's fault, and what the settling found is reported all the
+        // same.
+        QTest::newRow("upload fails first") << QStringList{"--truncate-uploads"} << -1;
+    }
+
+    // Send File settles the backup Get File left unsynced while the page is
+    // sent; the rename that replaces the page on the server waits for it.
+    // A backup that cannot be given its name (a folder stands there) is
+    // asked about before that rename: No leaves the page on the server as it
+    // was, with no copy of the sending left beside it.
+    void backupThatCannotBeNamed()
+    {
+        if (QSysInfo::bootUniqueId().isEmpty())
+            QSKIP("the system tells no boot id: Get File syncs and names its backups at once");
+        QFETCH(QStringList, serverArguments);
+        QFETCH(int, answer);
+        FtpTestServer server;
+        QVERIFY2(server.start(serverArguments), qPrintable(server.errorString()));
+        const bool asked = answer >= 0;
+        const bool sent = answer == int(Answer::Yes);
+        SessionOnServer s(server.host());
+        QVERIFY(writeBytes(server.filePath("Files.html"), pageWithList("fetched")));
+        QVERIFY(s.session.logOn());
+        s.session.getFile();
+        const QString newest = s.backup(1);
+        const QString unsynced = unsyncedName(newest, pageWithList("fetched"));
+        QVERIFY(QFileInfo::exists(unsynced));
+        QVERIFY(QDir().mkdir(newest));
+        QVERIFY(s.writePage(pageWithList("sent")));
+        s.session.setSendEvenIfChanged(false);
+        if (asked)
+            s.prompts.expectAnyMessage(MessageIcon::Warning, Answer(answer));
+
+        bool result = false;
+        const QString error = errorOf([&] { result = s.session.sendFile(); });
+
+        QCOMPARE(result, sent);
+        QCOMPARE(error.isEmpty(), asked);
+        if (!asked)
+            QVERIFY2(error.endsWith(" Files.html on the server is unchanged"), qPrintable(error));
+        QVERIFY(s.prompts.verifyAllUsed());
+        QCOMPARE(readBytes(server.filePath("Files.html")), pageWithList(sent ? "sent" : "fetched"));
+        QCOMPARE(namesIn(server), QStringList{"Files.html"});
+        QVERIFY(QFileInfo::exists(unsynced));
+        const QStringList lines = transferLines(s.session.lTrace());
+        const qsizetype warning =
+            lines.indexOf(QRegularExpression("^Warning: Cannot write " + QRegularExpression::escape(newest) + ": .*"));
+        QVERIFY2(warning >= 0, qPrintable(lines.join('\n')));
+        // Asked after the page was sent, before the rename.
+        const qsizetype sending = lines.indexOf(QRegularExpression("^Sending Files.html as .*"));
+        QVERIFY(sending >= 0 && sending < warning);
+        const qsizetype renamed = lines.indexOf(QRegularExpression("^Renamed .* to Files.html$"));
+        if (sent) {
+            QVERIFY(renamed > warning);
+        } else {
+            QCOMPARE(renamed, -1);
+            QVERIFY(lines.contains("Files.html on the server is unchanged"));
+        }
+        if (asked && !sent)
+            QVERIFY(lines.contains("Not sent: the page on the server stays as it is"));
+        QVERIFY(QDir().rmdir(newest));
+        s.session.logOff();
+    }
+
     void restoreSendsTheChosenBackup()
     {
         SessionOnServer s(m_server.host());
