@@ -149,7 +149,8 @@ QList<qsizetype> linesHolding(QByteArrayView page, QByteArrayView marker)
     const QByteArrayView needle = tabsMayComplete ? longestRunWithoutSpace(marker) : marker;
     const auto holds = [&](const LineWalk &line) {
         const QByteArrayView text = line.text();
-        return text.contains(marker) || (tabsMayComplete && text.contains('\t') && withTabsExpanded(text).contains(marker));
+        return text.contains(marker) ||
+               (tabsMayComplete && text.contains('\t') && withTabsExpanded(text).contains(marker));
     };
     LineWalk line(page);
     if (needle.isEmpty()) {

@@ -35,10 +35,13 @@ void FileUpload::sendFiles(const QStringList &names, const QStringList &sha256s)
     QElapsedTimer clock;
     clock.start();
     qint64 bytes = 0;
-    for (qsizetype i = 0; i < names.size(); ++i)
-        bytes += replaceOnServer(m_context.ftpSend, QDir::toNativeSeparators(folder.filePath(names.at(i))), names.at(i),
-                                 m_context.lFTPTrace, nullptr, sha256s.value(i).toLatin1())
-                     .value().size; // without mayRename, always a file in place
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const std::optional<RemoteFileInfo> sent =
+            replaceOnServer(m_context.ftpSend, QDir::toNativeSeparators(folder.filePath(names.at(i))), names.at(i),
+                            m_context.lFTPTrace, nullptr, sha256s.value(i).toLatin1());
+        // Without a question before the rename, the file is always in place.
+        bytes += sent.value().size;
+    }
     const qint64 elapsed = clock.elapsed();
     relist(m_context.ftpSend, m_context.lbSentFiles);
     m_context.lTrace.addStatusLine(QStringLiteral("Finished upload"));
