@@ -63,6 +63,19 @@ namespace {
 
 using Window = TestWindow;
 
+// The server holds a page with an old list; the window is pointed at it
+// with one item, Alpha, to publish.
+void readyToPublish(Window &w, const FtpTestServer &server)
+{
+    QVERIFY(testfiles::writeBytes(server.filePath("Files.html"),
+                                  "<html>\n<!-- LINKSTART -->\nold\n<!-- LINKEND -->\n</html>\n"));
+    w.pointAt(server.host(), FtpTestServer::kUser, FtpTestServer::kPassword);
+    w.session.tFiles().insert();
+    w.session.tFiles().setInteger(u"Order", 1);
+    w.session.tFiles().setText(u"Title", QStringLiteral("Alpha"));
+    w.session.tFiles().post();
+}
+
 } // namespace
 
 class TestMainWindow : public QObject
@@ -1020,16 +1033,10 @@ void TestMainWindow::publishRunsTheFiveSteps()
     const wf::CurlGlobal curl;
     FtpTestServer server;
     QVERIFY2(server.start(), qPrintable(server.errorString()));
-    const QByteArray stale = "<html>\n<!-- LINKSTART -->\nold\n<!-- LINKEND -->\n</html>\n";
-    QVERIFY(testfiles::writeBytes(server.filePath("Files.html"), stale));
     Window w;
+    readyToPublish(w, server);
     if (QTest::currentTestFailed())
         return;
-    w.pointAt(server.host(), FtpTestServer::kUser, FtpTestServer::kPassword);
-    w.session.tFiles().insert();
-    w.session.tFiles().setInteger(u"Order", 1);
-    w.session.tFiles().setText(u"Title", QStringLiteral("Alpha"));
-    w.session.tFiles().post();
     auto *publish = w.window.findChild<QAction *>("mnuPublish");
     QCOMPARE(publish->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
 
@@ -1072,16 +1079,10 @@ void TestMainWindow::publishWhenThePageCannotBeShownAfterwards()
     const wf::CurlGlobal curl;
     FtpTestServer server;
     QVERIFY2(server.start(), qPrintable(server.errorString()));
-    const QByteArray stale = "<html>\n<!-- LINKSTART -->\nold\n<!-- LINKEND -->\n</html>\n";
-    QVERIFY(testfiles::writeBytes(server.filePath("Files.html"), stale));
     Window w;
+    readyToPublish(w, server);
     if (QTest::currentTestFailed())
         return;
-    w.pointAt(server.host(), FtpTestServer::kUser, FtpTestServer::kPassword);
-    w.session.tFiles().insert();
-    w.session.tFiles().setInteger(u"Order", 1);
-    w.session.tFiles().setText(u"Title", QStringLiteral("Alpha"));
-    w.session.tFiles().post();
     auto *publish = w.window.findChild<QAction *>("mnuPublish");
     const QString page = w.dir.filePath("Files.html");
     // Log Off, the last step, is where the page goes: it has been sent and
